@@ -1,0 +1,1 @@
+#include "banking/Banking.h"

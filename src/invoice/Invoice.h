@@ -1,0 +1,103 @@
+#pragma once
+// The plain invoice value: what the main window holds, as a snapshot the writer and the CLI can use.
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace invoice {
+
+// Calendar date. The "zero date" of the date controls is 30/12/1899.
+using Fecha = std::chrono::year_month_day;
+constexpr Fecha kFechaCero {std::chrono::year {1899}, std::chrono::month {12}, std::chrono::day {30}};
+
+enum class TipoPersona { Juridica, Fisica };
+
+// Issuer or buyer block. Fields of the type not chosen keep their text (the window hides them).
+struct Party
+{
+    TipoPersona tipo = TipoPersona::Juridica;
+    std::string razonSocial; // company name (legal person)
+    std::string nombre; // first name (natural person)
+    std::string apellido1;
+    std::string apellido2;
+    std::string direccion;
+    std::string cp;
+    std::string poblacion;
+    std::string provincia;
+    std::string nif;
+    std::string contacto; // legal person only
+    std::string mail; // issuer only
+};
+
+struct BankAccount
+{
+    std::string entidad;
+    std::string oficina;
+    std::string dc;
+    std::string cuenta;
+    std::string iban;
+};
+
+// The three administrative units of a public-administration buyer: code and name of each.
+struct UnidadesAdmon
+{
+    std::string gestor, gestorName;
+    std::string oficina, oficinaName;
+    std::string unidad, unidadName;
+};
+
+struct InvoiceLine
+{
+    std::string descripcion;
+    double cantidad = 0;
+    double precio = 0;
+    double dto = 0;
+    double importe = 0;
+    double iva = 21;
+    double total = 0;
+    std::string expediente;
+    bool exento = false;
+    std::optional<Fecha> fechaExpediente; // empty counts as the zero date
+    std::optional<double> descuento; // empty until the row is stored; reads as 0
+
+    // Calculated, never stored.
+    double IvaLinea() const
+    {
+        return total * iva / 100;
+    }
+};
+
+// The six totals, each already rounded to two decimals as the window shows them.
+struct Totales
+{
+    double bruto = 0;
+    double descuento = 0;
+    double base = 0;
+    double iva = 0;
+    double irpf = 0;
+    double total = 0;
+};
+
+// Entries of the withholding list, in order.
+inline const std::vector<std::string> kTasasIrpf {"0", "15", "18", "19"};
+
+struct Invoice
+{
+    Party emisor;
+    Party comprador;
+    bool administracion = false; // "Admón. del estado." ticked
+    UnidadesAdmon unidades;
+    BankAccount cuenta;
+    std::string serie;
+    std::string numero;
+    Fecha fechaFactura = kFechaCero;
+    Fecha fechaVencimiento = kFechaCero;
+    std::vector<InvoiceLine> lineas;
+    // Text of the selected withholding entry; empty optional when no entry is selected.
+    std::optional<std::string> tasaIrpf = std::string("0");
+    Totales totales;
+};
+
+} // namespace invoice

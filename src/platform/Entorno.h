@@ -1,0 +1,50 @@
+#pragma once
+// The seam between the windows and everything modal or external: message boxes, file dialogs, the input
+// box, starting the signer, opening a URL, today's date and the executable's folder. Windows receive an
+// Entorno in their constructor; tests pass a fake that records every call and answers it.
+
+#include "invoice/Invoice.h"
+#include "signing/Firma.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+class Entorno
+{
+public:
+    virtual ~Entorno() = default;
+
+    // "¿Desea …": OK and Cancel, question icon, Cancel the default. True for OK.
+    virtual bool Confirmar(QWidget* padre, const QString& texto) = 0;
+    // Warning icon, single OK button.
+    virtual void Avisar(QWidget* padre, const QString& titulo, const QString& texto) = 0;
+    // Information icon, single OK button.
+    virtual void Informar(QWidget* padre, const QString& titulo, const QString& texto) = 0;
+    // Error icon, single OK button.
+    virtual void MostrarError(QWidget* padre, const QString& titulo, const QString& texto) = 0;
+    // Open dialog with Qt-style filters ("Ficheros Importacion (*.ini)"), `indiceFiltro` from 1 selected.
+    // Empty text when cancelled.
+    virtual QString FicheroAbrir(QWidget* padre, const QStringList& filtros, int indiceFiltro) = 0;
+    // Save dialog; `anterior` is the name offered again. Empty text when cancelled.
+    virtual QString FicheroGuardar(
+        QWidget* padre, const QStringList& filtros, const QString& extensionDefecto, const QString& anterior)
+        = 0;
+    // Input box with OK and Cancel; nullopt for Cancel.
+    virtual std::optional<QString> PedirTexto(QWidget* padre, const QString& titulo, const QString& etiqueta) = 0;
+    // Starts the signer and waits for it to end, keeping `padre` painted without taking input.
+    virtual signing::Resultado Ejecutar(QWidget* padre, const signing::Orden& orden) = 0;
+    virtual void AbrirUrl(const QUrl& url) = 0;
+    virtual QDate Hoy() const = 0;
+    // Folder of the executable: Registro.Ini, Concellos.Ini and Importa/ live there.
+    virtual std::filesystem::path CarpetaPrograma() const = 0;
+    // Display names of installed programs that carry an uninstall command (or, on Linux, an Exec line).
+    virtual QStringList ProgramasInstalados() const = 0;
+};

@@ -1,0 +1,29 @@
+#pragma once
+// Concellos.Ini beside the executable: the catalogue of public-administration buyers.
+
+#include "invoice/Invoice.h"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace settings {
+
+inline constexpr const char* kConcellosIni = "Concellos.Ini";
+
+// Values of keys 0..CUANTOS of CONCELLOS, empty ones passed over, in key order.
+std::vector<std::string> ListarConcellos(const std::filesystem::path& carpeta);
+// The six unit keys of an entry's section (missing keys read empty).
+invoice::UnidadesAdmon LeerUnidades(const std::filesystem::path& carpeta, std::string_view concello);
+// The buyer keys of an entry's section: NOMBRE (as razonSocial), DIRECCION, CP, POBLACION, NIF and, when
+// present, PROVINCIA; the province is "A CORUÑA" for entries without that key.
+invoice::Party LeerCompradorConcello(const std::filesystem::path& carpeta, std::string_view concello);
+// a-z upper-cased, everything else as typed.
+std::string MayusculasAZ(std::string_view texto);
+// Saves the six unit keys under the upper-cased name; appends a new entry when the name is not listed.
+// An empty name saves nothing and returns true.
+bool GuardarConcello(const std::filesystem::path& carpeta, std::string_view nombre,
+    const invoice::UnidadesAdmon& unidades, std::string& error);
+
+} // namespace settings

@@ -1,0 +1,48 @@
+#pragma once
+// INI files read and written with the rules of the Windows private-profile functions: names without
+// regard to case, first section and first key win, blanks and one pair of quotes dropped on reading,
+// values cut to 2047 characters, writes in place that keep every other byte, atomic replacement.
+// Texts are UTF-8 in memory; the file keeps its own encoding (Windows-1252, UTF-8 or UTF-16LE).
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace settings {
+
+class ProfileFile
+{
+public:
+    // Reads the whole file now; a missing or unreadable file reads as empty.
+    explicit ProfileFile(std::filesystem::path ruta);
+    ~ProfileFile();
+    ProfileFile(ProfileFile&&) noexcept;
+    ProfileFile& operator=(ProfileFile&&) noexcept;
+
+    bool Existe() const;
+
+    // Missing file, section or key give nullopt; `k=` gives the empty text.
+    std::optional<std::string> Leer(std::string_view seccion, std::string_view clave) const;
+    std::string LeerTexto(std::string_view seccion, std::string_view clave, std::string_view defecto = {}) const;
+    // The profile whole-number reading: trim, quotes, leading digits with a sign ("12abc" -> 12, "abc" -> 0).
+    long long LeerEntero(std::string_view seccion, std::string_view clave, long long defecto = 0) const;
+
+    // Changes the text in memory; Guardar() writes all changes at once. CR and LF become blanks.
+    void Escribir(std::string_view seccion, std::string_view clave, std::string_view valor);
+    // Replaces the file atomically. On failure returns false with the system's error text in `error`
+    // and the file on disk stays as it was.
+    bool Guardar(std::string& error);
+
+    const std::filesystem::path& Ruta() const;
+
+private:
+    struct Datos;
+    std::unique_ptr<Datos> d;
+};
+
+// Writes `contenido` to `destino` through a temporary file beside it, flushed and renamed over it.
+bool SaveAtomically(const std::filesystem::path& destino, std::string_view contenido, std::string& error);
+
+} // namespace settings

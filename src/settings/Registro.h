@@ -1,0 +1,39 @@
+#pragma once
+// Registro.Ini beside the executable: the issuer, its bank account and the AutoFirma settings.
+
+#include "invoice/Invoice.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace settings {
+
+inline constexpr const char* kRegistroIni = "Registro.Ini";
+
+struct MisDatos
+{
+    invoice::BankAccount banco;
+    // From the first character of PERSONA, case-sensitive: 'J' or 'F'; anything else reads no person key.
+    std::optional<invoice::TipoPersona> tipo;
+    invoice::Party emisor; // only the keys of `tipo` are filled
+};
+
+struct AutoFirmaSettings
+{
+    std::string rutaPrograma; // RUTAPROGRAMA
+    std::string programa; // PROGRAMA
+    std::string comando; // COMANDO
+    std::string firma; // FIRMA
+};
+
+bool ExisteRegistro(const std::filesystem::path& carpeta);
+MisDatos LeerMisDatos(const std::filesystem::path& carpeta);
+// Writes MISDATOS in the fixed order for the party's type; keys the type does not write keep their values.
+bool GuardarMisDatos(const std::filesystem::path& carpeta, const invoice::BankAccount& banco,
+    const invoice::Party& emisor, std::string& error);
+
+AutoFirmaSettings LeerAutoFirma(const std::filesystem::path& carpeta);
+bool GuardarAutoFirma(const std::filesystem::path& carpeta, const AutoFirmaSettings& valores, std::string& error);
+
+} // namespace settings

@@ -1,0 +1,1 @@
+// keeps a support library valid while it has no other source

@@ -42,7 +42,5 @@ private:
     std::unique_ptr<Datos> d;
 };
 
-// Writes `contenido` to `destino` through a temporary file beside it, flushed and renamed over it.
-bool SaveAtomically(const std::filesystem::path& destino, std::string_view contenido, std::string& error);
 
 } // namespace settings

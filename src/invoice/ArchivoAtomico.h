@@ -1,0 +1,36 @@
+#pragma once
+// Files replaced atomically: the new text goes to a temporary file beside the destination, is flushed to
+// disk and renamed over it, so a crash or a full disk never leaves half a file.
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace invoice {
+
+class ArchivoAtomico
+{
+public:
+    explicit ArchivoAtomico(std::filesystem::path destino);
+    ~ArchivoAtomico(); // an uncommitted temporary file is removed
+    ArchivoAtomico(const ArchivoAtomico&) = delete;
+    ArchivoAtomico& operator=(const ArchivoAtomico&) = delete;
+
+    // False (with the system's text in `error`) when the temporary file cannot be created.
+    bool Abrir(std::string& error);
+    void Escribir(std::string_view texto);
+    // Flushes, syncs and renames; on any failure the destination is left as it was.
+    bool Confirmar(std::string& error);
+
+private:
+    std::filesystem::path m_destino;
+    std::filesystem::path m_temporal;
+    std::FILE* m_fichero = nullptr;
+    bool m_fallo = false;
+    int m_errno = 0;
+};
+
+bool SaveAtomically(const std::filesystem::path& destino, std::string_view contenido, std::string& error);
+
+} // namespace invoice

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace invoice {
@@ -22,6 +23,11 @@ ArchivoAtomico::~ArchivoAtomico()
 
 bool ArchivoAtomico::Abrir(std::string& error)
 {
+    // A read-only destination stays as it is, as a direct write would leave it.
+    if (::access(m_destino.c_str(), F_OK) == 0 && ::access(m_destino.c_str(), W_OK) != 0) {
+        error = std::strerror(errno);
+        return false;
+    }
     std::string plantilla = (m_destino.parent_path().empty() ? std::filesystem::path(".") : m_destino.parent_path())
         / ("." + m_destino.filename().string() + ".XXXXXX");
     const int fd = ::mkstemp(plantilla.data());

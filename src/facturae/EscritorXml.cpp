@@ -1,0 +1,178 @@
+#include "facturae/EscritorXml.h"
+
+namespace facturae {
+namespace {
+
+constexpr size_t kTamanoBufer = 1 << 16;
+
+bool Continuacion(unsigned char c)
+{
+    return (c & 0xC0) == 0x80;
+}
+
+// Length of the well-formed UTF-8 sequence of a character XML can hold that starts at `p`, or 0.
+size_t LongitudValida(const unsigned char* p, size_t resto)
+{
+    const unsigned char c = p[0];
+    if (c >= 0xC2 && c <= 0xDF) return resto >= 2 && Continuacion(p[1]) ? 2 : 0;
+    if (c >= 0xE0 && c <= 0xEF) {
+        if (resto < 3 || !Continuacion(p[1]) || !Continuacion(p[2])) return 0;
+        if (c == 0xE0 && p[1] < 0xA0) return 0; // overlong
+        if (c == 0xED && p[1] > 0x9F) return 0; // surrogate halves
+        if (c == 0xEF && p[1] == 0xBF && (p[2] == 0xBE || p[2] == 0xBF)) return 0; // U+FFFE, U+FFFF
+        return 3;
+    }
+    if (c >= 0xF0 && c <= 0xF4) {
+        if (resto < 4 || !Continuacion(p[1]) || !Continuacion(p[2]) || !Continuacion(p[3])) return 0;
+        if (c == 0xF0 && p[1] < 0x90) return 0; // overlong
+        if (c == 0xF4 && p[1] > 0x8F) return 0; // beyond U+10FFFF
+        return 4;
+    }
+    return 0;
+}
+
+} // namespace
+
+void AnadirTextoXml(std::string& destino, std::string_view texto, bool atributo)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(texto.data());
+    const size_t n = texto.size();
+    size_t i = 0;
+    while (i < n) {
+        // Plain ASCII runs go in one piece.
+        size_t j = i;
+        while (j < n && p[j] >= 0x20 && p[j] < 0x80 && p[j] != '&' && p[j] != '<' && p[j] != '>'
+            && !(atributo && p[j] == '"'))
+            ++j;
+        destino.append(texto.data() + i, j - i);
+        if (j == n) break;
+        i = j;
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            switch (c) {
+            case '&':
+                destino += "&amp;";
+                break;
+            case '<':
+                destino += "&lt;";
+                break;
+            case '>':
+                destino += "&gt;";
+                break;
+            case '"':
+                destino += "&quot;";
+                break;
+            case '\t':
+            case '\n':
+            case '\r':
+                destino.push_back(static_cast<char>(c));
+                break;
+            default:
+                break; // other control characters cannot appear in XML 1.0
+            }
+            ++i;
+            continue;
+        }
+        const size_t largo = LongitudValida(p + i, n - i);
+        if (largo == 0) {
+            ++i; // a broken byte is dropped; the bytes after it are judged on their own
+            continue;
+        }
+        destino.append(texto.data() + i, largo);
+        i += largo;
+    }
+}
+
+EscritorXml::EscritorXml(Salida& salida)
+    : m_salida(salida)
+{
+    m_bufer.reserve(kTamanoBufer + 4096);
+}
+
+void EscritorXml::Declaracion()
+{
+    m_bufer += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+}
+
+void EscritorXml::Abrir(std::string_view nombre, std::initializer_list<Atributo> atributos)
+{
+    TerminarEtiquetaPendiente();
+    Sangrar();
+    m_bufer.push_back('<');
+    m_bufer += nombre;
+    for (const auto& [clave, valor] : atributos) {
+        m_bufer.push_back(' ');
+        m_bufer += clave;
+        m_bufer += "=\"";
+        AnadirTextoXml(m_bufer, valor, true);
+        m_bufer.push_back('"');
+    }
+    m_abiertos.push_back(nombre);
+    m_etiquetaPendiente = true;
+}
+
+void EscritorXml::Cerrar()
+{
+    if (m_abiertos.empty()) return;
+    const std::string_view nombre = m_abiertos.back();
+    if (m_etiquetaPendiente) {
+        m_bufer += " />\n";
+        m_etiquetaPendiente = false;
+        m_abiertos.pop_back();
+    } else {
+        m_abiertos.pop_back();
+        Sangrar();
+        m_bufer += "</";
+        m_bufer += nombre;
+        m_bufer += ">\n";
+    }
+    if (m_bufer.size() >= kTamanoBufer) Vaciar();
+}
+
+void EscritorXml::Texto(std::string_view nombre, std::string_view valor)
+{
+    TerminarEtiquetaPendiente();
+    Sangrar();
+    m_bufer.push_back('<');
+    m_bufer += nombre;
+    const size_t antes = m_bufer.size();
+    m_bufer.push_back('>');
+    AnadirTextoXml(m_bufer, valor, false);
+    if (m_bufer.size() == antes + 1) {
+        // nothing that XML can hold: an empty element
+        m_bufer.resize(antes);
+        m_bufer += " />\n";
+    } else {
+        m_bufer += "</";
+        m_bufer += nombre;
+        m_bufer += ">\n";
+    }
+}
+
+void EscritorXml::Terminar()
+{
+    while (!m_abiertos.empty())
+        Cerrar();
+    Vaciar();
+}
+
+void EscritorXml::TerminarEtiquetaPendiente()
+{
+    if (!m_etiquetaPendiente) return;
+    m_bufer += ">\n";
+    m_etiquetaPendiente = false;
+}
+
+void EscritorXml::Sangrar()
+{
+    m_bufer.append(2 * m_abiertos.size(), ' ');
+}
+
+void EscritorXml::Vaciar()
+{
+    if (m_bufer.empty()) return;
+    m_salida.Escribir(m_bufer);
+    m_bufer.clear();
+}
+
+} // namespace facturae

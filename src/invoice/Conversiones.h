@@ -18,7 +18,8 @@ std::optional<long long> TextoAEntero(std::string_view texto);
 
 // "##,##0.00" with "," and ".": 1234.5 -> "1.234,50", 0 -> "0,00".
 std::string FormatearPantalla(double valor);
-// General number form, up to 15 significant digits, decimal comma, no grouping: 1.5 -> "1,5".
+// General number form, up to 15 significant digits, decimal comma, no grouping: 1.5 -> "1,5". Beyond 15
+// integer digits or below 0.0001 it turns to the exponent form: 1e20 -> "1E20", 0.00001 -> "1E-5".
 std::string FormatearGeneral(double valor);
 
 // Order of day, month and year and the separator of the user's short date form.
@@ -30,8 +31,15 @@ struct FormatoFecha
 };
 // From the system locale (LC_TIME); C, C.UTF-8 and POSIX count as day/month/year with "/".
 FormatoFecha FormatoFechaRegional();
-// A date in the short date form; years of 2 digits are taken within 50 years of `hoy`.
+// Order and separator of a strftime date pattern ("%d/%m/%Y", "%D", "%F"); anything unreadable gives
+// day/month/year with "/". A separator that is not a single ASCII character also gives "/".
+FormatoFecha FormatoDesdePatronPosix(std::string_view patron);
+// The same for a Windows short date picture ("dd/MM/yyyy", "M/d/yyyy", "yyyy-MM-dd").
+FormatoFecha FormatoDesdePatronWindows(std::string_view patron);
+// A date in the short date form: day and month of 1 or 2 digits, a year of 4 digits or of 2, taken as the
+// year from 50 years before `hoy` to 49 after it. Blanks around allowed; impossible dates refused.
 std::optional<Fecha> TextoAFecha(std::string_view texto, const FormatoFecha& formato, const Fecha& hoy);
+// Two-digit day and month, four-digit year, in the order and with the separator of `formato`.
 std::string FechaATexto(const Fecha& fecha, const FormatoFecha& formato);
 // Spanish conversion error shown for a text that is not a date: "'texto' no es una fecha válida".
 std::string ErrorFecha(std::string_view texto);

@@ -1,0 +1,85 @@
+#include "core/ValidarXsd.h"
+
+#include <libxml/parser.h>
+#include <libxml/xmlschemas.h>
+
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+
+namespace prueba {
+namespace {
+
+void Recoger(void* datos, xmlErrorPtr error)
+{
+    auto* mensajes = static_cast<std::vector<std::string>*>(datos);
+    std::string texto = error && error->message ? error->message : "error sin texto";
+    while (!texto.empty() && texto.back() == '\n')
+        texto.pop_back();
+    if (error && error->line > 0) texto = "línea " + std::to_string(error->line) + ": " + texto;
+    mensajes->push_back(std::move(texto));
+}
+
+struct Esquema
+{
+    xmlSchemaPtr esquema = nullptr;
+    std::vector<std::string> errores;
+};
+
+// The schema (and the signature schema it imports) is parsed once per test program.
+const Esquema& EsquemaFacturae()
+{
+    static Esquema e;
+    static std::once_flag hecho;
+    std::call_once(hecho, [] {
+        const char* ruta = std::getenv("BRASVEL_XSD");
+        if (!ruta || !*ruta) {
+            e.errores.push_back("BRASVEL_XSD no está definida");
+            return;
+        }
+        xmlSchemaParserCtxtPtr ctx = xmlSchemaNewParserCtxt(ruta);
+        if (!ctx) {
+            e.errores.push_back(std::string("no se puede leer el esquema ") + ruta);
+            return;
+        }
+        xmlSchemaSetParserStructuredErrors(ctx, Recoger, &e.errores);
+        e.esquema = xmlSchemaParse(ctx);
+        xmlSchemaFreeParserCtxt(ctx);
+        if (!e.esquema && e.errores.empty()) e.errores.push_back(std::string("esquema no válido: ") + ruta);
+    });
+    return e;
+}
+
+} // namespace
+
+std::vector<std::string> ValidarXsd(std::string_view documento)
+{
+    const Esquema& e = EsquemaFacturae();
+    if (!e.esquema) return e.errores;
+    std::vector<std::string> mensajes;
+    xmlSetStructuredErrorFunc(&mensajes, Recoger);
+    std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> doc(
+        xmlReadMemory(documento.data(), static_cast<int>(documento.size()), "documento.xml", nullptr, XML_PARSE_NONET),
+        xmlFreeDoc);
+    if (doc) {
+        xmlSchemaValidCtxtPtr ctx = xmlSchemaNewValidCtxt(e.esquema);
+        xmlSchemaSetValidStructuredErrors(ctx, Recoger, &mensajes);
+        if (xmlSchemaValidateDoc(ctx, doc.get()) != 0 && mensajes.empty())
+            mensajes.push_back("el documento no cumple el esquema");
+        xmlSchemaFreeValidCtxt(ctx);
+    } else if (mensajes.empty()) {
+        mensajes.push_back("el documento no es XML bien formado");
+    }
+    xmlSetStructuredErrorFunc(nullptr, nullptr);
+    return mensajes;
+}
+
+std::string UnirMensajes(const std::vector<std::string>& mensajes)
+{
+    std::string texto;
+    for (const std::string& m : mensajes)
+        texto += m + "\n";
+    return texto;
+}
+
+} // namespace prueba

@@ -1,0 +1,17 @@
+#pragma once
+// Checks a document text against the Facturae 3.2.1 schema named by the environment variable BRASVEL_XSD.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace prueba {
+
+// The validator's messages, one per problem; empty when the document is valid. A schema that cannot be
+// found or read gives a message too, so a missing set-up never passes as a valid document.
+std::vector<std::string> ValidarXsd(std::string_view documento);
+
+// The messages joined by line feeds, for test output.
+std::string UnirMensajes(const std::vector<std::string>& mensajes);
+
+} // namespace prueba

@@ -1,1 +1,78 @@
 #include "signing/Firma.h"
+
+#include <cstddef>
+#include <filesystem>
+
+namespace signing {
+
+namespace {
+
+bool EsContinuacionUtf8(char c)
+{
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+bool EsSeparador(char c)
+{
+    return c == '/' || c == static_cast<char>(std::filesystem::path::preferred_separator);
+}
+
+// COMANDO and FIRMA are split as a command line would split them: on blanks and tabs.
+void AnadirPalabras(std::vector<std::string>& destino, const std::string& texto)
+{
+    std::size_t i = 0;
+    while (i < texto.size()) {
+        while (i < texto.size() && (texto[i] == ' ' || texto[i] == '\t'))
+            ++i;
+        const std::size_t inicio = i;
+        while (i < texto.size() && texto[i] != ' ' && texto[i] != '\t')
+            ++i;
+        if (i > inicio) destino.push_back(texto.substr(inicio, i - inicio));
+    }
+}
+
+} // namespace
+
+std::string RutaSalida(const std::string& entrada)
+{
+    std::size_t corte = entrada.size();
+    for (int n = 0; n < 3 && corte > 0; ++n) {
+        std::size_t i = corte - 1;
+        while (i > 0 && EsContinuacionUtf8(entrada[i]))
+            --i;
+        // A short name loses only what it has: never the separator, so the output stays in the same folder.
+        if (EsSeparador(entrada[i])) break;
+        corte = i;
+    }
+    return entrada.substr(0, corte) + "XSIG";
+}
+
+Orden ComponerOrden(const settings::AutoFirmaSettings& ajustes, const std::string& entrada, const std::string& salida)
+{
+    Orden orden;
+    orden.carpetaTrabajo = ajustes.rutaPrograma;
+    // Joined as text: a PROGRAMA that looks absolute still names a file inside the folder.
+    orden.programa = ajustes.rutaPrograma;
+    if (!orden.programa.empty() && !EsSeparador(orden.programa.back()))
+        orden.programa += static_cast<char>(std::filesystem::path::preferred_separator);
+    orden.programa += ajustes.programa;
+
+    AnadirPalabras(orden.argumentos, ajustes.comando);
+    orden.argumentos.push_back("-i");
+    orden.argumentos.push_back(entrada);
+    orden.argumentos.push_back("-o");
+    orden.argumentos.push_back(salida);
+    AnadirPalabras(orden.argumentos, ajustes.firma);
+    return orden;
+}
+
+std::string Recortar(std::string_view texto)
+{
+    while (!texto.empty() && static_cast<unsigned char>(texto.front()) <= ' ')
+        texto.remove_prefix(1);
+    while (!texto.empty() && static_cast<unsigned char>(texto.back()) <= ' ')
+        texto.remove_suffix(1);
+    return std::string(texto);
+}
+
+} // namespace signing

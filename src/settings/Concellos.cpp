@@ -1,1 +1,112 @@
 #include "settings/Concellos.h"
+
+#include "settings/ProfileFile.h"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+namespace settings {
+
+namespace {
+
+constexpr const char* kRegistro = "REGISTRO";
+constexpr const char* kConcellos = "CONCELLOS";
+constexpr const char* kCuantos = "CUANTOS";
+
+// The entries are keys 0..CUANTOS of CONCELLOS. Walking the keys that exist, rather than every number up
+// to CUANTOS, gives the same entries and keeps a huge CUANTOS from stalling the program.
+std::vector<std::string> Entradas(const ProfileFile& ini, long long cuantos)
+{
+    std::vector<std::pair<long long, std::string>> numeradas;
+    if (cuantos < 0) return {};
+    for (const std::string& clave : ini.Claves(kConcellos)) {
+        // Only the plain decimal form names an entry: "01" or "+1" is not the key 1.
+        if (clave.empty() || clave.size() > 18 || (clave.size() > 1 && clave[0] == '0')) continue;
+        if (!std::all_of(clave.begin(), clave.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
+        const long long numero = std::stoll(clave);
+        if (numero <= cuantos) numeradas.emplace_back(numero, ini.LeerTexto(kConcellos, clave));
+    }
+    std::sort(numeradas.begin(), numeradas.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::string> valores;
+    for (auto& [numero, valor] : numeradas)
+        valores.push_back(std::move(valor));
+    return valores;
+}
+
+ProfileFile Abrir(const std::filesystem::path& carpeta)
+{
+    return ProfileFile(carpeta / kConcellosIni);
+}
+
+} // namespace
+
+std::vector<std::string> ListarConcellos(const std::filesystem::path& carpeta)
+{
+    const ProfileFile ini = Abrir(carpeta);
+    std::vector<std::string> lista = Entradas(ini, ini.LeerEntero(kRegistro, kCuantos));
+    std::erase_if(lista, [](const std::string& s) { return s.empty(); });
+    return lista;
+}
+
+invoice::UnidadesAdmon LeerUnidades(const std::filesystem::path& carpeta, std::string_view concello)
+{
+    const ProfileFile ini = Abrir(carpeta);
+    invoice::UnidadesAdmon u;
+    u.gestorName = ini.LeerTexto(concello, "NOMBRE_ORGANO");
+    u.oficinaName = ini.LeerTexto(concello, "Nombre_Oficina");
+    u.unidadName = ini.LeerTexto(concello, "Nombre_Unidad");
+    u.gestor = ini.LeerTexto(concello, "ORGANO");
+    u.oficina = ini.LeerTexto(concello, "Oficina");
+    u.unidad = ini.LeerTexto(concello, "Unidad");
+    return u;
+}
+
+invoice::Party LeerCompradorConcello(const std::filesystem::path& carpeta, std::string_view concello)
+{
+    const ProfileFile ini = Abrir(carpeta);
+    invoice::Party p;
+    p.razonSocial = ini.LeerTexto(concello, "NOMBRE");
+    p.direccion = ini.LeerTexto(concello, "DIRECCION");
+    p.cp = ini.LeerTexto(concello, "CP");
+    p.poblacion = ini.LeerTexto(concello, "POBLACION");
+    // The catalogue began with one province only; an entry of another province says so.
+    p.provincia = ini.LeerTexto(concello, "PROVINCIA", "A CORUÑA");
+    p.nif = ini.LeerTexto(concello, "NIF");
+    return p;
+}
+
+std::string MayusculasAZ(std::string_view texto)
+{
+    std::string s(texto);
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+bool GuardarConcello(const std::filesystem::path& carpeta, std::string_view nombre,
+    const invoice::UnidadesAdmon& unidades, std::string& error)
+{
+    // With no name the keys would land in a section without a name.
+    if (nombre.empty()) return true;
+    const std::string texto = MayusculasAZ(nombre);
+    ProfileFile ini = Abrir(carpeta);
+    const long long cuantos = ini.LeerEntero(kRegistro, kCuantos);
+    const std::vector<std::string> entradas = Entradas(ini, cuantos);
+    const bool existe = std::find(entradas.begin(), entradas.end(), texto) != entradas.end();
+
+    ini.Escribir(texto, "NOMBRE_ORGANO", unidades.gestorName);
+    ini.Escribir(texto, "Nombre_Oficina", unidades.oficinaName);
+    ini.Escribir(texto, "Nombre_Unidad", unidades.unidadName);
+    ini.Escribir(texto, "ORGANO", unidades.gestor);
+    ini.Escribir(texto, "Oficina", unidades.oficina);
+    ini.Escribir(texto, "Unidad", unidades.unidad);
+    if (!existe) {
+        const long long siguiente = cuantos < std::numeric_limits<long long>::max() ? cuantos + 1 : cuantos;
+        ini.Escribir(kConcellos, std::to_string(siguiente), texto);
+        ini.Escribir(kRegistro, kCuantos, std::to_string(siguiente));
+    }
+    return ini.Guardar(error);
+}
+
+} // namespace settings

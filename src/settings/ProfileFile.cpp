@@ -1,1 +1,662 @@
 #include "settings/ProfileFile.h"
+
+#include "invoice/ArchivoAtomico.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <system_error>
+#include <unordered_map>
+
+namespace settings {
+
+namespace {
+
+enum class Codificacion { Ansi, Utf8, Utf16 };
+
+constexpr std::uint32_t kVacia = std::numeric_limits<std::uint32_t>::max();
+constexpr std::size_t kNo = std::string::npos;
+// Offsets are kept in 32 bits; even a file of Windows-1252 bytes that all take three UTF-8 bytes fits.
+static_assert(ProfileFile::kMaxBytes * 3 < kVacia);
+
+// 0x80..0x9F of Windows-1252. The five bytes it leaves undefined map to the C1 controls, as Windows
+// does, so that every byte survives a read and a write.
+constexpr char32_t kAnsi80[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030,
+    0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+bool EsBlanco(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+unsigned char Minuscula(unsigned char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+}
+
+bool MismoNombre(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (Minuscula(static_cast<unsigned char>(a[i])) != Minuscula(static_cast<unsigned char>(b[i]))) return false;
+    return true;
+}
+
+std::uint32_t HashNombre(std::string_view s)
+{
+    std::uint64_t h = 0xcbf29ce484222325ULL;
+    for (const char c : s) {
+        h ^= Minuscula(static_cast<unsigned char>(c));
+        h *= 0x100000001b3ULL;
+    }
+    h ^= h >> 31;
+    h *= 0xbf58476d1ce4e5b9ULL;
+    h ^= h >> 32;
+    return static_cast<std::uint32_t>(h);
+}
+
+std::string_view Recortar(std::string_view s)
+{
+    while (!s.empty() && EsBlanco(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && EsBlanco(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+// ---------------------------------------------------------------- UTF-8
+
+void AnadirUtf8(std::string& salida, char32_t cp)
+{
+    if (cp < 0x80) {
+        salida += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        salida += static_cast<char>(0xC0 | (cp >> 6));
+        salida += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        salida += static_cast<char>(0xE0 | (cp >> 12));
+        salida += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        salida += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        salida += static_cast<char>(0xF0 | (cp >> 18));
+        salida += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        salida += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        salida += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// One character from position i. Lone UTF-16 surrogates (three bytes ED A0..BF xx) are accepted only when
+// asked: they stand in memory for the unpaired halves of a UTF-16 file, so that those bytes survive too.
+bool LeerCaracter(std::string_view s, std::size_t& i, char32_t& cp, bool sustitutos)
+{
+    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char c = b(i);
+    if (c < 0x80) {
+        cp = c;
+        ++i;
+        return true;
+    }
+    std::size_t largo;
+    char32_t minimo;
+    if (c >= 0xC2 && c <= 0xDF)
+        largo = 2, cp = c & 0x1Fu, minimo = 0x80;
+    else if (c >= 0xE0 && c <= 0xEF)
+        largo = 3, cp = c & 0x0Fu, minimo = 0x800;
+    else if (c >= 0xF0 && c <= 0xF4)
+        largo = 4, cp = c & 0x07u, minimo = 0x10000;
+    else
+        return false;
+    if (s.size() - i < largo) return false;
+    for (std::size_t k = 1; k < largo; ++k) {
+        if ((b(i + k) & 0xC0) != 0x80) return false;
+        cp = (cp << 6) | (b(i + k) & 0x3Fu);
+    }
+    if (cp < minimo || cp > 0x10FFFF) return false;
+    if (cp >= 0xD800 && cp <= 0xDFFF && !sustitutos) return false;
+    i += largo;
+    return true;
+}
+
+bool EsUtf8(std::string_view s)
+{
+    char32_t cp;
+    for (std::size_t i = 0; i < s.size();) {
+        if (static_cast<unsigned char>(s[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        if (!LeerCaracter(s, i, cp, false)) return false;
+    }
+    return true;
+}
+
+// Invalid bytes become U+FFFD, so callers always get text they can show and write.
+std::string Saneado(std::string_view s)
+{
+    if (EsUtf8(s)) return std::string(s);
+    std::string salida;
+    salida.reserve(s.size() + 8);
+    char32_t cp;
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t antes = i;
+        if (LeerCaracter(s, i, cp, false)) {
+            salida.append(s.substr(antes, i - antes));
+        } else {
+            salida += "\xEF\xBF\xBD";
+            ++i;
+        }
+    }
+    return salida;
+}
+
+// Text written by the program is one line: CR and LF would split it.
+std::string UnaLinea(std::string_view s)
+{
+    std::string t = Saneado(s);
+    for (char& c : t)
+        if (c == '\r' || c == '\n') c = ' ';
+    return t;
+}
+
+// ---------------------------------------------------------------- encodings
+
+std::string DesdeAnsi(std::string&& bytes)
+{
+    std::size_t altos = 0;
+    for (const char c : bytes)
+        altos += static_cast<unsigned char>(c) >= 0x80;
+    if (altos == 0) return std::move(bytes);
+    std::string texto;
+    texto.reserve(bytes.size() + altos * 2);
+    for (const char c : bytes) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x80)
+            texto += c;
+        else
+            AnadirUtf8(texto, u < 0xA0 ? kAnsi80[u - 0x80] : char32_t {u});
+    }
+    bytes = std::string();
+    return texto;
+}
+
+std::string DesdeUtf16(const std::string& bytes, std::size_t desde, std::string& colaImpar)
+{
+    std::string texto;
+    const std::size_t pares = (bytes.size() - desde) / 2;
+    texto.reserve(pares * 3 / 2 + 16);
+    const auto unidad = [&](std::size_t k) {
+        return static_cast<char32_t>(static_cast<unsigned char>(bytes[desde + 2 * k])
+            | (static_cast<unsigned char>(bytes[desde + 2 * k + 1]) << 8));
+    };
+    for (std::size_t k = 0; k < pares; ++k) {
+        const char32_t u = unidad(k);
+        if (u >= 0xD800 && u <= 0xDBFF && k + 1 < pares) {
+            const char32_t v = unidad(k + 1);
+            if (v >= 0xDC00 && v <= 0xDFFF) {
+                AnadirUtf8(texto, 0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00));
+                ++k;
+                continue;
+            }
+        }
+        AnadirUtf8(texto, u);
+    }
+    colaImpar = bytes.substr(desde + 2 * pares);
+    return texto;
+}
+
+bool HaciaAnsi(std::string_view texto, std::string& salida)
+{
+    salida.clear();
+    salida.reserve(texto.size());
+    char32_t cp;
+    for (std::size_t i = 0; i < texto.size();) {
+        if (!LeerCaracter(texto, i, cp, false)) return false;
+        if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
+            salida += static_cast<char>(cp);
+            continue;
+        }
+        std::size_t k = 0;
+        while (k < 32 && kAnsi80[k] != cp)
+            ++k;
+        if (k == 32) return false;
+        salida += static_cast<char>(0x80 + k);
+    }
+    return true;
+}
+
+std::string HaciaUtf16(std::string_view texto)
+{
+    std::string salida = "\xFF\xFE";
+    salida.reserve(texto.size() * 2 + 2);
+    const auto unidad = [&](char32_t u) {
+        salida += static_cast<char>(u & 0xFF);
+        salida += static_cast<char>((u >> 8) & 0xFF);
+    };
+    char32_t cp;
+    for (std::size_t i = 0; i < texto.size();) {
+        if (!LeerCaracter(texto, i, cp, true)) {
+            cp = 0xFFFD;
+            ++i;
+        }
+        if (cp >= 0x10000) {
+            unidad(0xD800 + ((cp - 0x10000) >> 10));
+            unidad(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+            unidad(cp);
+        }
+    }
+    return salida;
+}
+
+// ---------------------------------------------------------------- lines
+
+struct Linea
+{
+    std::size_t inicio, fin, siguiente; // fin: before the line end; siguiente: start of the next line
+};
+
+Linea LineaEn(const std::string& t, std::size_t pos)
+{
+    const char* p = t.data();
+    const std::size_t n = t.size();
+    std::size_t i = pos;
+    while (i < n && p[i] != '\n' && p[i] != '\r')
+        ++i;
+    std::size_t sig = i;
+    if (sig < n) sig += (p[sig] == '\r' && sig + 1 < n && p[sig + 1] == '\n') ? 2 : 1;
+    return {pos, i, sig};
+}
+
+enum class Tipo { Otra, Cabecera, Clave };
+
+struct Analisis
+{
+    Tipo tipo = Tipo::Otra;
+    std::string_view nombre;
+    std::size_t igual = kNo; // offset of the '=' within the line
+};
+
+Analisis Analizar(std::string_view linea)
+{
+    std::size_t i = 0;
+    while (i < linea.size() && EsBlanco(linea[i]))
+        ++i;
+    if (i < linea.size() && linea[i] == '[') {
+        const std::string_view resto = linea.substr(i + 1);
+        return {Tipo::Cabecera, Recortar(resto.substr(0, resto.find(']'))), kNo};
+    }
+    if (i < linea.size() && linea[i] == ';') return {};
+    const std::size_t igual = linea.find('=');
+    if (igual == kNo) return {};
+    return {Tipo::Clave, Recortar(linea.substr(0, igual)), igual};
+}
+
+// Open addressing from a name's hash to a line's offset; the first copy of a name stays.
+class Tabla
+{
+public:
+    template <class Igual>
+    std::uint32_t Buscar(std::uint32_t hash, Igual igual) const
+    {
+        if (m_ranuras.empty()) return kVacia;
+        for (std::size_t i = hash & m_mascara;; i = (i + 1) & m_mascara) {
+            const Ranura& r = m_ranuras[i];
+            if (r.pos == kVacia) return kVacia;
+            if (r.hash == hash && igual(r.pos)) return r.pos;
+        }
+    }
+
+    template <class Igual>
+    void Anadir(std::uint32_t hash, std::uint32_t pos, Igual igual)
+    {
+        // Up to 7/8 full: a huge hostile file must not double the memory of its text.
+        if ((m_cuantas + 1) * 8 > m_ranuras.size() * 7) Crecer();
+        for (std::size_t i = hash & m_mascara;; i = (i + 1) & m_mascara) {
+            Ranura& r = m_ranuras[i];
+            if (r.pos == kVacia) {
+                r = {hash, pos};
+                ++m_cuantas;
+                return;
+            }
+            if (r.hash == hash && igual(r.pos)) return;
+        }
+    }
+
+private:
+    struct Ranura
+    {
+        std::uint32_t hash;
+        std::uint32_t pos;
+    };
+
+    void Crecer()
+    {
+        std::vector<Ranura> viejas(m_ranuras.empty() ? 16 : m_ranuras.size() * 2, Ranura {0, kVacia});
+        viejas.swap(m_ranuras);
+        m_mascara = m_ranuras.size() - 1;
+        for (const Ranura& r : viejas) {
+            if (r.pos == kVacia) continue;
+            std::size_t i = r.hash & m_mascara;
+            while (m_ranuras[i].pos != kVacia)
+                i = (i + 1) & m_mascara;
+            m_ranuras[i] = r;
+        }
+    }
+
+    std::vector<Ranura> m_ranuras;
+    std::size_t m_mascara = 0;
+    std::size_t m_cuantas = 0;
+};
+
+struct IndiceSeccion
+{
+    Tabla claves;
+    std::size_t ultimaClave = kNo; // start of the last key line, where a new key goes after
+};
+
+long long NumeroInicial(std::string_view s)
+{
+    s = Recortar(s);
+    bool negativo = false;
+    if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
+        negativo = s.front() == '-';
+        s.remove_prefix(1);
+    }
+    constexpr long long kTope = std::numeric_limits<long long>::max();
+    long long n = 0;
+    for (const char c : s) {
+        if (c < '0' || c > '9') break;
+        const int cifra = c - '0';
+        n = n > (kTope - cifra) / 10 ? kTope : n * 10 + cifra;
+    }
+    return negativo ? -n : n;
+}
+
+bool LeerBytes(const std::filesystem::path& ruta, std::string& bytes, bool& truncado)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(ruta, ec)) return false;
+    std::FILE* f = std::fopen(ruta.c_str(), "rb");
+    if (!f) return false;
+    const auto tamano = std::filesystem::file_size(ruta, ec);
+    bytes.resize(ec ? std::size_t {1} << 16
+                    : static_cast<std::size_t>(std::min<std::uintmax_t>(tamano, ProfileFile::kMaxBytes)));
+    std::size_t leidos = 0;
+    for (;;) {
+        if (leidos == bytes.size()) {
+            if (bytes.size() >= ProfileFile::kMaxBytes) break;
+            bytes.resize(std::min(std::max<std::size_t>(bytes.size() * 2, 1 << 16), ProfileFile::kMaxBytes));
+        }
+        const std::size_t n = std::fread(bytes.data() + leidos, 1, bytes.size() - leidos, f);
+        if (n == 0) break;
+        leidos += n;
+    }
+    bytes.resize(leidos);
+    char c;
+    truncado = leidos == ProfileFile::kMaxBytes && std::fread(&c, 1, 1, f) == 1;
+    std::fclose(f);
+    return true;
+}
+
+} // namespace
+
+struct ProfileFile::Datos
+{
+    std::filesystem::path ruta;
+    bool existe = false;
+    bool truncado = false;
+    bool cambios = false;
+    Codificacion codificacion = Codificacion::Ansi;
+    bool marcaUtf8 = false;
+    std::string colaImpar; // a last odd byte of a UTF-16 file
+    std::string texto; // UTF-8
+    std::string finLinea = "\r\n";
+
+    // Built at the first look-up and dropped at every change.
+    mutable bool indexado = false;
+    mutable Tabla secciones;
+    mutable std::unordered_map<std::uint32_t, IndiceSeccion> indices;
+
+    std::string_view Texto(const Linea& l) const
+    {
+        return std::string_view(texto).substr(l.inicio, l.fin - l.inicio);
+    }
+
+    Analisis AnalizarEn(std::size_t pos) const
+    {
+        return Analizar(Texto(LineaEn(texto, pos)));
+    }
+
+    void Indexar() const
+    {
+        if (indexado) return;
+        secciones = Tabla();
+        indices.clear();
+        for (std::size_t pos = 0; pos < texto.size();) {
+            const Linea l = LineaEn(texto, pos);
+            const Analisis a = Analizar(Texto(l));
+            if (a.tipo == Tipo::Cabecera)
+                secciones.Anadir(HashNombre(a.nombre), static_cast<std::uint32_t>(pos),
+                    [&](std::uint32_t otra) { return MismoNombre(AnalizarEn(otra).nombre, a.nombre); });
+            pos = l.siguiente;
+        }
+        indexado = true;
+    }
+
+    std::uint32_t Seccion(std::string_view nombre) const
+    {
+        Indexar();
+        return secciones.Buscar(
+            HashNombre(nombre), [&](std::uint32_t pos) { return MismoNombre(AnalizarEn(pos).nombre, nombre); });
+    }
+
+    // Every line from the header to the next header belongs to the section.
+    template <class Cada>
+    void RecorrerCuerpo(std::uint32_t cabecera, Cada cada) const
+    {
+        for (std::size_t pos = LineaEn(texto, cabecera).siguiente; pos < texto.size();) {
+            const Linea l = LineaEn(texto, pos);
+            const Analisis a = Analizar(Texto(l));
+            if (a.tipo == Tipo::Cabecera) break;
+            if (a.tipo == Tipo::Clave) cada(pos, a);
+            pos = l.siguiente;
+        }
+    }
+
+    const IndiceSeccion& Indice(std::uint32_t cabecera) const
+    {
+        auto [it, nuevo] = indices.try_emplace(cabecera);
+        if (nuevo) {
+            IndiceSeccion& ind = it->second;
+            RecorrerCuerpo(cabecera, [&](std::size_t pos, const Analisis& a) {
+                ind.claves.Anadir(HashNombre(a.nombre), static_cast<std::uint32_t>(pos),
+                    [&](std::uint32_t otra) { return MismoNombre(AnalizarEn(otra).nombre, a.nombre); });
+                ind.ultimaClave = pos;
+            });
+        }
+        return it->second;
+    }
+
+    std::uint32_t Clave(std::uint32_t cabecera, std::string_view nombre) const
+    {
+        return Indice(cabecera).claves.Buscar(
+            HashNombre(nombre), [&](std::uint32_t pos) { return MismoNombre(AnalizarEn(pos).nombre, nombre); });
+    }
+
+    void Cambiado()
+    {
+        indexado = false;
+        secciones = Tabla();
+        indices.clear();
+        cambios = true;
+    }
+};
+
+ProfileFile::ProfileFile(std::filesystem::path ruta)
+    : d(std::make_unique<Datos>())
+{
+    d->ruta = std::move(ruta);
+    std::string bytes;
+    d->existe = LeerBytes(d->ruta, bytes, d->truncado);
+    if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') {
+        d->codificacion = Codificacion::Utf16;
+        d->texto = DesdeUtf16(bytes, 2, d->colaImpar);
+    } else if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        d->codificacion = Codificacion::Utf8;
+        d->marcaUtf8 = true;
+        bytes.erase(0, 3);
+        d->texto = std::move(bytes);
+    } else {
+        bool alto = false;
+        for (const char c : bytes)
+            if (static_cast<unsigned char>(c) >= 0x80) {
+                alto = true;
+                break;
+            }
+        // Plain ASCII counts as Windows-1252, so that a character written into it later stays
+        // readable by Windows too.
+        if (alto && EsUtf8(bytes)) {
+            d->codificacion = Codificacion::Utf8;
+            d->texto = std::move(bytes);
+        } else {
+            d->texto = DesdeAnsi(std::move(bytes));
+        }
+    }
+    // New lines take the file's own line end.
+    const std::string& t = d->texto;
+    if (const std::size_t i = t.find_first_of("\r\n"); i != kNo)
+        d->finLinea = t[i] == '\n' ? "\n" : (i + 1 < t.size() && t[i + 1] == '\n' ? "\r\n" : "\r");
+}
+
+ProfileFile::~ProfileFile() = default;
+ProfileFile::ProfileFile(ProfileFile&&) noexcept = default;
+ProfileFile& ProfileFile::operator=(ProfileFile&&) noexcept = default;
+
+bool ProfileFile::Existe() const
+{
+    return d->existe;
+}
+
+bool ProfileFile::Truncado() const
+{
+    return d->truncado;
+}
+
+const std::filesystem::path& ProfileFile::Ruta() const
+{
+    return d->ruta;
+}
+
+bool ProfileFile::ExisteSeccion(std::string_view seccion) const
+{
+    return d->Seccion(seccion) != kVacia;
+}
+
+std::optional<std::string> ProfileFile::Leer(std::string_view seccion, std::string_view clave) const
+{
+    const std::uint32_t cabecera = d->Seccion(seccion);
+    if (cabecera == kVacia) return std::nullopt;
+    const std::uint32_t pos = d->Clave(cabecera, clave);
+    if (pos == kVacia) return std::nullopt;
+    const std::string_view linea = d->Texto(LineaEn(d->texto, pos));
+    std::string_view valor = Recortar(linea.substr(Analizar(linea).igual + 1));
+    if (valor.size() >= 2 && valor.front() == valor.back() && (valor.front() == '"' || valor.front() == '\''))
+        valor = valor.substr(1, valor.size() - 2);
+    // 2047 characters, counted on lead bytes so that a cut never splits a character.
+    std::size_t caracteres = 0;
+    for (std::size_t i = 0; i < valor.size(); ++i) {
+        if ((static_cast<unsigned char>(valor[i]) & 0xC0) == 0x80) continue;
+        if (++caracteres > kMaxValor) {
+            valor = valor.substr(0, i);
+            break;
+        }
+    }
+    return Saneado(valor);
+}
+
+std::string ProfileFile::LeerTexto(std::string_view seccion, std::string_view clave, std::string_view defecto) const
+{
+    auto valor = Leer(seccion, clave);
+    return valor ? std::move(*valor) : std::string(defecto);
+}
+
+long long ProfileFile::LeerEntero(std::string_view seccion, std::string_view clave, long long defecto) const
+{
+    const auto valor = Leer(seccion, clave);
+    return valor ? NumeroInicial(*valor) : defecto;
+}
+
+std::vector<std::string> ProfileFile::Claves(std::string_view seccion) const
+{
+    std::vector<std::string> nombres;
+    const std::uint32_t cabecera = d->Seccion(seccion);
+    if (cabecera == kVacia) return nombres;
+    d->RecorrerCuerpo(cabecera, [&](std::size_t pos, const Analisis& a) {
+        if (d->Clave(cabecera, a.nombre) == pos) nombres.push_back(Saneado(a.nombre));
+    });
+    return nombres;
+}
+
+void ProfileFile::Escribir(std::string_view seccion, std::string_view clave, std::string_view valor)
+{
+    const std::string s = UnaLinea(seccion);
+    const std::string k = UnaLinea(clave);
+    const std::string v = UnaLinea(valor);
+    std::string& t = d->texto;
+    const std::uint32_t cabecera = d->Seccion(s);
+    if (cabecera == kVacia) {
+        std::string nueva;
+        if (!t.empty() && t.back() != '\n' && t.back() != '\r') nueva = d->finLinea;
+        nueva += '[' + s + ']' + d->finLinea + k + '=' + v + d->finLinea;
+        t += nueva;
+    } else if (const std::uint32_t pos = d->Clave(cabecera, k); pos != kVacia) {
+        // In place: everything up to the '=' keeps its bytes, the key's spelling included.
+        const Linea l = LineaEn(t, pos);
+        const std::size_t desde = pos + d->AnalizarEn(pos).igual + 1;
+        t.replace(desde, l.fin - desde, v);
+    } else {
+        const std::size_t ultima = d->Indice(cabecera).ultimaClave;
+        const Linea l = LineaEn(t, ultima != kNo ? ultima : cabecera);
+        std::string nueva = l.siguiente == l.fin ? d->finLinea : std::string();
+        nueva += k + '=' + v + d->finLinea;
+        t.insert(l.siguiente, nueva);
+    }
+    d->Cambiado();
+}
+
+bool ProfileFile::Guardar(std::string& error)
+{
+    if (!d->cambios) return true;
+    // Writing back only the part that was read would lose the rest of the file.
+    if (d->truncado) {
+        error = std::strerror(EFBIG);
+        return false;
+    }
+    std::string bytes;
+    Codificacion codificacion = d->codificacion;
+    switch (codificacion) {
+    case Codificacion::Utf8:
+        bytes = d->marcaUtf8 ? "\xEF\xBB\xBF" + d->texto : d->texto;
+        break;
+    case Codificacion::Ansi:
+        if (HaciaAnsi(d->texto, bytes)) break;
+        // Windows-1252 cannot hold some character: UTF-16 with its mark loses nothing and Windows reads it.
+        codificacion = Codificacion::Utf16;
+        d->colaImpar.clear();
+        [[fallthrough]];
+    case Codificacion::Utf16:
+        bytes = HaciaUtf16(d->texto) + d->colaImpar;
+        break;
+    }
+    if (!invoice::SaveAtomically(d->ruta, bytes, error)) return false;
+    d->codificacion = codificacion;
+    d->existe = true;
+    d->cambios = false;
+    return true;
+}
+
+} // namespace settings

@@ -4,17 +4,23 @@
 // values cut to 2047 characters, writes in place that keep every other byte, atomic replacement.
 // Texts are UTF-8 in memory; the file keeps its own encoding (Windows-1252, UTF-8 or UTF-16LE).
 
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace settings {
 
 class ProfileFile
 {
 public:
+    // No real settings or import file comes near this; reading stops here so memory stays bounded.
+    static constexpr std::size_t kMaxBytes = std::size_t {64} << 20;
+    static constexpr std::size_t kMaxValor = 2047; // characters
+
     // Reads the whole file now; a missing or unreadable file reads as empty.
     explicit ProfileFile(std::filesystem::path ruta);
     ~ProfileFile();
@@ -22,12 +28,18 @@ public:
     ProfileFile& operator=(ProfileFile&&) noexcept;
 
     bool Existe() const;
+    // The file was larger than kMaxBytes and only its beginning was read; such a file is never saved.
+    bool Truncado() const;
 
     // Missing file, section or key give nullopt; `k=` gives the empty text.
     std::optional<std::string> Leer(std::string_view seccion, std::string_view clave) const;
     std::string LeerTexto(std::string_view seccion, std::string_view clave, std::string_view defecto = {}) const;
-    // The profile whole-number reading: trim, quotes, leading digits with a sign ("12abc" -> 12, "abc" -> 0).
+    // The profile whole-number reading: trim, quotes, leading digits with a sign ("12abc" -> 12, "abc" -> 0);
+    // a number too large for the type gives its largest value instead of overflowing.
     long long LeerEntero(std::string_view seccion, std::string_view clave, long long defecto = 0) const;
+    bool ExisteSeccion(std::string_view seccion) const;
+    // Names of the keys of the (first) section, first copies only, in file order.
+    std::vector<std::string> Claves(std::string_view seccion) const;
 
     // Changes the text in memory; Guardar() writes all changes at once. CR and LF become blanks.
     void Escribir(std::string_view seccion, std::string_view clave, std::string_view valor);
@@ -41,6 +53,5 @@ private:
     struct Datos;
     std::unique_ptr<Datos> d;
 };
-
 
 } // namespace settings

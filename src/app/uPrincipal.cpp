@@ -1,0 +1,627 @@
+#include "app/uPrincipal.h"
+
+#include "invoice/ui/BloquePersona.h"
+#include "invoice/ui/EditNumerico.h"
+#include "platform/Entorno.h"
+#include "platform/Iconos.h"
+#include "platform/LimiteTecleo.h"
+#include "settings/Registro.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The validation portal: scheme and host, then the page.
+constexpr const char* kPortal = "https://face.gob.es";
+constexpr const char* kPaginaValidar = "/es/facturas/validar-visualizar-facturas";
+
+constexpr int kAncho = 978;
+constexpr int kAlto = 729;
+
+QLineEdit* NuevoEdit(QWidget* padre, const QString& nombre, const QString& accesible)
+{
+    auto* e = new QLineEdit(padre);
+    e->setObjectName(nombre);
+    e->setAccessibleName(accesible);
+    return e;
+}
+
+QLabel* NuevaEtiqueta(QWidget* padre, const QString& nombre, const QString& texto, QWidget* companero)
+{
+    auto* l = new QLabel(texto, padre);
+    l->setObjectName(nombre);
+    if (companero) l->setBuddy(companero);
+    return l;
+}
+
+QRadioButton* NuevaRadio(QWidget* padre, const QString& nombre, const QString& texto, const QString& accesible)
+{
+    auto* r = new QRadioButton(texto, padre);
+    r->setObjectName(nombre);
+    r->setAccessibleName(accesible);
+    return r;
+}
+
+QDateEdit* NuevaFecha(QWidget* padre, const QString& nombre, const QString& accesible)
+{
+    auto* f = new QDateEdit(padre);
+    f->setObjectName(nombre);
+    f->setAccessibleName(accesible);
+    f->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    f->setCalendarPopup(true);
+    // The zero date 30/12/1899 must survive a trip through the control.
+    f->setMinimumDate(QDate(100, 1, 1));
+    return f;
+}
+
+EditNumerico* NuevoNumerico(QWidget* padre, const QString& nombre, const QString& accesible)
+{
+    auto* e = new EditNumerico(padre);
+    e->setObjectName(nombre);
+    e->setAccessibleName(accesible);
+    return e;
+}
+
+QGridLayout* Rejilla(QWidget* padre)
+{
+    auto* g = new QGridLayout(padre);
+    g->setContentsMargins(6, 2, 6, 4);
+    g->setHorizontalSpacing(6);
+    g->setVerticalSpacing(3);
+    return g;
+}
+
+std::string S(const QLineEdit* e)
+{
+    return e->text().toStdString();
+}
+
+QString Q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+invoice::Fecha AFecha(const QDate& d)
+{
+    return invoice::Fecha {std::chrono::year {d.year()}, std::chrono::month {static_cast<unsigned>(d.month())},
+        std::chrono::day {static_cast<unsigned>(d.day())}};
+}
+
+} // namespace
+
+TForm2::TForm2(Entorno& entorno, QWidget* padre)
+    : QWidget(padre,
+        Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+            | Qt::WindowCloseButtonHint)
+    , m_entorno(entorno)
+{
+    setObjectName(QStringLiteral("Form2"));
+    QFont letra(QStringLiteral("Tahoma"), 8, QFont::Bold);
+    letra.setStyleHint(QFont::SansSerif);
+    setFont(letra);
+    setFixedSize(kAncho, kAlto);
+
+    auto* capa = new QVBoxLayout(this);
+    capa->setContentsMargins(4, 2, 4, 0);
+    capa->setSpacing(2);
+
+    auto* arriba = new QWidget(this);
+    arriba->setFixedHeight(210);
+    auto* capaArriba = new QHBoxLayout(arriba);
+    capaArriba->setContentsMargins(0, 0, 0, 0);
+    capaArriba->addWidget(CrearMisDatos());
+    capaArriba->addWidget(CrearCliente(), 1);
+    capa->addWidget(arriba);
+
+    capa->addWidget(CrearDetalle(), 1);
+
+    auto* abajo = new QWidget(this);
+    abajo->setFixedHeight(161);
+    auto* capaAbajo = new QHBoxLayout(abajo);
+    capaAbajo->setContentsMargins(0, 0, 0, 0);
+    capaAbajo->addWidget(CrearFormaDePago());
+    capaAbajo->addWidget(CrearTotales(), 1);
+    capa->addWidget(abajo);
+
+    capa->addWidget(CrearBotonera());
+    CrearCamposOcultos();
+
+    m_emisor = std::make_unique<BloquePersona>(
+        CamposPersona {RadioButton3, RadioButton4, findChild<QLabel*>(QStringLiteral("Label1")), Edit1, Edit18, Edit19,
+            findChild<QLabel*>(QStringLiteral("Label19")), Edit20, findChild<QLabel*>(QStringLiteral("Label20")), Edit2,
+            Edit3, Edit4, Edit5, Edit6, Edit26, findChild<QLabel*>(QStringLiteral("Label26")), Edit28});
+    m_comprador = std::make_unique<BloquePersona>(
+        CamposPersona {RadioButton5, RadioButton6, findChild<QLabel*>(QStringLiteral("Label7")), Edit8, Edit21, Edit22,
+            findChild<QLabel*>(QStringLiteral("Label21")), Edit23, findChild<QLabel*>(QStringLiteral("Label22")), Edit7,
+            Edit9, Edit10, Edit12, Edit11, Edit27, findChild<QLabel*>(QStringLiteral("Label27")), nullptr});
+    RadioButton3->setChecked(true);
+    RadioButton5->setChecked(true);
+    m_emisor->AJuridica();
+    m_comprador->AJuridica();
+    m_comprador->Campos().etiquetaNombre->setText(QStringLiteral("R. Social"));
+
+    // Handlers run only when a type becomes chosen; clicking the chosen one does nothing.
+    connect(RadioButton3, &QRadioButton::toggled, this, [this](bool si) {
+        if (si) RadioButton3Click();
+    });
+    connect(RadioButton4, &QRadioButton::toggled, this, [this](bool si) {
+        if (si) RadioButton4Click();
+    });
+    connect(RadioButton5, &QRadioButton::toggled, this, [this](bool si) {
+        if (si) RadioButton5Click();
+    });
+    connect(RadioButton6, &QRadioButton::toggled, this, [this](bool si) {
+        if (si) RadioButton6Click();
+    });
+
+    connect(AdvSmoothButton2, &QToolButton::clicked, this, &TForm2::AdvSmoothButton2Click);
+    connect(AdvSmoothButton3, &QToolButton::clicked, this, &TForm2::Button2Click);
+    connect(AdvSmoothButton1, &QToolButton::clicked, this, &TForm2::Button4Click);
+    connect(AdvSmoothButton5, &QToolButton::clicked, this, &TForm2::VALIDARClick);
+    connect(AdvSmoothButton6, &QToolButton::clicked, this, &TForm2::Button5Click);
+    connect(AdvSmoothButton4, &QToolButton::clicked, this, &TForm2::AdvSmoothButton4Click);
+
+    OrdenarFoco();
+    // The window sees every key before the focused control does.
+    qApp->installEventFilter(this);
+}
+
+TForm2::~TForm2() = default;
+
+QGroupBox* TForm2::CrearMisDatos()
+{
+    auto* g = new QGroupBox(QStringLiteral("Mis Datos"), this);
+    g->setObjectName(QStringLiteral("GroupBox1"));
+    g->setFixedWidth(495);
+    auto* r = Rejilla(g);
+
+    RadioButton3 = NuevaRadio(g, QStringLiteral("RadioButton3"), QStringLiteral("Pers.Jurídica"),
+        QStringLiteral("Mis datos: persona jurídica"));
+    RadioButton4 = NuevaRadio(
+        g, QStringLiteral("RadioButton4"), QStringLiteral("Pers. Física"), QStringLiteral("Mis datos: persona física"));
+    auto* tipo = new QHBoxLayout;
+    tipo->addWidget(RadioButton3);
+    tipo->addWidget(RadioButton4);
+    tipo->addStretch();
+    r->addLayout(tipo, 0, 0, 1, 4);
+
+    Edit1 = NuevoEdit(g, QStringLiteral("Edit1"), QStringLiteral("Razón social"));
+    Edit18 = NuevoEdit(g, QStringLiteral("Edit18"), QStringLiteral("Nombre"));
+    auto* nombre = new QHBoxLayout;
+    nombre->addWidget(Edit1);
+    nombre->addWidget(Edit18);
+    r->addWidget(NuevaEtiqueta(g, QStringLiteral("Label1"), QStringLiteral("R.Social"), Edit1), 1, 0);
+    r->addLayout(nombre, 1, 1, 1, 3);
+
+    // The surnames of a natural person and the contact of a legal person take turns on one row.
+    Edit19 = NuevoEdit(g, QStringLiteral("Edit19"), QStringLiteral("Primer apellido"));
+    Edit20 = NuevoEdit(g, QStringLiteral("Edit20"), QStringLiteral("Segundo apellido"));
+    Edit26 = NuevoEdit(g, QStringLiteral("Edit26"), QStringLiteral("Contacto"));
+    r->addWidget(NuevaEtiqueta(g, QStringLiteral("Label19"), QStringLiteral("Ap. 1"), Edit19), 2, 0);
+    r->addWidget(Edit19, 2, 1);
+    r->addWidget(NuevaEtiqueta(g, QStringLiteral("Label20"), QStringLiteral("Ap. 2"), Edit20), 2, 2);
+    r->addWidget(Edit20, 2, 3);
+    r->addWidget(NuevaEtiqueta(g, QStringLiteral("Label26"), QStringLiteral("Contacto"), Edit26), 2, 0);
+    r->addWidget(Edit26, 2, 1, 1, 3);
+
+    Edit2 = NuevoEdit(g, QStringLiteral("Edit2"), QStringLiteral("Dirección"));
+    r->addWidget(NuevaEtiqueta(g, QStringLiteral("Label2"), QStringLiteral("Dirección"), Edit2), 3, 0);
+    r->addWidget(Edit2, 3, 1, 1, 3);
+
+    Edit3 = NuevoEdit(g, QStringLiteral("Edit3"), QStringLiteral("C.P."));
+    Edit4 = NuevoEdit(g, QStringLiteral("Edit4"), QStringLiteral("Población"));
+    r->addWidget(NuevaEtiqueta(g, QStringLiteral("Label3"), QStringLiteral("C.P."), Edit3), 4, 0);
+    r->addWidget(Edit3, 4, 1);
+    r->addWidget(NuevaEtiqueta(g, QStringLiteral("Label4"), QStringLiteral("Población"), Edit4), 4, 2);
+    r->addWidget(Edit4, 4, 3);
+
+    Edit5 = NuevoEdit(g, QStringLiteral("Edit5"), QStringLiteral("Provincia"));
+    Edit6 = NuevoEdit(g, QStringLiteral("Edit6"), QStringLiteral("N.I.F./C.I.F."));
+    r->addWidget(NuevaEtiqueta(g, QStringLiteral("Label5"), QStringLiteral("Provincia"), Edit5), 5, 0);
+    r->addWidget(Edit5, 5, 1);
+    r->addWidget(NuevaEtiqueta(g, QStringLiteral("Label6"), QStringLiteral("N.I.F./C.I.F."), Edit6), 5, 2);
+    r->addWidget(Edit6, 5, 3);
+
+    Edit28 = NuevoEdit(g, QStringLiteral("Edit28"), QStringLiteral("E-Mail"));
+    r->addWidget(NuevaEtiqueta(g, QStringLiteral("Label28"), QStringLiteral("E-Mail"), Edit28), 6, 0);
+    r->addWidget(Edit28, 6, 1, 1, 3);
+
+    r->setColumnStretch(1, 3);
+    r->setColumnStretch(3, 4);
+    r->setRowStretch(7, 1);
+    return g;
+}
+
+QGroupBox* TForm2::CrearCliente()
+{
+    auto* g = new QGroupBox(QStringLiteral("Cliente"), this);
+    g->setObjectName(QStringLiteral("GroupBox2"));
+    auto* r = Rejilla(g);
+
+    RadioButton5 = NuevaRadio(g, QStringLiteral("RadioButton5"), QStringLiteral("Pers.Jurídica"),
+        QStringLiteral("Cliente: persona jurídica"));
+    RadioButton6 = NuevaRadio(
+        g, QStringLiteral("RadioButton6"), QStringLiteral("Pers. Física"), QStringLiteral("Cliente: persona física"));
+    CheckBox1 = new QCheckBox(QStringLiteral("Admón. del estado."), g);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    CheckBox1->setAccessibleName(QStringLiteral("Administración del estado"));
+    CheckBox1->setToolTip(QStringLiteral("Botón Derecho para ver valores."));
+    CheckBox1->setCursor(Qt::PointingHandCursor);
+    auto* tipo = new QHBoxLayout;
+    tipo->addWidget(RadioButton5);
+    tipo->addWidget(RadioButton6);
+    tipo->addStretch();
+    tipo->addWidget(CheckBox1);
+    r->addLayout(tipo, 0, 0, 1, 4);
+
+    Edit8 = NuevoEdit(g, QStringLiteral("Edit8"), QStringLiteral("Cliente: razón social"));
+    Edit21 = NuevoEdit(g, QStringLiteral("Edit21"), QStringLiteral("Cliente: nombre"));
+    auto* nombre = new QHBoxLayout;
+    nombre->addWidget(Edit8);
+    nombre->addWidget(Edit21);
+    r->addWidget(NuevaEtiqueta(g, QStringLiteral("Label7"), QStringLiteral("R. Social"), Edit8), 1, 0);
+    r->addLayout(nombre, 1, 1, 1, 3);
+
+    Edit22 = NuevoEdit(g, QStringLiteral("Edit22"), QStringLiteral("Cliente: primer apellido"));
+    Edit23 = NuevoEdit(g, QStringLiteral("Edit23"), QStringLiteral("Cliente: segundo apellido"));
+    Edit27 = NuevoEdit(g, QStringLiteral("Edit27"), QStringLiteral("Cliente: contacto"));
+    r->addWidget(NuevaEtiqueta(g, QStringLiteral("Label21"), QStringLiteral("Ap. 1"), Edit22), 2, 0);
+    r->addWidget(Edit22, 2, 1);
+    r->addWidget(NuevaEtiqueta(g, QStringLiteral("Label22"), QStringLiteral("Ap. 2"), Edit23), 2, 2);
+    r->addWidget(Edit23, 2, 3);
+    r->addWidget(NuevaEtiqueta(g, QStringLiteral("Label27"), QStringLiteral("Contacto"), Edit27), 2, 0);
+    r->addWidget(Edit27, 2, 1, 1, 3);
+
+    Edit7 = NuevoEdit(g, QStringLiteral("Edit7"), QStringLiteral("Cliente: dirección"));
+    r->addWidget(NuevaEtiqueta(g, QStringLiteral("LabelEdit7"), QStringLiteral("Dirección"), Edit7), 3, 0);
+    r->addWidget(Edit7, 3, 1, 1, 3);
+
+    Edit9 = NuevoEdit(g, QStringLiteral("Edit9"), QStringLiteral("Cliente: C.P."));
+    Edit10 = NuevoEdit(g, QStringLiteral("Edit10"), QStringLiteral("Cliente: población"));
+    r->addWidget(NuevaEtiqueta(g, QStringLiteral("LabelEdit9"), QStringLiteral("C.P."), Edit9), 4, 0);
+    r->addWidget(Edit9, 4, 1);
+    r->addWidget(NuevaEtiqueta(g, QStringLiteral("LabelEdit10"), QStringLiteral("Población"), Edit10), 4, 2);
+    r->addWidget(Edit10, 4, 3);
+
+    Edit12 = NuevoEdit(g, QStringLiteral("Edit12"), QStringLiteral("Cliente: provincia"));
+    Edit11 = NuevoEdit(g, QStringLiteral("Edit11"), QStringLiteral("Cliente: N.I.F./C.I.F."));
+    r->addWidget(NuevaEtiqueta(g, QStringLiteral("LabelEdit12"), QStringLiteral("Provincia"), Edit12), 5, 0);
+    r->addWidget(Edit12, 5, 1);
+    r->addWidget(NuevaEtiqueta(g, QStringLiteral("LabelEdit11"), QStringLiteral("N.I.F./C.I.F."), Edit11), 5, 2);
+    r->addWidget(Edit11, 5, 3);
+
+    r->setColumnStretch(1, 3);
+    r->setColumnStretch(3, 4);
+    r->setRowStretch(6, 1);
+    return g;
+}
+
+QGroupBox* TForm2::CrearDetalle()
+{
+    auto* g = new QGroupBox(QStringLiteral("Detalle Factura"), this);
+    g->setObjectName(QStringLiteral("GroupBox3"));
+    auto* capa = new QVBoxLayout(g);
+    capa->setContentsMargins(6, 2, 6, 4);
+    capa->setSpacing(3);
+
+    SMDBGrid1 = new QTableView(g);
+    SMDBGrid1->setObjectName(QStringLiteral("SMDBGrid1"));
+    SMDBGrid1->setAccessibleName(QStringLiteral("Líneas de la factura"));
+    SMDBGrid1->verticalHeader()->setDefaultSectionSize(20);
+    capa->addWidget(SMDBGrid1, 1);
+
+    auto* banda = new QGroupBox(QStringLiteral("Expediente"), g);
+    banda->setObjectName(QStringLiteral("GroupBox6"));
+    auto* b = new QHBoxLayout(banda);
+    b->setContentsMargins(6, 2, 6, 4);
+    DBEdit1 = NuevoEdit(banda, QStringLiteral("DBEdit1"), QStringLiteral("Expediente"));
+    LimitarTecleo(DBEdit1, 20);
+    DBEdit1->setFixedWidth(170);
+    DBCheckBox1 = new QCheckBox(
+        QStringLiteral("Exento de IVA según lo indicado en el artículo 8 del Real Decreto Ley 15/2020"), banda);
+    DBCheckBox1->setObjectName(QStringLiteral("DBCheckBox1"));
+    DBCheckBox1->setAccessibleName(QStringLiteral("Exento de IVA"));
+    RzDBDateTimeEdit1 = NuevaFecha(banda, QStringLiteral("RzDBDateTimeEdit1"), QStringLiteral("Fecha del expediente"));
+    b->addWidget(NuevaEtiqueta(banda, QStringLiteral("LabelDBEdit1"), QStringLiteral("Nº"), DBEdit1));
+    b->addWidget(DBEdit1);
+    b->addSpacing(8);
+    b->addWidget(DBCheckBox1);
+    b->addStretch();
+    b->addWidget(
+        NuevaEtiqueta(banda, QStringLiteral("LabelRzDBDateTimeEdit1"), QStringLiteral("Fecha"), RzDBDateTimeEdit1));
+    b->addWidget(RzDBDateTimeEdit1);
+    capa->addWidget(banda);
+    return g;
+}
+
+QGroupBox* TForm2::CrearFormaDePago()
+{
+    auto* g = new QGroupBox(QStringLiteral("Forma de Pago"), this);
+    g->setObjectName(QStringLiteral("GroupBox4"));
+    g->setFixedWidth(519);
+    auto* r = Rejilla(g);
+
+    Edit13 = NuevoEdit(g, QStringLiteral("Edit13"), QStringLiteral("Cuenta bancaria: entidad"));
+    Edit14 = NuevoEdit(g, QStringLiteral("Edit14"), QStringLiteral("Cuenta bancaria: oficina"));
+    Edit15 = NuevoEdit(g, QStringLiteral("Edit15"), QStringLiteral("Cuenta bancaria: dígitos de control"));
+    Edit16 = NuevoEdit(g, QStringLiteral("Edit16"), QStringLiteral("Cuenta bancaria: número de cuenta"));
+    Edit17 = NuevoEdit(g, QStringLiteral("Edit17"), QStringLiteral("IBAN"));
+    LimitarTecleo(Edit13, 4);
+    LimitarTecleo(Edit14, 4);
+    LimitarTecleo(Edit15, 2);
+    LimitarTecleo(Edit16, 10);
+    Edit13->setFixedWidth(46);
+    Edit14->setFixedWidth(46);
+    Edit15->setFixedWidth(30);
+    Edit16->setFixedWidth(96);
+    auto* cuenta = new QHBoxLayout;
+    cuenta->setSpacing(4);
+    for (QLineEdit* e : {Edit13, Edit14, Edit15, Edit16})
+        cuenta->addWidget(e);
+    cuenta->addWidget(Edit17, 1);
+    r->addWidget(NuevaEtiqueta(g, QStringLiteral("Label13"), QStringLiteral("Cuenta Bancaria"), Edit13), 0, 0);
+    r->addLayout(cuenta, 0, 1, 1, 3);
+
+    Edit24 = NuevoEdit(g, QStringLiteral("Edit24"), QStringLiteral("Serie de la factura"));
+    Edit25 = NuevoEdit(g, QStringLiteral("Edit25"), QStringLiteral("Número de la factura"));
+    Edit24->setFixedWidth(46);
+    auto* numero = new QHBoxLayout;
+    numero->setSpacing(4);
+    numero->addWidget(Edit24);
+    numero->addWidget(Edit25, 1);
+    r->addWidget(NuevaEtiqueta(g, QStringLiteral("Label24"), QStringLiteral("Número Factura:"), Edit24), 1, 0);
+    r->addLayout(numero, 1, 1, 1, 3);
+
+    FechaFactura = NuevaFecha(g, QStringLiteral("FechaFactura"), QStringLiteral("Fecha"));
+    FechaVencimiento = NuevaFecha(g, QStringLiteral("FechaVencimiento"), QStringLiteral("Fecha Vencimiento"));
+    r->addWidget(NuevaEtiqueta(g, QStringLiteral("LabelFecha"), QStringLiteral("Fecha"), FechaFactura), 2, 0);
+    r->addWidget(FechaFactura, 2, 1);
+    r->addWidget(NuevaEtiqueta(
+                     g, QStringLiteral("LabelFechaVencimiento"), QStringLiteral("Fecha Vencimiento"), FechaVencimiento),
+        2, 2, Qt::AlignRight);
+    r->addWidget(FechaVencimiento, 2, 3);
+
+    auto* cobro = new QLabel(QStringLiteral("Cobro por Transferencia."), g);
+    cobro->setObjectName(QStringLiteral("LabelCobro"));
+    r->addWidget(cobro, 3, 0, 1, 4);
+    r->setColumnStretch(2, 1);
+    r->setRowStretch(4, 1);
+    return g;
+}
+
+QGroupBox* TForm2::CrearTotales()
+{
+    auto* g = new QGroupBox(QStringLiteral("Totales Factura"), this);
+    g->setObjectName(QStringLiteral("GroupBox5"));
+    auto* r = Rejilla(g);
+
+    eBruto = NuevoNumerico(g, QStringLiteral("eBruto"), QStringLiteral("SUBTOTAL"));
+    eDto = NuevoNumerico(g, QStringLiteral("eDto"), QStringLiteral("DESCUENTO"));
+    eBase = NuevoNumerico(g, QStringLiteral("eBase"), QStringLiteral("BASE IMPONIBLE"));
+    eIva = NuevoNumerico(g, QStringLiteral("eIva"), QStringLiteral("I.V.A."));
+    eIRPF = NuevoNumerico(g, QStringLiteral("eIRPF"), QStringLiteral("I.R.P.F."));
+    eTotal = NuevoNumerico(g, QStringLiteral("eTotal"), QStringLiteral("TOTAL"));
+    ComboBox1 = new QComboBox(g);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->setAccessibleName(QStringLiteral("Porcentaje de I.R.P.F."));
+    ComboBox1->setEditable(true);
+    for (const std::string& tasa : invoice::kTasasIrpf)
+        ComboBox1->addItem(Q(tasa));
+    ComboBox1->setCurrentIndex(0);
+    ComboBox1->setFixedWidth(52);
+
+    r->addWidget(NuevaEtiqueta(g, QStringLiteral("LabelBruto"), QStringLiteral("SUBTOTAL"), eBruto), 0, 0);
+    r->addWidget(eBruto, 0, 2);
+    r->addWidget(NuevaEtiqueta(g, QStringLiteral("LabelDto"), QStringLiteral("DESCUENTO"), eDto), 1, 0);
+    r->addWidget(eDto, 1, 2);
+    r->addWidget(NuevaEtiqueta(g, QStringLiteral("LabelIRPF"), QStringLiteral("I.R.P.F."), eIRPF), 2, 0);
+    r->addWidget(ComboBox1, 2, 1);
+    r->addWidget(eIRPF, 2, 2);
+
+    r->addWidget(NuevaEtiqueta(g, QStringLiteral("LabelBase"), QStringLiteral("BASE IMPONIBLE"), eBase), 0, 3);
+    r->addWidget(eBase, 0, 4);
+    r->addWidget(NuevaEtiqueta(g, QStringLiteral("LabelIva"), QStringLiteral("I.V.A."), eIva), 1, 3);
+    r->addWidget(eIva, 1, 4);
+    auto* total = NuevaEtiqueta(g, QStringLiteral("LabelTotal"), QStringLiteral("TOTAL"), eTotal);
+    r->addWidget(total, 2, 3);
+    r->addWidget(eTotal, 2, 4);
+    r->setColumnStretch(2, 1);
+    r->setColumnStretch(4, 1);
+    r->setRowStretch(3, 1);
+    return g;
+}
+
+QWidget* TForm2::CrearBotonera()
+{
+    auto* barra = new QWidget(this);
+    barra->setObjectName(QStringLiteral("Botonera"));
+    barra->setFixedHeight(51);
+    auto* capa = new QHBoxLayout(barra);
+    capa->setContentsMargins(0, 0, 0, 0);
+    capa->setSpacing(4);
+    const auto boton = [barra](const QString& nombre, const QString& ayuda, const QIcon& icono) {
+        auto* b = new QToolButton(barra);
+        b->setObjectName(nombre);
+        b->setToolTip(ayuda);
+        b->setAccessibleName(ayuda);
+        b->setIcon(icono);
+        b->setIconSize(QSize(40, 40));
+        b->setFixedSize(100, 51);
+        b->setAutoRaise(true);
+        b->setFocusPolicy(Qt::StrongFocus);
+        return b;
+    };
+    AdvSmoothButton2 = boton(QStringLiteral("AdvSmoothButton2"), QStringLiteral("Capturar Datos"), iconos::Importar());
+    AdvSmoothButton3 = boton(QStringLiteral("AdvSmoothButton3"), QStringLiteral("Generar Factura"), iconos::Generar());
+    AdvSmoothButton1 = boton(QStringLiteral("AdvSmoothButton1"), QStringLiteral("Firmar Factura"), iconos::Firmar());
+    AdvSmoothButton5 = boton(QStringLiteral("AdvSmoothButton5"), QStringLiteral("Validar"), iconos::Validar());
+    AdvSmoothButton6 = boton(QStringLiteral("AdvSmoothButton6"), QStringLiteral("Contacto"), iconos::Contacto());
+    AdvSmoothButton4
+        = boton(QStringLiteral("AdvSmoothButton4"), QStringLiteral("Salir / Cerrar Aplicación"), iconos::Salir());
+    for (QToolButton* b : {AdvSmoothButton2, AdvSmoothButton3, AdvSmoothButton1, AdvSmoothButton5})
+        capa->addWidget(b);
+    capa->addStretch();
+    capa->addWidget(AdvSmoothButton6);
+    capa->addWidget(AdvSmoothButton4);
+    return barra;
+}
+
+void TForm2::CrearCamposOcultos()
+{
+    const auto oculto = [this](const QString& nombre, const QString& accesible) {
+        QLineEdit* e = NuevoEdit(this, nombre, accesible);
+        e->hide();
+        return e;
+    };
+    eGestor = oculto(QStringLiteral("eGestor"), QStringLiteral("Órgano gestor"));
+    eGestorName = oculto(QStringLiteral("eGestorName"), QStringLiteral("Nombre del órgano gestor"));
+    eOficina = oculto(QStringLiteral("eOficina"), QStringLiteral("Oficina contable"));
+    eOficinaName = oculto(QStringLiteral("eOficinaName"), QStringLiteral("Nombre de la oficina contable"));
+    eUnidad = oculto(QStringLiteral("eUnidad"), QStringLiteral("Unidad tramitadora"));
+    eUnidadName = oculto(QStringLiteral("eUnidadName"), QStringLiteral("Nombre de la unidad tramitadora"));
+}
+
+void TForm2::OrdenarFoco()
+{
+    const QList<QWidget*> orden {AdvSmoothButton4, AdvSmoothButton2, AdvSmoothButton3, AdvSmoothButton1,
+        AdvSmoothButton5, AdvSmoothButton6, SMDBGrid1, DBEdit1, DBCheckBox1, RzDBDateTimeEdit1, Edit18, Edit19, Edit20,
+        Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit26, Edit28, RadioButton3, RadioButton4, Edit21, Edit22, Edit23,
+        Edit8, Edit7, Edit9, Edit10, Edit12, Edit11, Edit27, CheckBox1, RadioButton5, RadioButton6, Edit13, Edit14,
+        Edit15, Edit16, Edit17, Edit24, Edit25, FechaFactura, FechaVencimiento, eBase, eIva, eTotal, eBruto, eDto,
+        eIRPF, ComboBox1};
+    for (qsizetype i = 1; i < orden.size(); ++i)
+        setTabOrder(orden.at(i - 1), orden.at(i));
+}
+
+void TForm2::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    if (m_mostrada) return;
+    m_mostrada = true;
+    if (const QScreen* pantalla = screen()) move(pantalla->availableGeometry().center() - rect().center());
+    FormShow();
+}
+
+void TForm2::FormShow()
+{
+    Importando = false;
+    FechaFactura->setDate(m_entorno.Hoy());
+    FechaVencimiento->setDate(m_entorno.Hoy());
+    const QString version = QStringLiteral(BRASVEL_VERSION);
+    setWindowTitle(QStringLiteral("Generación de Brasvel. ")
+        + (version.isEmpty() ? QString() : QStringLiteral("Ver. ") + version));
+    CargarRegistro();
+}
+
+void TForm2::CargarRegistro()
+{
+    const std::filesystem::path carpeta = m_entorno.CarpetaPrograma();
+    if (!settings::ExisteRegistro(carpeta)) return;
+    const settings::MisDatos datos = settings::LeerMisDatos(carpeta);
+    Edit13->setText(Q(datos.banco.entidad));
+    Edit14->setText(Q(datos.banco.oficina));
+    Edit15->setText(Q(datos.banco.dc));
+    Edit16->setText(Q(datos.banco.cuenta));
+    // Taken as stored, not derived from the account.
+    Edit17->setText(Q(datos.banco.iban));
+    if (!datos.tipo) return;
+    invoice::Party emisor = datos.emisor;
+    emisor.tipo = *datos.tipo;
+    m_emisor->Cargar(emisor);
+}
+
+bool TForm2::eventFilter(QObject* objeto, QEvent* e)
+{
+    if (e->type() == QEvent::KeyPress && objeto == QApplication::focusWidget() && objeto->isWidgetType()
+        && static_cast<QWidget*>(objeto)->window() == this)
+        return FormKeyPress(static_cast<QKeyEvent*>(e));
+    return QWidget::eventFilter(objeto, e);
+}
+
+bool TForm2::FormKeyPress(QKeyEvent* tecla)
+{
+    if (tecla->key() != Qt::Key_Return && tecla->key() != Qt::Key_Enter) return false;
+    // In the grid (and its cell editors) Enter belongs to the grid.
+    for (const QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
+        if (w == SMDBGrid1) return false;
+    focusNextChild();
+    return true;
+}
+
+void TForm2::AdvSmoothButton4Click()
+{
+    if (m_entorno.Confirmar(this, QStringLiteral("¿Desea Abandonar la Aplicación?"))) close();
+}
+
+void TForm2::VALIDARClick()
+{
+    m_entorno.AbrirUrl(QUrl(QString::fromLatin1(kPortal) + QString::fromLatin1(kPaginaValidar)));
+}
+
+void TForm2::AdvSmoothButton2Click()
+{ }
+
+void TForm2::Button2Click()
+{ }
+
+void TForm2::Button4Click()
+{ }
+
+void TForm2::Button5Click()
+{ }
+
+void TForm2::RadioButton3Click()
+{
+    m_emisor->AJuridica();
+}
+
+void TForm2::RadioButton4Click()
+{
+    m_emisor->AFisica();
+}
+
+void TForm2::RadioButton5Click()
+{
+    m_comprador->AJuridica();
+}
+
+void TForm2::RadioButton6Click()
+{
+    m_comprador->AFisica();
+}
+
+invoice::Invoice TForm2::Instantanea() const
+{
+    invoice::Invoice f;
+    f.emisor = m_emisor->Leer();
+    f.comprador = m_comprador->Leer();
+    f.comprador.mail.clear();
+    f.administracion = CheckBox1->isChecked();
+    f.unidades = {S(eGestor), S(eGestorName), S(eOficina), S(eOficinaName), S(eUnidad), S(eUnidadName)};
+    f.cuenta = {S(Edit13), S(Edit14), S(Edit15), S(Edit16), S(Edit17)};
+    f.serie = S(Edit24);
+    f.numero = S(Edit25);
+    f.fechaFactura = AFecha(FechaFactura->date());
+    f.fechaVencimiento = AFecha(FechaVencimiento->date());
+    if (ComboBox1->currentIndex() >= 0)
+        f.tasaIrpf = ComboBox1->itemText(ComboBox1->currentIndex()).toStdString();
+    else
+        f.tasaIrpf.reset();
+    f.totales = {eBruto->value(), eDto->value(), eBase->value(), eIva->value(), eIRPF->value(), eTotal->value()};
+    return f;
+}

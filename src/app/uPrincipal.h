@@ -1,0 +1,113 @@
+#pragma once
+// TForm2, the main window: holds the one invoice being edited in its controls and starts every action from its
+// button bar. Handlers read the controls, call the core and write back; the rules live in the core.
+
+#include "invoice/Invoice.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class BloquePersona;
+class EditNumerico;
+class Entorno;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+class QTableView;
+class QToolButton;
+
+class TForm2 : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TForm2(Entorno& entorno, QWidget* padre = nullptr);
+    ~TForm2() override;
+
+    // The invoice as the controls hold it: parties, administration buyer and its units, bank account,
+    // series, number, dates, withholding rate and totals.
+    invoice::Invoice Instantanea() const;
+
+    Entorno& entorno() const
+    {
+        return m_entorno;
+    }
+
+    // Window state shared with the import.
+    bool Importando = false;
+    std::string CuentaCompleta;
+    QString NombreFichero;
+    QString RutaDelFichero;
+
+public Q_SLOTS:
+    void FormShow();
+    void AdvSmoothButton4Click();
+    void VALIDARClick();
+    void AdvSmoothButton2Click();
+    void Button2Click();
+    void Button4Click();
+    void Button5Click();
+    void RadioButton3Click();
+    void RadioButton4Click();
+    void RadioButton5Click();
+    void RadioButton6Click();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* objeto, QEvent* e) override;
+
+private:
+    // Enter outside the line grid moves on as Tab does. True when the key was taken.
+    bool FormKeyPress(QKeyEvent* tecla);
+
+    QGroupBox* CrearMisDatos();
+    QGroupBox* CrearCliente();
+    QGroupBox* CrearDetalle();
+    QGroupBox* CrearFormaDePago();
+    QGroupBox* CrearTotales();
+    QWidget* CrearBotonera();
+    void CrearCamposOcultos();
+    void OrdenarFoco();
+    void CargarRegistro();
+
+    Entorno& m_entorno;
+    bool m_mostrada = false;
+    std::unique_ptr<BloquePersona> m_emisor;
+    std::unique_ptr<BloquePersona> m_comprador;
+
+    // Issuer
+    QRadioButton* RadioButton3 = nullptr;
+    QRadioButton* RadioButton4 = nullptr;
+    QLineEdit *Edit1 = nullptr, *Edit2 = nullptr, *Edit3 = nullptr, *Edit4 = nullptr, *Edit5 = nullptr,
+              *Edit6 = nullptr, *Edit18 = nullptr, *Edit19 = nullptr, *Edit20 = nullptr, *Edit26 = nullptr,
+              *Edit28 = nullptr;
+    // Buyer
+    QCheckBox* CheckBox1 = nullptr;
+    QRadioButton* RadioButton5 = nullptr;
+    QRadioButton* RadioButton6 = nullptr;
+    QLineEdit *Edit7 = nullptr, *Edit8 = nullptr, *Edit9 = nullptr, *Edit10 = nullptr, *Edit11 = nullptr,
+              *Edit12 = nullptr, *Edit21 = nullptr, *Edit22 = nullptr, *Edit23 = nullptr, *Edit27 = nullptr;
+    QLineEdit *eGestor = nullptr, *eGestorName = nullptr, *eOficina = nullptr, *eOficinaName = nullptr,
+              *eUnidad = nullptr, *eUnidadName = nullptr;
+    // Lines
+    QTableView* SMDBGrid1 = nullptr;
+    QLineEdit* DBEdit1 = nullptr;
+    QCheckBox* DBCheckBox1 = nullptr;
+    QDateEdit* RzDBDateTimeEdit1 = nullptr;
+    // Payment and numbering
+    QLineEdit *Edit13 = nullptr, *Edit14 = nullptr, *Edit15 = nullptr, *Edit16 = nullptr, *Edit17 = nullptr,
+              *Edit24 = nullptr, *Edit25 = nullptr;
+    QDateEdit* FechaFactura = nullptr;
+    QDateEdit* FechaVencimiento = nullptr;
+    // Totals
+    EditNumerico *eBruto = nullptr, *eDto = nullptr, *eBase = nullptr, *eIva = nullptr, *eIRPF = nullptr,
+                 *eTotal = nullptr;
+    QComboBox* ComboBox1 = nullptr;
+    // Button bar
+    QToolButton *AdvSmoothButton1 = nullptr, *AdvSmoothButton2 = nullptr, *AdvSmoothButton3 = nullptr,
+                *AdvSmoothButton4 = nullptr, *AdvSmoothButton5 = nullptr, *AdvSmoothButton6 = nullptr;
+};

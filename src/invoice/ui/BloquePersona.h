@@ -1,0 +1,57 @@
+#pragma once
+// The issuer or buyer block of a window: which name fields and whether a contact person are shown for a legal
+// or a natural person. The main window's two blocks and the registration dialog share this one implementation.
+
+#include "invoice/Invoice.h"
+
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+
+// The controls of one block; the window owns them. `mail` is null for the buyer.
+struct CamposPersona
+{
+    QRadioButton* juridica = nullptr;
+    QRadioButton* fisica = nullptr;
+    QLabel* etiquetaNombre = nullptr; // shared by the company name and the first name
+    QLineEdit* razonSocial = nullptr;
+    QLineEdit* nombre = nullptr;
+    QLineEdit* apellido1 = nullptr;
+    QLabel* etiquetaApellido1 = nullptr;
+    QLineEdit* apellido2 = nullptr;
+    QLabel* etiquetaApellido2 = nullptr;
+    QLineEdit* direccion = nullptr;
+    QLineEdit* cp = nullptr;
+    QLineEdit* poblacion = nullptr;
+    QLineEdit* provincia = nullptr;
+    QLineEdit* nif = nullptr;
+    QLineEdit* contacto = nullptr;
+    QLabel* etiquetaContacto = nullptr;
+    QLineEdit* mail = nullptr;
+};
+
+class BloquePersona
+{
+public:
+    explicit BloquePersona(const CamposPersona& campos);
+
+    // Layout of each type. Both empty the contact person; hidden fields keep their text.
+    void AJuridica();
+    void AFisica();
+
+    // Places a party read from the settings file: checks its type's button, fills the fields of that type
+    // and the common ones, and applies the layout. A legal person keeps the contact person just placed.
+    void Cargar(const invoice::Party& persona);
+    // Every field as it stands, the hidden ones included.
+    invoice::Party Leer() const;
+
+    const CamposPersona& Campos() const
+    {
+        return m_c;
+    }
+
+private:
+    void MostrarJuridica();
+
+    CamposPersona m_c;
+};

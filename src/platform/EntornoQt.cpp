@@ -1,0 +1,187 @@
+#include "platform/EntornoQt.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#ifdef Q_OS_WIN
+#include <QSettings>
+#endif
+
+namespace {
+
+const QString kTituloPrograma = QStringLiteral("Brasvel");
+
+QMessageBox::StandardButton Caja(
+    QWidget* padre, QMessageBox::Icon icono, const QString& titulo, const QString& texto, bool conCancelar)
+{
+    QMessageBox caja(icono, titulo, texto, QMessageBox::Ok, padre);
+    caja.button(QMessageBox::Ok)->setText(QStringLiteral("Aceptar"));
+    if (conCancelar) {
+        caja.addButton(QMessageBox::Cancel)->setText(QStringLiteral("Cancelar"));
+        // A stray Enter must not confirm.
+        caja.setDefaultButton(QMessageBox::Cancel);
+        caja.setEscapeButton(QMessageBox::Cancel);
+    }
+    return static_cast<QMessageBox::StandardButton>(caja.exec());
+}
+
+// Shown while the signer runs: modal so the windows behind it take no input, yet they keep being painted by
+// the event loop that waits. It cannot be closed by the user; it goes away when the process ends.
+class DialogoEspera final : public QDialog
+{
+public:
+    explicit DialogoEspera(QWidget* padre)
+        : QDialog(padre, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    {
+        setWindowTitle(kTituloPrograma);
+        setModal(true);
+        auto* capa = new QVBoxLayout(this);
+        capa->addWidget(new QLabel(QStringLiteral("Esperando a que termine el programa de firma…"), this));
+        auto* barra = new QProgressBar(this);
+        barra->setRange(0, 0);
+        capa->addWidget(barra);
+    }
+
+    void reject() override
+    { }
+
+protected:
+    void closeEvent(QCloseEvent* e) override
+    {
+        if (e->spontaneous()) e->ignore();
+    }
+};
+
+} // namespace
+
+bool EntornoQt::Confirmar(QWidget* padre, const QString& texto)
+{
+    return Caja(padre, QMessageBox::Question, kTituloPrograma, texto, true) == QMessageBox::Ok;
+}
+
+void EntornoQt::Avisar(QWidget* padre, const QString& titulo, const QString& texto)
+{
+    Caja(padre, QMessageBox::Warning, titulo, texto, false);
+}
+
+void EntornoQt::Informar(QWidget* padre, const QString& titulo, const QString& texto)
+{
+    Caja(padre, QMessageBox::Information, titulo, texto, false);
+}
+
+void EntornoQt::MostrarError(QWidget* padre, const QString& titulo, const QString& texto)
+{
+    Caja(padre, QMessageBox::Critical, titulo, texto, false);
+}
+
+QString EntornoQt::FicheroAbrir(QWidget* padre, const QStringList& filtros, int indiceFiltro)
+{
+    QFileDialog dialogo(padre);
+    dialogo.setAcceptMode(QFileDialog::AcceptOpen);
+    dialogo.setFileMode(QFileDialog::ExistingFile);
+    dialogo.setNameFilters(filtros);
+    if (indiceFiltro >= 1 && indiceFiltro <= filtros.size()) dialogo.selectNameFilter(filtros.at(indiceFiltro - 1));
+    if (dialogo.exec() != QDialog::Accepted || dialogo.selectedFiles().isEmpty()) return {};
+    return dialogo.selectedFiles().constFirst();
+}
+
+QString EntornoQt::FicheroGuardar(
+    QWidget* padre, const QStringList& filtros, const QString& extensionDefecto, const QString& anterior)
+{
+    QFileDialog dialogo(padre);
+    dialogo.setAcceptMode(QFileDialog::AcceptSave);
+    dialogo.setFileMode(QFileDialog::AnyFile);
+    dialogo.setNameFilters(filtros);
+    dialogo.setDefaultSuffix(extensionDefecto);
+    if (!anterior.isEmpty()) dialogo.selectFile(anterior);
+    if (dialogo.exec() != QDialog::Accepted || dialogo.selectedFiles().isEmpty()) return {};
+    return dialogo.selectedFiles().constFirst();
+}
+
+std::optional<QString> EntornoQt::PedirTexto(QWidget* padre, const QString& titulo, const QString& etiqueta)
+{
+    QInputDialog dialogo(padre);
+    dialogo.setInputMode(QInputDialog::TextInput);
+    dialogo.setWindowTitle(titulo);
+    dialogo.setLabelText(etiqueta);
+    dialogo.setOkButtonText(QStringLiteral("Aceptar"));
+    dialogo.setCancelButtonText(QStringLiteral("Cancelar"));
+    if (dialogo.exec() != QDialog::Accepted) return std::nullopt;
+    return dialogo.textValue();
+}
+
+signing::Resultado EntornoQt::Ejecutar(QWidget* padre, const signing::Orden& orden)
+{
+    QProcess proceso;
+    proceso.setProgram(QString::fromStdString(orden.programa));
+    QStringList argumentos;
+    for (const std::string& a : orden.argumentos)
+        argumentos << QString::fromStdString(a);
+    proceso.setArguments(argumentos);
+    proceso.setWorkingDirectory(QString::fromStdString(orden.carpetaTrabajo));
+    // Nobody reads the signer's output; keeping it would only grow memory.
+    proceso.setStandardOutputFile(QProcess::nullDevice());
+    proceso.setStandardErrorFile(QProcess::nullDevice());
+    proceso.start(QIODevice::ReadOnly);
+    if (!proceso.waitForStarted(-1)) return {false, proceso.errorString().toStdString()};
+
+    QEventLoop espera;
+    QObject::connect(&proceso, &QProcess::finished, &espera, &QEventLoop::quit);
+    DialogoEspera aviso(padre);
+    aviso.show();
+    if (proceso.state() != QProcess::NotRunning) espera.exec();
+    aviso.hide();
+    return {true, {}};
+}
+
+void EntornoQt::AbrirUrl(const QUrl& url)
+{
+    QDesktopServices::openUrl(url);
+}
+
+QDate EntornoQt::Hoy() const
+{
+    return QDate::currentDate();
+}
+
+std::filesystem::path EntornoQt::CarpetaPrograma() const
+{
+    return std::filesystem::path(QCoreApplication::applicationDirPath().toStdU16String());
+}
+
+QStringList EntornoQt::ProgramasInstalados() const
+{
+    QStringList nombres;
+#ifdef Q_OS_WIN
+    const QString raiz = QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall");
+    QSettings registro(raiz, QSettings::NativeFormat);
+    for (const QString& subclave : registro.childGroups()) {
+        registro.beginGroup(subclave);
+        std::optional<QString> nombre;
+        bool desinstalar = false;
+        for (const QString& valor : registro.childKeys()) {
+            if (valor.compare(QStringLiteral("DisplayName"), Qt::CaseInsensitive) == 0)
+                nombre = registro.value(valor).toString();
+            else if (valor.compare(QStringLiteral("UninstallString"), Qt::CaseInsensitive) == 0)
+                desinstalar = true;
+        }
+        if (nombre && desinstalar) nombres << *nombre;
+        registro.endGroup();
+    }
+#else
+    for (const std::string& nombre : signing::ProgramasEnEscritorio(signing::CarpetasAplicacionesXdg()))
+        nombres << QString::fromStdString(nombre);
+#endif
+    return nombres;
+}

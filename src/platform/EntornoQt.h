@@ -1,0 +1,22 @@
+#pragma once
+// The real seam: Qt message boxes and dialogs, QProcess, the desktop's URL handler and the system clock.
+
+#include "platform/Entorno.h"
+
+class EntornoQt final : public Entorno
+{
+public:
+    bool Confirmar(QWidget* padre, const QString& texto) override;
+    void Avisar(QWidget* padre, const QString& titulo, const QString& texto) override;
+    void Informar(QWidget* padre, const QString& titulo, const QString& texto) override;
+    void MostrarError(QWidget* padre, const QString& titulo, const QString& texto) override;
+    QString FicheroAbrir(QWidget* padre, const QStringList& filtros, int indiceFiltro) override;
+    QString FicheroGuardar(
+        QWidget* padre, const QStringList& filtros, const QString& extensionDefecto, const QString& anterior) override;
+    std::optional<QString> PedirTexto(QWidget* padre, const QString& titulo, const QString& etiqueta) override;
+    signing::Resultado Ejecutar(QWidget* padre, const signing::Orden& orden) override;
+    void AbrirUrl(const QUrl& url) override;
+    QDate Hoy() const override;
+    std::filesystem::path CarpetaPrograma() const override;
+    QStringList ProgramasInstalados() const override;
+};

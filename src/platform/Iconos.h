@@ -1,0 +1,17 @@
+#pragma once
+// Pictures of the image buttons, drawn at run time so that the program needs no image files.
+
+#include <QIcon>
+
+namespace iconos {
+
+QIcon Importar(); // "Capturar Datos"
+QIcon Generar(); // "Generar Factura"
+QIcon Firmar(); // "Firmar Factura"
+QIcon Validar(); // "Validar"
+QIcon Contacto(); // "Contacto"
+QIcon Salir(); // "Salir / Cerrar Aplicación"
+QIcon Guardar(); // save in a dialog
+QIcon Cerrar(); // close a dialog
+
+} // namespace iconos

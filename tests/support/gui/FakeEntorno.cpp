@@ -1,0 +1,104 @@
+#include "FakeEntorno.h"
+
+#include <fstream>
+
+namespace {
+
+template <class T>
+T Siguiente(std::deque<T>& cola, T siNoHay)
+{
+    if (cola.empty()) return siNoHay;
+    T r = std::move(cola.front());
+    cola.pop_front();
+    return r;
+}
+
+} // namespace
+
+FakeEntorno::FakeEntorno()
+{
+    if (!m_carpeta.isValid()) qFatal("no temporary folder");
+}
+
+bool FakeEntorno::Confirmar(QWidget*, const QString& texto)
+{
+    llamadas.push_back({QStringLiteral("Confirmar"), {}, texto, {}, 0, {}, {}});
+    return Siguiente(respuestasConfirmar, false);
+}
+
+void FakeEntorno::Avisar(QWidget*, const QString& titulo, const QString& texto)
+{
+    llamadas.push_back({QStringLiteral("Avisar"), titulo, texto, {}, 0, {}, {}});
+}
+
+void FakeEntorno::Informar(QWidget*, const QString& titulo, const QString& texto)
+{
+    llamadas.push_back({QStringLiteral("Informar"), titulo, texto, {}, 0, {}, {}});
+}
+
+void FakeEntorno::MostrarError(QWidget*, const QString& titulo, const QString& texto)
+{
+    llamadas.push_back({QStringLiteral("MostrarError"), titulo, texto, {}, 0, {}, {}});
+}
+
+QString FakeEntorno::FicheroAbrir(QWidget*, const QStringList& filtros, int indiceFiltro)
+{
+    llamadas.push_back({QStringLiteral("FicheroAbrir"), {}, {}, filtros, indiceFiltro, {}, {}});
+    return Siguiente(respuestasFichero, QString());
+}
+
+QString FakeEntorno::FicheroGuardar(
+    QWidget*, const QStringList& filtros, const QString& extensionDefecto, const QString& anterior)
+{
+    llamadas.push_back({QStringLiteral("FicheroGuardar"), {}, {}, filtros, 0, extensionDefecto, anterior});
+    return Siguiente(respuestasFichero, QString());
+}
+
+std::optional<QString> FakeEntorno::PedirTexto(QWidget*, const QString& titulo, const QString& etiqueta)
+{
+    llamadas.push_back({QStringLiteral("PedirTexto"), titulo, etiqueta, {}, 0, {}, {}});
+    return Siguiente(respuestasTexto, std::optional<QString>());
+}
+
+signing::Resultado FakeEntorno::Ejecutar(QWidget*, const signing::Orden& orden)
+{
+    llamadas.push_back({QStringLiteral("Ejecutar"), {}, QString::fromStdString(orden.programa), {}, 0, {}, {}});
+    ordenes.push_back(orden);
+    return Siguiente(respuestasEjecutar, signing::Resultado {false, "no reply queued"});
+}
+
+void FakeEntorno::AbrirUrl(const QUrl& url)
+{
+    llamadas.push_back({QStringLiteral("AbrirUrl"), {}, url.toString(), {}, 0, {}, {}});
+    urls.push_back(url);
+}
+
+QDate FakeEntorno::Hoy() const
+{
+    return hoyFijo.value_or(QDate::currentDate());
+}
+
+std::filesystem::path FakeEntorno::CarpetaPrograma() const
+{
+    return std::filesystem::path(m_carpeta.path().toStdU16String());
+}
+
+QStringList FakeEntorno::ProgramasInstalados() const
+{
+    return programas;
+}
+
+void FakeEntorno::Escribir(const std::string& nombre, const std::string& contenido) const
+{
+    std::ofstream f(CarpetaPrograma() / nombre, std::ios::binary | std::ios::trunc);
+    f.write(contenido.data(), static_cast<std::streamsize>(contenido.size()));
+    if (!f) qFatal("cannot write %s", nombre.c_str());
+}
+
+std::vector<LlamadaEntorno> FakeEntorno::De(const QString& metodo) const
+{
+    std::vector<LlamadaEntorno> r;
+    for (const LlamadaEntorno& l : llamadas)
+        if (l.metodo == metodo) r.push_back(l);
+    return r;
+}

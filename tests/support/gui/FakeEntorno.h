@@ -1,0 +1,62 @@
+#pragma once
+// An Entorno for window tests: records every call with its texts and answers from queued replies. When no reply
+// is queued it answers as the user who cancels (false, empty text, nullopt, program not started).
+
+#include "platform/Entorno.h"
+
+#include <QTemporaryDir>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+struct LlamadaEntorno
+{
+    QString metodo; // "Confirmar", "Avisar", "Informar", "MostrarError", "FicheroAbrir", ...
+    QString titulo;
+    QString texto;
+    QStringList filtros;
+    int indiceFiltro = 0;
+    QString extension;
+    QString anterior;
+};
+
+class FakeEntorno : public Entorno
+{
+public:
+    FakeEntorno();
+
+    bool Confirmar(QWidget* padre, const QString& texto) override;
+    void Avisar(QWidget* padre, const QString& titulo, const QString& texto) override;
+    void Informar(QWidget* padre, const QString& titulo, const QString& texto) override;
+    void MostrarError(QWidget* padre, const QString& titulo, const QString& texto) override;
+    QString FicheroAbrir(QWidget* padre, const QStringList& filtros, int indiceFiltro) override;
+    QString FicheroGuardar(
+        QWidget* padre, const QStringList& filtros, const QString& extensionDefecto, const QString& anterior) override;
+    std::optional<QString> PedirTexto(QWidget* padre, const QString& titulo, const QString& etiqueta) override;
+    signing::Resultado Ejecutar(QWidget* padre, const signing::Orden& orden) override;
+    void AbrirUrl(const QUrl& url) override;
+    QDate Hoy() const override;
+    std::filesystem::path CarpetaPrograma() const override;
+    QStringList ProgramasInstalados() const override;
+
+    // Writes `contenido` byte for byte into a file of the program folder.
+    void Escribir(const std::string& nombre, const std::string& contenido) const;
+    // Calls of one method, in order.
+    std::vector<LlamadaEntorno> De(const QString& metodo) const;
+
+    std::deque<bool> respuestasConfirmar;
+    std::deque<QString> respuestasFichero; // for FicheroAbrir and FicheroGuardar
+    std::deque<std::optional<QString>> respuestasTexto;
+    std::deque<signing::Resultado> respuestasEjecutar;
+
+    std::vector<LlamadaEntorno> llamadas;
+    std::vector<signing::Orden> ordenes;
+    std::vector<QUrl> urls;
+
+    std::optional<QDate> hoyFijo = QDate(2024, 3, 15); // reset for the real date
+    QStringList programas;
+
+private:
+    QTemporaryDir m_carpeta;
+};

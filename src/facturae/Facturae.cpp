@@ -59,7 +59,11 @@ public:
         : m_f(factura)
         , m_retencion(tasaRetencion)
         , m_x(salida)
-    { }
+        , m_textoRetencion(FormatearImporte(tasaRetencion))
+    {
+        for (size_t g = 0; g < kTiposIva.size(); ++g)
+            m_textosTipo[g] = FormatearImporte(kTiposIva[g]);
+    }
 
     void Escribir()
     {
@@ -92,11 +96,11 @@ private:
         m_x.Cerrar();
     }
 
-    void Impuesto(std::string_view codigo, double tasa, std::string_view base, std::string_view cuota)
+    void Impuesto(std::string_view codigo, std::string_view tasa, std::string_view base, std::string_view cuota)
     {
         m_x.Abrir("Tax");
         m_x.Texto("TaxTypeCode", codigo);
-        Importe("TaxRate", tasa);
+        m_x.Texto("TaxRate", tasa);
         ImporteEnvuelto("TaxableBase", base);
         ImporteEnvuelto("TaxAmount", cuota);
         m_x.Cerrar();
@@ -224,7 +228,7 @@ private:
             if (!(bases[g] > 0)) continue;
             const double tipo = kTiposIva[g];
             const double cuota = tipo == 0 ? 0.0 : invoice::Redondear2(bases[g] * tipo / 100);
-            Impuesto("01", tipo, FormatearImporte(bases[g]), FormatearImporte(cuota));
+            Impuesto("01", m_textosTipo[g], FormatearImporte(bases[g]), FormatearImporte(cuota));
         }
         m_x.Cerrar();
     }
@@ -233,7 +237,7 @@ private:
     {
         if (!(m_retencion > 0)) return;
         m_x.Abrir("TaxesWithheld");
-        Impuesto("04", m_retencion, FormatearImporte(m_f.totales.base), FormatearImporte(m_f.totales.irpf));
+        Impuesto("04", m_textoRetencion, FormatearImporte(m_f.totales.base), FormatearImporte(m_f.totales.irpf));
         m_x.Cerrar();
     }
 
@@ -278,15 +282,15 @@ private:
             m_x.Cerrar();
             m_x.Cerrar();
         }
-        m_x.Texto("GrossAmount", canon ? TextoSeisDecimales(l.total) : FormatearImporte(l.total));
         const std::string base = FormatearImporte(l.total);
+        m_x.Texto("GrossAmount", canon ? TextoSeisDecimales(l.total) : base);
         if (m_retencion > 0) {
             m_x.Abrir("TaxesWithheld");
-            Impuesto("04", m_retencion, base, TextoImpuestoLinea(l.total * m_retencion / 100));
+            Impuesto("04", m_textoRetencion, base, TextoImpuestoLinea(l.total * m_retencion / 100));
             m_x.Cerrar();
         }
         m_x.Abrir("TaxesOutputs");
-        Impuesto("01", l.iva, base, TextoImpuestoLinea(l.IvaLinea()));
+        Impuesto("01", TextoTipo(l.iva), base, TextoImpuestoLinea(l.IvaLinea()));
         m_x.Cerrar();
         if (l.exento) {
             m_x.Abrir("SpecialTaxableEvent");
@@ -319,9 +323,19 @@ private:
         m_x.Cerrar();
     }
 
+    // Most lines carry one of the usual rates; their texts are made once per document.
+    std::string TextoTipo(double tipo) const
+    {
+        for (size_t g = 0; g < kTiposIva.size(); ++g)
+            if (tipo == kTiposIva[g]) return m_textosTipo[g];
+        return FormatearImporte(tipo);
+    }
+
     const Invoice& m_f;
     const double m_retencion;
     EscritorXml m_x;
+    const std::string m_textoRetencion;
+    std::array<std::string, kTiposIva.size()> m_textosTipo;
 };
 
 } // namespace

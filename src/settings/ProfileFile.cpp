@@ -164,23 +164,35 @@ std::string UnaLinea(std::string_view s)
 
 // ---------------------------------------------------------------- encodings
 
-std::string DesdeAnsi(std::string&& bytes)
+// Converted in place, from the end backwards: the text only grows, so no second copy of a big file is needed.
+void DesdeAnsi(std::string& texto)
 {
-    std::size_t altos = 0;
-    for (const char c : bytes)
-        altos += static_cast<unsigned char>(c) >= 0x80;
-    if (altos == 0) return std::move(bytes);
-    std::string texto;
-    texto.reserve(bytes.size() + altos * 2);
-    for (const char c : bytes) {
+    std::size_t extra = 0;
+    for (const char c : texto) {
         const unsigned char u = static_cast<unsigned char>(c);
-        if (u < 0x80)
-            texto += c;
-        else
-            AnadirUtf8(texto, u < 0xA0 ? kAnsi80[u - 0x80] : char32_t {u});
+        if (u >= 0x80) extra += (u >= 0xA0 || kAnsi80[u - 0x80] < 0x800) ? 1 : 2;
     }
-    bytes = std::string();
-    return texto;
+    if (extra == 0) return;
+    std::size_t leer = texto.size();
+    texto.resize(texto.size() + extra);
+    std::size_t escribir = texto.size();
+    char* p = texto.data();
+    while (leer > 0) {
+        const unsigned char u = static_cast<unsigned char>(p[--leer]);
+        if (u < 0x80) {
+            p[--escribir] = static_cast<char>(u);
+            continue;
+        }
+        const char32_t cp = u < 0xA0 ? kAnsi80[u - 0x80] : char32_t {u};
+        if (cp < 0x800) {
+            p[--escribir] = static_cast<char>(0x80 | (cp & 0x3F));
+            p[--escribir] = static_cast<char>(0xC0 | (cp >> 6));
+        } else {
+            p[--escribir] = static_cast<char>(0x80 | (cp & 0x3F));
+            p[--escribir] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            p[--escribir] = static_cast<char>(0xE0 | (cp >> 12));
+        }
+    }
 }
 
 std::string DesdeUtf16(const std::string& bytes, std::size_t desde, std::string& colaImpar)
@@ -383,6 +395,8 @@ bool LeerBytes(const std::filesystem::path& ruta, std::string& bytes, bool& trun
     std::FILE* f = std::fopen(ruta.c_str(), "rb");
     if (!f) return false;
     const auto tamano = std::filesystem::file_size(ruta, ec);
+    // Room for a Windows-1252 text to grow into UTF-8 in place; pages never touched cost no memory.
+    if (!ec) bytes.reserve(static_cast<std::size_t>(std::min<std::uintmax_t>(tamano, ProfileFile::kMaxBytes)) * 3);
     bytes.resize(ec ? std::size_t {1} << 16
                     : static_cast<std::size_t>(std::min<std::uintmax_t>(tamano, ProfileFile::kMaxBytes)));
     std::size_t leidos = 0;
@@ -523,7 +537,8 @@ ProfileFile::ProfileFile(std::filesystem::path ruta)
             d->codificacion = Codificacion::Utf8;
             d->texto = std::move(bytes);
         } else {
-            d->texto = DesdeAnsi(std::move(bytes));
+            DesdeAnsi(bytes);
+            d->texto = std::move(bytes);
         }
     }
     // New lines take the file's own line end.

@@ -1,0 +1,142 @@
+#include "settings/Concellos.h"
+
+#include "core/TempDir.h"
+#include "settings/ProfileFile.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Lista = std::vector<std::string>;
+
+invoice::UnidadesAdmon Unidades(const std::string& sufijo)
+{
+    return {"G" + sufijo, "Gestor " + sufijo, "O" + sufijo, "Oficina " + sufijo, "U" + sufijo, "Unidad " + sufijo};
+}
+
+TEST(Concellos, PrimerGuardadoEnFicheroInexistente)
+{
+    TempDir dir;
+    EXPECT_EQ(settings::ListarConcellos(dir.Ruta()), Lista {});
+    std::string error;
+    ASSERT_TRUE(settings::GuardarConcello(dir.Ruta(),
+        "vilagarc\xC3\xAD"
+        "a",
+        Unidades("1"), error))
+        << error;
+    EXPECT_EQ(dir.Leer("Concellos.Ini"),
+        "[VILAGARC\xED"
+        "A]\r\nNOMBRE_ORGANO=Gestor 1\r\nNombre_Oficina=Oficina 1\r\nNombre_Unidad=Unidad 1\r\n"
+        "ORGANO=G1\r\nOficina=O1\r\nUnidad=U1\r\n[CONCELLOS]\r\n1=VILAGARC\xED"
+        "A\r\n[REGISTRO]\r\nCUANTOS=1\r\n");
+    EXPECT_EQ(settings::ListarConcellos(dir.Ruta()),
+        Lista {"VILAGARC\xC3\xAD"
+               "A"});
+}
+
+TEST(Concellos, SegundoGuardadoEnOtraCajaSobrescribeSinEntradaNueva)
+{
+    TempDir dir;
+    std::string error;
+    ASSERT_TRUE(settings::GuardarConcello(dir.Ruta(), "Lugo", Unidades("1"), error)) << error;
+    ASSERT_TRUE(settings::GuardarConcello(dir.Ruta(), "Ourense", Unidades("2"), error)) << error;
+    ASSERT_TRUE(settings::GuardarConcello(dir.Ruta(), "lUGo", Unidades("3"), error)) << error;
+    EXPECT_EQ(settings::ListarConcellos(dir.Ruta()), (Lista {"LUGO", "OURENSE"}));
+    const settings::ProfileFile ini(dir / "Concellos.Ini");
+    EXPECT_EQ(ini.LeerEntero("REGISTRO", "CUANTOS"), 2);
+    const invoice::UnidadesAdmon u = settings::LeerUnidades(dir.Ruta(), "lugo");
+    EXPECT_EQ(u.gestor, "G3");
+    EXPECT_EQ(u.gestorName, "Gestor 3");
+    EXPECT_EQ(u.oficina, "O3");
+    EXPECT_EQ(u.oficinaName, "Oficina 3");
+    EXPECT_EQ(u.unidad, "U3");
+    EXPECT_EQ(u.unidadName, "Unidad 3");
+}
+
+TEST(Concellos, ListaDeClavesCeroACuantos)
+{
+    struct Caso
+    {
+        const char* nombre;
+        const char* fichero;
+        Lista lista;
+    };
+    const Caso kCasos[] = {
+        {"cuantos mayor que las claves", "[REGISTRO]\nCUANTOS=9\n[CONCELLOS]\n1=A\n3=C\n", {"A", "C"}},
+        {"clave cero y vacías", "[registro]\ncuantos=3\n[concellos]\n2=B\n0=CERO\n1=\n3=\"\"\n", {"CERO", "B"}},
+        {"más claves que cuantos", "[REGISTRO]\nCUANTOS=1\n[CONCELLOS]\n1=A\n2=B\n", {"A"}},
+        {"cuantos negativo", "[REGISTRO]\nCUANTOS=-1\n[CONCELLOS]\n0=A\n1=B\n", {}},
+        {"cuantos no numérico", "[REGISTRO]\nCUANTOS=muchos\n[CONCELLOS]\n0=A\n1=B\n", {"A"}},
+        {"solo la forma decimal", "[REGISTRO]\nCUANTOS=2\n[CONCELLOS]\n01=A\n+2=B\n 2 =C\n", {"C"}},
+        {"cuantos enorme", "[REGISTRO]\nCUANTOS=99999999999999999999\n[CONCELLOS]\n7=A\n", {"A"}},
+    };
+    for (const Caso& c : kCasos) {
+        SCOPED_TRACE(c.nombre);
+        TempDir dir;
+        dir.Escribir("Concellos.Ini", c.fichero);
+        EXPECT_EQ(settings::ListarConcellos(dir.Ruta()), c.lista);
+    }
+}
+
+TEST(Concellos, CuantosNegativoGuardaEnCuantosMasUno)
+{
+    TempDir dir;
+    dir.Escribir("Concellos.Ini", "[REGISTRO]\nCUANTOS=-3\n");
+    std::string error;
+    ASSERT_TRUE(settings::GuardarConcello(dir.Ruta(), "Vigo", Unidades("1"), error)) << error;
+    const settings::ProfileFile ini(dir / "Concellos.Ini");
+    EXPECT_EQ(ini.LeerTexto("CONCELLOS", "-2"), "VIGO");
+    EXPECT_EQ(ini.LeerEntero("REGISTRO", "CUANTOS"), -2);
+}
+
+TEST(Concellos, NombreVacioNoEscribeNada)
+{
+    TempDir dir;
+    std::string error;
+    EXPECT_TRUE(settings::GuardarConcello(dir.Ruta(), "", Unidades("1"), error));
+    EXPECT_FALSE(dir.Existe("Concellos.Ini"));
+    const std::string antes = "[REGISTRO]\nCUANTOS=0\n";
+    dir.Escribir("Concellos.Ini", antes);
+    EXPECT_TRUE(settings::GuardarConcello(dir.Ruta(), "", Unidades("1"), error));
+    EXPECT_EQ(dir.Leer("Concellos.Ini"), antes);
+}
+
+TEST(Concellos, MayusculasSoloDeAaZ)
+{
+    EXPECT_EQ(settings::MayusculasAZ("vilagarc\xC3\xAD"
+                                     "a"),
+        "VILAGARC\xC3\xAD"
+        "A");
+    EXPECT_EQ(settings::MayusculasAZ("a coru\xC3\xB1"
+                                     "a 1-z"),
+        "A CORU\xC3\xB1"
+        "A 1-Z");
+}
+
+TEST(Concellos, CompradorConSuProvinciaOLaDeSiempre)
+{
+    TempDir dir;
+    dir.Escribir("Concellos.Ini",
+        "[LUGO]\nNOMBRE=Concello de Lugo\nDIRECCION=Praza Maior 1\nCP=27001\n"
+        "POBLACION=Lugo\nNIF=P2702800I\nPROVINCIA=LUGO\n"
+        "[VIGO]\nNOMBRE=Concello de Vigo\nNIF=P3605700H\n[CEE]\nPROVINCIA=\n");
+    const invoice::Party lugo = settings::LeerCompradorConcello(dir.Ruta(), "LUGO");
+    EXPECT_EQ(lugo.razonSocial, "Concello de Lugo");
+    EXPECT_EQ(lugo.direccion, "Praza Maior 1");
+    EXPECT_EQ(lugo.cp, "27001");
+    EXPECT_EQ(lugo.poblacion, "Lugo");
+    EXPECT_EQ(lugo.nif, "P2702800I");
+    EXPECT_EQ(lugo.provincia, "LUGO");
+    const invoice::Party vigo = settings::LeerCompradorConcello(dir.Ruta(), "vigo");
+    EXPECT_EQ(vigo.razonSocial, "Concello de Vigo");
+    EXPECT_EQ(vigo.direccion, "");
+    EXPECT_EQ(vigo.provincia,
+        "A CORU\xC3\x91"
+        "A");
+    EXPECT_EQ(settings::LeerCompradorConcello(dir.Ruta(), "CEE").provincia, "");
+    EXPECT_EQ(settings::LeerCompradorConcello(dir.Ruta(), "").provincia,
+        "A CORU\xC3\x91"
+        "A");
+}
+
+} // namespace

@@ -1,0 +1,155 @@
+#include "settings/Registro.h"
+
+#include "core/TempDir.h"
+#include "settings/ProfileFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using invoice::TipoPersona;
+
+namespace {
+
+invoice::Party Persona(TipoPersona tipo)
+{
+    invoice::Party p;
+    p.tipo = tipo;
+    p.razonSocial = "Talleres D\xC3\xAD"
+                    "az S.L.";
+    p.nombre = "Mar\xC3\xAD"
+               "a";
+    p.apellido1 = "Pe\xC3\xB1"
+                  "a";
+    p.apellido2 = "Rey";
+    p.direccion = "R\xC3\xBA"
+                  "a Nova 1";
+    p.cp = "15001";
+    p.poblacion = "A Coru\xC3\xB1"
+                  "a";
+    p.provincia = "A CORU\xC3\x91"
+                  "A";
+    p.nif = "B15000000";
+    p.contacto = "Xan";
+    p.mail = "a@b.es";
+    return p;
+}
+
+const invoice::BankAccount kBanco {"2100", "0001", "23", "0123456789", "ES0021000001230123456789"};
+
+TEST(Registro, FisicaEscribeSuOrdenYContactoVacio)
+{
+    TempDir dir;
+    EXPECT_FALSE(settings::ExisteRegistro(dir.Ruta()));
+    std::string error;
+    ASSERT_TRUE(settings::GuardarMisDatos(dir.Ruta(), kBanco, Persona(TipoPersona::Fisica), error)) << error;
+    EXPECT_TRUE(settings::ExisteRegistro(dir.Ruta()));
+    EXPECT_EQ(dir.Leer("Registro.Ini"),
+        "[MISDATOS]\r\nENTIDAD=2100\r\nOFICINA=0001\r\nDC=23\r\nCUENTA=0123456789\r\n"
+        "IBAN=ES0021000001230123456789\r\nPERSONA=F\r\nNOMBRE=Mar\xED"
+        "a\r\nAPELLIDO1=Pe\xF1"
+        "a\r\nAPELLIDO2=Rey\r\n"
+        "DIRECCION=R\xFA"
+        "a Nova 1\r\nCP=15001\r\nPOBLACION=A Coru\xF1"
+        "a\r\nPROVINCIA=A CORU\xD1"
+        "A\r\n"
+        "NIF=B15000000\r\nCONTACTO=\r\nMAIL=a@b.es\r\n");
+
+    const settings::MisDatos leidos = settings::LeerMisDatos(dir.Ruta());
+    EXPECT_EQ(leidos.tipo, TipoPersona::Fisica);
+    EXPECT_EQ(leidos.emisor.nombre,
+        "Mar\xC3\xAD"
+        "a");
+    EXPECT_EQ(leidos.emisor.apellido2, "Rey");
+    EXPECT_EQ(leidos.emisor.razonSocial, "");
+    EXPECT_EQ(leidos.emisor.provincia,
+        "A CORU\xC3\x91"
+        "A");
+    EXPECT_EQ(leidos.banco.iban, kBanco.iban);
+}
+
+TEST(Registro, JuridicaTrasFisicaConservaLosApellidos)
+{
+    TempDir dir;
+    std::string error;
+    ASSERT_TRUE(settings::GuardarMisDatos(dir.Ruta(), kBanco, Persona(TipoPersona::Fisica), error)) << error;
+    ASSERT_TRUE(settings::GuardarMisDatos(dir.Ruta(), kBanco, Persona(TipoPersona::Juridica), error)) << error;
+    const settings::ProfileFile ini(dir / "Registro.Ini");
+    EXPECT_EQ(ini.LeerTexto("MISDATOS", "PERSONA"), "J");
+    EXPECT_EQ(ini.LeerTexto("MISDATOS", "NOMBRE"),
+        "Talleres D\xC3\xAD"
+        "az S.L.");
+    EXPECT_EQ(ini.LeerTexto("MISDATOS", "APELLIDO1"),
+        "Pe\xC3\xB1"
+        "a");
+    EXPECT_EQ(ini.LeerTexto("MISDATOS", "CONTACTO"), "Xan");
+
+    const settings::MisDatos leidos = settings::LeerMisDatos(dir.Ruta());
+    EXPECT_EQ(leidos.tipo, TipoPersona::Juridica);
+    EXPECT_EQ(leidos.emisor.razonSocial,
+        "Talleres D\xC3\xAD"
+        "az S.L.");
+    EXPECT_EQ(leidos.emisor.contacto, "Xan");
+    EXPECT_EQ(leidos.emisor.apellido1, "");
+}
+
+TEST(Registro, SoloLaPrimeraLetraMayusculaDePersonaCuenta)
+{
+    struct Caso
+    {
+        const char* persona;
+        std::optional<TipoPersona> tipo;
+    };
+    const Caso kCasos[] = {{"J", TipoPersona::Juridica}, {"Jx", TipoPersona::Juridica}, {"F", TipoPersona::Fisica},
+        {"j", std::nullopt}, {"jJ", std::nullopt}, {"f", std::nullopt}, {"", std::nullopt}, {"X", std::nullopt}};
+    for (const Caso& c : kCasos) {
+        SCOPED_TRACE(c.persona);
+        TempDir dir;
+        dir.Escribir("Registro.Ini",
+            std::string("[misdatos]\nentidad=2100\nPERSONA=") + c.persona
+                + "\nNOMBRE=N\nCONTACTO=C\nAPELLIDO1=A\nNIF=X1\n");
+        const settings::MisDatos d = settings::LeerMisDatos(dir.Ruta());
+        EXPECT_EQ(d.banco.entidad, "2100");
+        EXPECT_EQ(d.tipo, c.tipo);
+        const bool juridica = c.tipo == TipoPersona::Juridica, fisica = c.tipo == TipoPersona::Fisica;
+        EXPECT_EQ(d.emisor.razonSocial, juridica ? "N" : "");
+        EXPECT_EQ(d.emisor.contacto, juridica ? "C" : "");
+        EXPECT_EQ(d.emisor.nombre, fisica ? "N" : "");
+        EXPECT_EQ(d.emisor.apellido1, fisica ? "A" : "");
+        EXPECT_EQ(d.emisor.nif, c.tipo ? "X1" : "");
+    }
+}
+
+TEST(Registro, AutoFirmaEnSuSeccionSinTocarMisDatos)
+{
+    TempDir dir;
+    const std::string misDatos = "[MISDATOS]\r\nNOMBRE=Yo\r\n";
+    dir.Escribir("Registro.Ini", misDatos);
+    const settings::AutoFirmaSettings valores {"/opt/autofirma", "AutoFirma.exe", "Sign -certgui", "-format FACTURAE"};
+    std::string error;
+    ASSERT_TRUE(settings::GuardarAutoFirma(dir.Ruta(), valores, error)) << error;
+    EXPECT_EQ(dir.Leer("Registro.Ini"),
+        misDatos
+            + "[AUTOFIRMA]\r\nRUTAPROGRAMA=/opt/autofirma\r\n"
+              "PROGRAMA=AutoFirma.exe\r\nCOMANDO=Sign -certgui\r\n"
+              "FIRMA=-format FACTURAE\r\n");
+    const settings::AutoFirmaSettings leidos = settings::LeerAutoFirma(dir.Ruta());
+    EXPECT_EQ(leidos.rutaPrograma, valores.rutaPrograma);
+    EXPECT_EQ(leidos.programa, valores.programa);
+    EXPECT_EQ(leidos.comando, valores.comando);
+    EXPECT_EQ(leidos.firma, valores.firma);
+}
+
+TEST(Registro, SinFicheroTodoVacioYGuardarEnCarpetaInexistenteFalla)
+{
+    TempDir dir;
+    const settings::MisDatos d = settings::LeerMisDatos(dir.Ruta());
+    EXPECT_FALSE(d.tipo.has_value());
+    EXPECT_EQ(d.banco.entidad, "");
+    EXPECT_EQ(settings::LeerAutoFirma(dir.Ruta()).rutaPrograma, "");
+    std::string error;
+    EXPECT_FALSE(settings::GuardarAutoFirma(dir / "falta", {}, error));
+    EXPECT_EQ(error, std::strerror(ENOENT));
+}
+
+} // namespace

@@ -1,1 +1,315 @@
-// import reader: to come
+#include "import/ImportaFactura.h"
+
+#include "banking/Banking.h"
+#include "facturae/Facturae.h"
+#include "invoice/Totales.h"
+#include "settings/ProfileFile.h"
+#include "settings/Registro.h"
+
+#include <string_view>
+#include <utility>
+
+namespace importacion {
+
+namespace {
+
+using invoice::TipoPersona;
+
+constexpr const char* kGenerales = "DATOS_GENERALES";
+constexpr const char* kVendedor = "VENDEDOR";
+constexpr const char* kComprador = "COMPRADOR";
+constexpr const char* kAdmon = "ADMON";
+constexpr const char* kLineas = "LINEAS";
+
+std::optional<TipoPersona> Persona(const std::string& valor)
+{
+    // Exactly one capital letter; "j", "Juridica" or " J " inside quotes leave the party alone.
+    if (valor == "J") return TipoPersona::Juridica;
+    if (valor == "F") return TipoPersona::Fisica;
+    return std::nullopt;
+}
+
+// Reads the keys of the chosen type only, as the window would show them.
+void LeerParte(const settings::ProfileFile& ini, const char* seccion, bool conMail, std::optional<TipoPersona>& tipo,
+    invoice::Party& p)
+{
+    const auto leer = [&](const char* clave) { return ini.LeerTexto(seccion, clave); };
+    tipo = Persona(leer("PERSONA"));
+    if (!tipo) return;
+    p.tipo = *tipo;
+    if (*tipo == TipoPersona::Juridica) {
+        p.razonSocial = leer("NOMBRE");
+        p.contacto = leer("CONTACTO");
+    } else {
+        p.nombre = leer("NOMBRE");
+        p.apellido1 = leer("APELLIDO1");
+        p.apellido2 = leer("APELLIDO2");
+    }
+    p.direccion = leer("DIRECCION");
+    p.cp = leer("CP");
+    p.poblacion = leer("POBLACION");
+    p.provincia = leer("PROVINCIA");
+    p.nif = leer("NIF");
+    if (conMail) p.mail = leer("MAIL");
+}
+
+void AplicarParte(
+    const std::optional<TipoPersona>& tipo, const invoice::Party& origen, bool conMail, invoice::Party& destino)
+{
+    if (!tipo) return;
+    destino.tipo = *tipo;
+    if (*tipo == TipoPersona::Juridica) {
+        destino.razonSocial = origen.razonSocial;
+        destino.contacto = origen.contacto;
+    } else {
+        destino.nombre = origen.nombre;
+        destino.apellido1 = origen.apellido1;
+        destino.apellido2 = origen.apellido2;
+        // A natural person has no contact, whatever the file says.
+        destino.contacto.clear();
+    }
+    destino.direccion = origen.direccion;
+    destino.cp = origen.cp;
+    destino.poblacion = origen.poblacion;
+    destino.provincia = origen.provincia;
+    destino.nif = origen.nif;
+    if (conMail) destino.mail = origen.mail;
+}
+
+// Cut to a number of characters, never inside one (the INI layer hands over UTF-8).
+std::string CortarCaracteres(std::string texto, std::size_t maximo)
+{
+    std::size_t caracteres = 0;
+    for (std::size_t i = 0; i < texto.size(); ++i) {
+        if ((static_cast<unsigned char>(texto[i]) & 0xC0) == 0x80) continue;
+        if (++caracteres > maximo) {
+            texto.resize(i);
+            break;
+        }
+    }
+    return texto;
+}
+
+std::string_view Recortar(std::string_view t)
+{
+    while (!t.empty() && (t.front() == ' ' || t.front() == '\t'))
+        t.remove_prefix(1);
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\t'))
+        t.remove_suffix(1);
+    return t;
+}
+
+// "2000000000" -> "2.000.000.000".
+std::string AgruparMiles(std::string_view digitos)
+{
+    while (digitos.size() > 1 && digitos.front() == '0')
+        digitos.remove_prefix(1);
+    std::string r;
+    for (std::size_t i = 0; i < digitos.size(); ++i) {
+        if (i > 0 && (digitos.size() - i) % 3 == 0) r.push_back('.');
+        r.push_back(digitos[i]);
+    }
+    return r;
+}
+
+std::string MensajeDemasiadasLineas(std::string_view digitos)
+{
+    return "El fichero de importación indica " + AgruparMiles(digitos) + " líneas; el máximo es "
+        + AgruparMiles(std::to_string(kMaxLineas)) + ".";
+}
+
+// The line count: a whole number, 1 when it is missing or is not one. Refused (message in `error`) above the
+// bound, including a run of digits too long for any integer.
+std::optional<long long> LeerCuenta(const settings::ProfileFile& ini, std::string& error)
+{
+    const std::optional<std::string> valor = ini.Leer(kGenerales, kLineas);
+    if (!valor) return 1;
+    const std::optional<long long> n = invoice::TextoAEntero(*valor);
+    if (n) {
+        if (*n <= kMaxLineas) return *n;
+        std::string_view t = Recortar(*valor);
+        if (t.front() == '+') t.remove_prefix(1);
+        error = MensajeDemasiadasLineas(t);
+        return std::nullopt;
+    }
+    std::string_view t = Recortar(*valor);
+    if (!t.empty() && t.front() == '+') t.remove_prefix(1);
+    const bool soloDigitos = !t.empty() && t.find_first_not_of("0123456789") == std::string_view::npos;
+    if (!soloDigitos) return 1;
+    error = MensajeDemasiadasLineas(t);
+    return std::nullopt;
+}
+
+} // namespace
+
+Lectura LeerImportacion(
+    const std::filesystem::path& ruta, const invoice::FormatoFecha& formato, const invoice::Fecha& hoy)
+{
+    Lectura r;
+    const settings::ProfileFile ini(ruta);
+    if (ini.Truncado()) {
+        r.error = "El fichero de importación es demasiado grande; el máximo es "
+            + std::to_string(settings::ProfileFile::kMaxBytes >> 20) + " MB.";
+        return r;
+    }
+    DatosImportacion d;
+    d.serie = ini.LeerTexto(kGenerales, "SERIE");
+    d.factura = ini.LeerTexto(kGenerales, "FACTURA");
+
+    const std::string fecha = ini.LeerTexto(kGenerales, "FECHA");
+    const std::optional<invoice::Fecha> emision = invoice::TextoAFecha(fecha, formato, hoy);
+    if (!emision) {
+        r.error = invoice::ErrorFecha(fecha);
+        return r;
+    }
+    d.fecha = *emision;
+    const std::string vencimiento = ini.LeerTexto(kGenerales, "VENCIMIENTO");
+    if (!vencimiento.empty()) {
+        const std::optional<invoice::Fecha> v = invoice::TextoAFecha(vencimiento, formato, hoy);
+        if (!v) {
+            r.error = invoice::ErrorFecha(vencimiento);
+            return r;
+        }
+        d.vencimiento = *v;
+    }
+
+    d.banco.entidad = ini.LeerTexto(kVendedor, "ENTIDAD");
+    d.banco.oficina = ini.LeerTexto(kVendedor, "OFICINA");
+    d.banco.dc = ini.LeerTexto(kVendedor, "DC");
+    d.banco.cuenta = ini.LeerTexto(kVendedor, "CUENTA");
+    const std::optional<long long> cuenta = LeerCuenta(ini, r.error);
+    if (!cuenta) return r;
+
+    LeerParte(ini, kVendedor, true, d.tipoEmisor, d.emisor);
+    LeerParte(ini, kComprador, false, d.tipoComprador, d.comprador);
+
+    const auto admon = [&](const char* clave) { return ini.LeerTexto(kAdmon, clave); };
+    d.unidades.gestor = admon("GESTOR");
+    d.unidades.oficina = admon("OFICINA");
+    d.unidades.unidad = admon("UNIDAD");
+    d.unidades.gestorName = admon("NOMBREGESTOR");
+    d.unidades.oficinaName = admon("NOMBREOFICINA");
+    d.unidades.unidadName = admon("NOMBREUNIDAD");
+
+    if (*cuenta > 0) {
+        d.lineas.reserve(static_cast<std::size_t>(*cuenta));
+        std::string clave;
+        const auto valor = [&](std::string_view palabra, const std::string& n) {
+            clave.assign(palabra).append(n);
+            return ini.Leer(kLineas, clave);
+        };
+        const auto numero = [&](std::string_view palabra, const std::string& n) {
+            const std::optional<std::string> v = valor(palabra, n);
+            return v ? invoice::TextoANumero(*v).value_or(0) : 0.0;
+        };
+        for (long long i = 1; i <= *cuenta; ++i) {
+            const std::string n = std::to_string(i);
+            LineaImportada& l = d.lineas.emplace_back();
+            if (std::optional<std::string> nombre = valor("NOMBRE", n))
+                l.nombre = CortarCaracteres(std::move(*nombre), kMaxDescripcion);
+            l.precio = numero("PRECIO", n);
+            l.cantidad = numero("CANTIDAD", n);
+            l.dto = numero("DTO", n);
+            l.iva = numero("IVA", n);
+        }
+    }
+    r.datos = std::move(d);
+    return r;
+}
+
+Aplicacion AplicarImportacion(const DatosImportacion& datos, invoice::Invoice& factura, invoice::Memoria& lineas)
+{
+    Aplicacion r;
+    factura.serie = datos.serie;
+    factura.numero = datos.factura;
+    factura.fechaFactura = datos.fecha;
+    factura.fechaVencimiento = datos.vencimiento;
+    factura.cuenta.entidad = datos.banco.entidad;
+    factura.cuenta.oficina = datos.banco.oficina;
+    factura.cuenta.dc = datos.banco.dc;
+    factura.cuenta.cuenta = datos.banco.cuenta;
+    AplicarParte(datos.tipoEmisor, datos.emisor, true, factura.emisor);
+    AplicarParte(datos.tipoComprador, datos.comprador, false, factura.comprador);
+
+    factura.unidades = datos.unidades;
+    // The import ticks the box but never unticks it.
+    if (!datos.unidades.gestor.empty() && !factura.administracion) {
+        factura.administracion = true;
+        r.administracionMarcada = true;
+    }
+
+    lineas.Vaciar();
+    lineas.Reservar(datos.lineas.size());
+    for (const LineaImportada& l : datos.lineas) {
+        lineas.Anadir();
+        lineas.Modificar([&l](invoice::InvoiceLine& fila) {
+            fila.descripcion = l.nombre;
+            fila.precio = l.precio;
+            fila.cantidad = l.cantidad;
+            fila.dto = l.dto;
+            fila.iva = l.iva;
+        });
+        lineas.Guardar();
+    }
+
+    // The control digits are not supplied here: an empty DC gives an IBAN over the other 18 characters.
+    const std::string cuentaCompleta
+        = factura.cuenta.entidad + factura.cuenta.oficina + factura.cuenta.dc + factura.cuenta.cuenta;
+    factura.cuenta.iban = banking::CalcularIBAN(cuentaCompleta);
+    factura.totales = invoice::CalcularTotales(lineas.Filas(), factura.tasaIrpf);
+    return r;
+}
+
+invoice::Invoice FacturaInicial(const std::filesystem::path& carpetaPrograma, const invoice::Fecha& hoy)
+{
+    invoice::Invoice f;
+    f.fechaFactura = hoy;
+    f.fechaVencimiento = hoy;
+    if (!settings::ExisteRegistro(carpetaPrograma)) return f;
+    settings::MisDatos datos = settings::LeerMisDatos(carpetaPrograma);
+    // The IBAN is taken as stored, not derived.
+    f.cuenta = std::move(datos.banco);
+    if (datos.tipo) {
+        f.emisor = std::move(datos.emisor);
+        f.emisor.tipo = *datos.tipo;
+    }
+    return f;
+}
+
+std::filesystem::path RutaDocumento(const std::filesystem::path& ficheroImportacion)
+{
+    // The name up to its last dot (the whole name without one); a dot in a folder name does not count.
+    std::filesystem::path::string_type nombre = ficheroImportacion.filename().native();
+    if (const std::size_t punto = nombre.rfind('.'); punto != nombre.npos) nombre.resize(punto);
+    std::filesystem::path destino = ficheroImportacion.parent_path() / nombre;
+    destino += ".XML";
+    return destino;
+}
+
+std::optional<invoice::Invoice> FacturaImportada(const std::filesystem::path& carpetaPrograma,
+    const std::filesystem::path& fichero, const std::string& tasaIrpf, const invoice::FormatoFecha& formato,
+    const invoice::Fecha& hoy, std::string& error)
+{
+    Lectura lectura = LeerImportacion(fichero, formato, hoy);
+    if (!lectura.datos) {
+        error = std::move(lectura.error);
+        return std::nullopt;
+    }
+    invoice::Invoice factura = FacturaInicial(carpetaPrograma, hoy);
+    factura.tasaIrpf = tasaIrpf;
+    invoice::Memoria lineas;
+    AplicarImportacion(*lectura.datos, factura, lineas);
+    factura.lineas = lineas.Filas();
+    return factura;
+}
+
+bool GenerarDocumento(const invoice::Invoice& factura, const std::filesystem::path& destino, std::string& error)
+{
+    if (factura.cuenta.entidad.empty()) {
+        error = kMensajeDatosBancarios;
+        return false;
+    }
+    return facturae::GuardarFacturae(factura, destino, error);
+}
+
+} // namespace importacion

@@ -1,0 +1,91 @@
+#pragma once
+// The invoice import file (Factura.Ini or a file the user picks): read whole into a plain result first, then
+// applied to the invoice and its line table, so that a file that fails leaves the invoice as it was.
+
+#include "invoice/Conversiones.h"
+#include "invoice/Invoice.h"
+#include "invoice/Memoria.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace importacion {
+
+inline constexpr const char* kCarpetaImporta = "Importa";
+inline constexpr const char* kFacturaIni = "Factura.Ini";
+// Beyond any real invoice; a larger count is refused before a single line is read.
+inline constexpr long long kMaxLineas = 100000;
+inline constexpr std::size_t kMaxDescripcion = 150; // characters
+inline constexpr const char* kMensajeDatosBancarios = "¡¡¡ Debes de cumplimentar los datos bancarios !!!";
+
+struct LineaImportada
+{
+    std::string nombre;
+    double precio = 0;
+    double cantidad = 0;
+    double dto = 0;
+    double iva = 0;
+};
+
+struct DatosImportacion
+{
+    std::string serie;
+    std::string factura;
+    invoice::Fecha fecha = invoice::kFechaCero;
+    invoice::Fecha vencimiento = invoice::kFechaCero; // the zero date when the file leaves it empty
+    invoice::BankAccount banco; // the IBAN is derived when applied
+    // No value: PERSONA was not exactly "J" or "F" and the party is left alone. Otherwise only the fields of
+    // that type are filled; a natural person's contact is always empty.
+    std::optional<invoice::TipoPersona> tipoEmisor;
+    invoice::Party emisor;
+    std::optional<invoice::TipoPersona> tipoComprador;
+    invoice::Party comprador;
+    invoice::UnidadesAdmon unidades;
+    std::vector<LineaImportada> lineas;
+};
+
+struct Lectura
+{
+    std::optional<DatosImportacion> datos;
+    std::string error; // Spanish message for the user when there are no data
+};
+
+// Reads and checks the whole file. Refused: a FECHA or a non-empty VENCIMIENTO that is not a date, a line
+// count above kMaxLineas, a file larger than the INI reader's cap. A missing file reads as empty (and so
+// fails on FECHA).
+Lectura LeerImportacion(
+    const std::filesystem::path& ruta, const invoice::FormatoFecha& formato, const invoice::Fecha& hoy);
+
+struct Aplicacion
+{
+    // "Admón. del estado." went from unticked to ticked: the window opens the catalogue for the default file.
+    bool administracionMarcada = false;
+};
+
+// Places the data into the invoice and replaces every line of `lineas` (each appended and stored, so its
+// observers follow every line); ends with the IBAN derived from the four bank parts and the totals for the
+// invoice's withholding entry. `factura.lineas` is not touched: the lines live in `lineas`.
+Aplicacion AplicarImportacion(const DatosImportacion& datos, invoice::Invoice& factura, invoice::Memoria& lineas);
+
+// The invoice right after start-up: both dates `hoy`, and the bank account and issuer from Registro.Ini in
+// `carpetaPrograma` (an issuer whose PERSONA is not J or F is left empty).
+invoice::Invoice FacturaInicial(const std::filesystem::path& carpetaPrograma, const invoice::Fecha& hoy);
+
+// Where the document of an invoice imported from a file chosen by the user goes: the same folder and name,
+// up to the name's last dot, with ".XML".
+std::filesystem::path RutaDocumento(const std::filesystem::path& ficheroImportacion);
+
+// Fresh start, import of `fichero`, withholding entry `tasaIrpf`: the invoice the generate button would
+// write, lines and totals included. No value and the Spanish message in `error` when the import is refused.
+std::optional<invoice::Invoice> FacturaImportada(const std::filesystem::path& carpetaPrograma,
+    const std::filesystem::path& fichero, const std::string& tasaIrpf, const invoice::FormatoFecha& formato,
+    const invoice::Fecha& hoy, std::string& error);
+
+// The generate button's checks and save: an empty bank entity refuses with kMensajeDatosBancarios and writes
+// nothing; otherwise the document is written to `destino`. False with the message in `error`.
+bool GenerarDocumento(const invoice::Invoice& factura, const std::filesystem::path& destino, std::string& error);
+
+} // namespace importacion

@@ -140,6 +140,8 @@ TForm2::TForm2(Entorno& entorno, QWidget* padre)
 
     capa->addWidget(CrearBotonera());
     CrearCamposOcultos();
+    // Before the person-type layout takes the focus from the unchosen type: the chain skips controls without it.
+    OrdenarFoco();
 
     m_emisor = std::make_unique<BloquePersona>(
         CamposPersona {RadioButton3, RadioButton4, findChild<QLabel*>(QStringLiteral("Label1")), Edit1, Edit18, Edit19,
@@ -176,7 +178,6 @@ TForm2::TForm2(Entorno& entorno, QWidget* padre)
     connect(AdvSmoothButton6, &QToolButton::clicked, this, &TForm2::Button5Click);
     connect(AdvSmoothButton4, &QToolButton::clicked, this, &TForm2::AdvSmoothButton4Click);
 
-    OrdenarFoco();
     // The window sees every key before the focused control does.
     qApp->installEventFilter(this);
 }
@@ -555,6 +556,20 @@ bool TForm2::eventFilter(QObject* objeto, QEvent* e)
 
 bool TForm2::FormKeyPress(QKeyEvent* tecla)
 {
+    if (tecla->key() == Qt::Key_Tab || tecla->key() == Qt::Key_Backtab) {
+        // A date edit would spend Tab on its day, month and year; here Tab leaves it like any other field.
+        if (tecla->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return false;
+        for (const QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+            if (qobject_cast<const QDateTimeEdit*>(w)) {
+                if (tecla->key() == Qt::Key_Tab && !(tecla->modifiers() & Qt::ShiftModifier))
+                    focusNextChild();
+                else
+                    focusPreviousChild();
+                return true;
+            }
+        }
+        return false;
+    }
     if (tecla->key() != Qt::Key_Return && tecla->key() != Qt::Key_Enter) return false;
     // In the grid (and its cell editors) Enter belongs to the grid.
     for (const QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())

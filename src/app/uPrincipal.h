@@ -61,7 +61,7 @@ protected:
     bool eventFilter(QObject* objeto, QEvent* e) override;
 
 private:
-    // Enter outside the line grid moves on as Tab does. True when the key was taken.
+    // Enter outside the line grid moves on as Tab does, and Tab leaves a date edit. True when the key was taken.
     bool FormKeyPress(QKeyEvent* tecla);
 
     QGroupBox* CrearMisDatos();

@@ -1,6 +1,5 @@
 #include "platform/LimiteTecleo.h"
 
-#include <QAction>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
@@ -9,6 +8,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+
+#include <memory>
 
 namespace {
 
@@ -50,14 +51,14 @@ public:
             Pegar(QClipboard::Selection);
             return true;
         case QEvent::ContextMenu: {
-            QMenu* menu = m_edit->createStandardContextMenu();
-            for (QAction* accion : menu->actions()) {
-                if (accion->objectName() != QLatin1String("edit-paste")) continue;
-                QObject::disconnect(accion, &QAction::triggered, nullptr, nullptr);
-                QObject::connect(accion, &QAction::triggered, this, [this] { Pegar(QClipboard::Clipboard); });
+            // The standard menu's paste cannot be told apart in every language, so its outcome is checked.
+            const qsizetype antes = m_edit->text().size();
+            std::unique_ptr<QMenu> menu(m_edit->createStandardContextMenu());
+            menu->exec(static_cast<QContextMenuEvent*>(e)->globalPos());
+            if (m_edit->text().size() > std::max<qsizetype>(m_limite, antes) && m_edit->isUndoAvailable()) {
+                m_edit->undo();
+                Pegar(QClipboard::Clipboard);
             }
-            menu->setAttribute(Qt::WA_DeleteOnClose);
-            menu->popup(static_cast<QContextMenuEvent*>(e)->globalPos());
             return true;
         }
         default:

@@ -22,8 +22,16 @@ BloquePersona::BloquePersona(const CamposPersona& campos)
     : m_c(campos)
 { }
 
+void BloquePersona::FocoEnElElegido()
+{
+    // Tab stops only at the chosen type, as it does in a radio group.
+    m_c.juridica->setFocusPolicy(m_c.juridica->isChecked() ? Qt::StrongFocus : Qt::NoFocus);
+    m_c.fisica->setFocusPolicy(m_c.fisica->isChecked() ? Qt::StrongFocus : Qt::NoFocus);
+}
+
 void BloquePersona::MostrarJuridica()
 {
+    FocoEnElElegido();
     m_c.nombre->hide();
     m_c.apellido1->hide();
     m_c.apellido2->hide();
@@ -43,6 +51,7 @@ void BloquePersona::AJuridica()
 
 void BloquePersona::AFisica()
 {
+    FocoEnElElegido();
     m_c.razonSocial->hide();
     m_c.nombre->show();
     m_c.apellido1->show();

@@ -35,7 +35,9 @@ class BloquePersona
 public:
     explicit BloquePersona(const CamposPersona& campos);
 
-    // Layout of each type. Both empty the contact person; hidden fields keep their text.
+    // Layout of each type. Both empty the contact person; hidden fields keep their text. The button of the type
+    // not chosen loses the focus policy so that Tab stops only at the chosen one: set the tab order before the
+    // first layout, since QWidget::setTabOrder ignores controls without focus.
     void AJuridica();
     void AFisica();
 
@@ -52,6 +54,7 @@ public:
 
 private:
     void MostrarJuridica();
+    void FocoEnElElegido();
 
     CamposPersona m_c;
 };

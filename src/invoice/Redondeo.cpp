@@ -8,9 +8,25 @@
 namespace invoice {
 namespace {
 
+// Cents of |valor| straight from the double when the third decimal is clearly away from a half: the
+// product carries at most half an ulp of error and the 18-digit expansion differs from the value by less
+// than 1e-16 relative, both far inside the margin. Near a half the decimal expansion decides.
+bool CentimosRapidos(double valor, unsigned long long& cent)
+{
+    const double a = std::fabs(valor);
+    if (!(a < 1e13)) return false;
+    const double y = a * 100;
+    const double piso = std::floor(y);
+    const double f = y - piso;
+    if (std::fabs(f - 0.5) <= y * 1e-14 + 1e-300) return false;
+    cent = static_cast<unsigned long long>(piso) + (f > 0.5 ? 1 : 0);
+    return true;
+}
+
 // Cents of |valor| rounded half away from zero, as decimal digits without leading zeros ("0" for none).
 std::string Centimos(double valor)
 {
+    if (unsigned long long c; CentimosRapidos(valor, c)) return std::to_string(c);
     char buf[40];
     // 18 significant digits: d.ddddddddddddddddde±XX
     std::snprintf(buf, sizeof buf, "%.17e", std::fabs(valor));
@@ -65,6 +81,11 @@ std::string TextoRedondeado2(double valor, char separadorDecimal, const char* se
 double Redondear2(double valor)
 {
     if (!std::isfinite(valor)) return valor;
+    if (unsigned long long c; CentimosRapidos(valor, c)) {
+        if (c == 0) return 0.0;
+        const double r = static_cast<double>(c) / 100;
+        return valor < 0 ? -r : r;
+    }
     const std::string cent = Centimos(valor);
     if (cent == "0") return 0.0;
     const std::string texto = (valor < 0 ? "-" : "") + cent + "e-2";

@@ -375,8 +375,9 @@ QGroupBox* TForm2::CrearFormaDePago()
     for (QLineEdit* e : {Edit13, Edit14, Edit15, Edit16})
         cuenta->addWidget(e);
     cuenta->addWidget(Edit17, 1);
-    r->addWidget(NuevaEtiqueta(g, QStringLiteral("Label13"), QStringLiteral("Cuenta Bancaria"), Edit13), 0, 0);
-    r->addLayout(cuenta, 0, 1, 1, 3);
+    // The IBAN needs the whole width, so the account has its label above it.
+    r->addWidget(NuevaEtiqueta(g, QStringLiteral("Label13"), QStringLiteral("Cuenta Bancaria"), Edit13), 0, 0, 1, 4);
+    r->addLayout(cuenta, 1, 0, 1, 4);
 
     Edit24 = NuevoEdit(g, QStringLiteral("Edit24"), QStringLiteral("Serie de la factura"));
     Edit25 = NuevoEdit(g, QStringLiteral("Edit25"), QStringLiteral("Número de la factura"));
@@ -385,23 +386,23 @@ QGroupBox* TForm2::CrearFormaDePago()
     numero->setSpacing(4);
     numero->addWidget(Edit24);
     numero->addWidget(Edit25, 1);
-    r->addWidget(NuevaEtiqueta(g, QStringLiteral("Label24"), QStringLiteral("Número Factura:"), Edit24), 1, 0);
-    r->addLayout(numero, 1, 1, 1, 3);
+    r->addWidget(NuevaEtiqueta(g, QStringLiteral("Label24"), QStringLiteral("Número Factura:"), Edit24), 2, 0);
+    r->addLayout(numero, 2, 1, 1, 3);
 
     FechaFactura = NuevaFecha(g, QStringLiteral("FechaFactura"), QStringLiteral("Fecha"));
     FechaVencimiento = NuevaFecha(g, QStringLiteral("FechaVencimiento"), QStringLiteral("Fecha Vencimiento"));
-    r->addWidget(NuevaEtiqueta(g, QStringLiteral("LabelFecha"), QStringLiteral("Fecha"), FechaFactura), 2, 0);
-    r->addWidget(FechaFactura, 2, 1);
+    r->addWidget(NuevaEtiqueta(g, QStringLiteral("LabelFecha"), QStringLiteral("Fecha"), FechaFactura), 3, 0);
+    r->addWidget(FechaFactura, 3, 1);
     r->addWidget(NuevaEtiqueta(
                      g, QStringLiteral("LabelFechaVencimiento"), QStringLiteral("Fecha Vencimiento"), FechaVencimiento),
-        2, 2, Qt::AlignRight);
-    r->addWidget(FechaVencimiento, 2, 3);
+        3, 2, Qt::AlignRight);
+    r->addWidget(FechaVencimiento, 3, 3);
 
     auto* cobro = new QLabel(QStringLiteral("Cobro por Transferencia."), g);
     cobro->setObjectName(QStringLiteral("LabelCobro"));
-    r->addWidget(cobro, 3, 0, 1, 4);
+    r->addWidget(cobro, 4, 0, 1, 4);
     r->setColumnStretch(2, 1);
-    r->setRowStretch(4, 1);
+    r->setRowStretch(5, 1);
     return g;
 }
 

@@ -1,0 +1,59 @@
+#pragma once
+// The box "Admón. del estado." of the main window: ticking it runs the catalogue dialog and, on acceptance,
+// takes the three administrative units into the window's hidden fields and the buyer block from the chosen
+// entry; a right-button release on the box shows the dialog for viewing only.
+
+#include "invoice/Invoice.h"
+
+#include <QObject>
+
+#include <functional>
+
+class Entorno;
+class QCheckBox;
+class QLineEdit;
+class QWidget;
+class TFormAdmon;
+
+// Controls of the main window this behaviour reads and fills; the window owns them.
+struct CamposAdmon
+{
+    QCheckBox* CheckBox1 = nullptr;
+    // Hidden fields holding the units.
+    QLineEdit* eGestor = nullptr;
+    QLineEdit* eGestorName = nullptr;
+    QLineEdit* eOficina = nullptr;
+    QLineEdit* eOficinaName = nullptr;
+    QLineEdit* eUnidad = nullptr;
+    QLineEdit* eUnidadName = nullptr;
+    // Buyer: company name, address, postcode, town, province, tax number.
+    QLineEdit* Edit8 = nullptr;
+    QLineEdit* Edit7 = nullptr;
+    QLineEdit* Edit9 = nullptr;
+    QLineEdit* Edit10 = nullptr;
+    QLineEdit* Edit12 = nullptr;
+    QLineEdit* Edit11 = nullptr;
+};
+
+class AdmonComprador : public QObject
+{
+    Q_OBJECT
+public:
+    // A child of `ventana`, named "AdmonComprador" so that tests find it.
+    AdmonComprador(Entorno& entorno, QWidget* ventana, const CamposAdmon& campos);
+
+    // The box changed state. Acts only when it is ticked and no import is filling the window.
+    void CheckBox1Click(bool importando);
+    // A mouse button was released over the box; the right one shows the dialog, and nothing is taken back.
+    void CheckBox1MouseUp(Qt::MouseButton boton);
+
+    // Runs the dialog modally and returns its tag. Tests replace it to drive the dialog without a modal loop.
+    std::function<int(TFormAdmon&)> Mostrar;
+
+private:
+    invoice::UnidadesAdmon Ocultos() const;
+
+    Entorno& m_entorno;
+    QWidget* m_ventana;
+    CamposAdmon m_c;
+};

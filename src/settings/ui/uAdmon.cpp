@@ -1,0 +1,235 @@
+#include "settings/ui/uAdmon.h"
+
+#include "platform/Entorno.h"
+#include "platform/Iconos.h"
+#include "settings/Concellos.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kLadoIcono = 64;
+constexpr int kLadoBoton = 52;
+
+// A white tick on a blue tile, in the manner of the other image buttons.
+QIcon IconoAceptar()
+{
+    QIcon icono;
+    for (const int escala : {1, 2}) {
+        QPixmap lienzo(kLadoIcono * escala, kLadoIcono * escala);
+        lienzo.fill(Qt::transparent);
+        QPainter p(&lienzo);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(escala, escala);
+        const QColor fondo(0x15, 0x65, 0xc0);
+        QLinearGradient degradado(0, 0, 0, kLadoIcono);
+        degradado.setColorAt(0, fondo.lighter(125));
+        degradado.setColorAt(1, fondo.darker(115));
+        p.setPen(QPen(fondo.darker(140), 1.5));
+        p.setBrush(degradado);
+        p.drawRoundedRect(QRectF(2, 2, kLadoIcono - 4, kLadoIcono - 4), 12, 12);
+        p.setPen(QPen(Qt::white, 6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolyline(QPolygonF({QPointF(18, 33), QPointF(28, 43), QPointF(46, 22)}));
+        p.end();
+        lienzo.setDevicePixelRatio(escala);
+        icono.addPixmap(lienzo);
+    }
+    return icono;
+}
+
+QLineEdit* NuevoEdit(QWidget* padre, const QString& nombre, const QString& accesible)
+{
+    auto* e = new QLineEdit(padre);
+    e->setObjectName(nombre);
+    e->setAccessibleName(accesible);
+    return e;
+}
+
+// One unit: its caption, "NOMBRE " above the wide name field, the code field at the right.
+QGroupBox* Grupo(QWidget* padre, const QString& titulo, QLineEdit* nombre, QLineEdit* codigo)
+{
+    auto* g = new QGroupBox(titulo, padre);
+    auto* r = new QGridLayout(g);
+    r->setContentsMargins(8, 4, 8, 8);
+    r->setHorizontalSpacing(8);
+    r->setVerticalSpacing(2);
+    auto* etiqueta = new QLabel(QStringLiteral("NOMBRE "), g);
+    etiqueta->setBuddy(nombre);
+    nombre->setParent(g);
+    codigo->setParent(g);
+    r->addWidget(etiqueta, 0, 0);
+    r->addWidget(nombre, 1, 0);
+    r->addWidget(codigo, 1, 1);
+    r->setColumnStretch(0, 3);
+    r->setColumnStretch(1, 1);
+    return g;
+}
+
+QToolButton* Boton(QWidget* padre, const QString& nombre, const QString& accesible, const QIcon& icono)
+{
+    auto* b = new QToolButton(padre);
+    b->setObjectName(nombre);
+    b->setAccessibleName(accesible);
+    b->setIcon(icono);
+    b->setIconSize(QSize(kLadoBoton - 8, kLadoBoton - 8));
+    b->setFixedSize(kLadoBoton, kLadoBoton);
+    b->setAutoRaise(true);
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+}
+
+} // namespace
+
+TFormAdmon::TFormAdmon(Entorno& entorno, QWidget* padre)
+    : QDialog(padre)
+    , m_entorno(entorno)
+{
+    setObjectName(QStringLiteral("FormAdmon"));
+    setWindowTitle(QStringLiteral("Datos Administración"));
+    if (padre) setFont(padre->window()->font());
+
+    Edit6 = NuevoEdit(this, QStringLiteral("Edit6"), QStringLiteral("Órgano gestor: nombre"));
+    Edit1 = NuevoEdit(this, QStringLiteral("Edit1"), QStringLiteral("Órgano gestor: código"));
+    Edit5 = NuevoEdit(this, QStringLiteral("Edit5"), QStringLiteral("Oficina contable: nombre"));
+    Edit2 = NuevoEdit(this, QStringLiteral("Edit2"), QStringLiteral("Oficina contable: código"));
+    Edit4 = NuevoEdit(this, QStringLiteral("Edit4"), QStringLiteral("Unidad tramitadora: nombre"));
+    Edit3 = NuevoEdit(this, QStringLiteral("Edit3"), QStringLiteral("Unidad tramitadora: código"));
+
+    ComboBox1 = new QComboBox(this);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->setEditable(true);
+    // Typed text only looks entries up; it never becomes an entry of its own.
+    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+    ComboBox1->setMaxVisibleItems(25);
+    auto* etiquetaLista = new QLabel(QStringLiteral("CONCELLOS DISPONIBLES:"), this);
+    etiquetaLista->setBuddy(ComboBox1);
+    ComboBox1->setAccessibleName(QStringLiteral("Concellos disponibles"));
+
+    Button1 = Boton(this, QStringLiteral("Button1"), QStringLiteral("Aceptar"), IconoAceptar());
+    Button3 = Boton(this, QStringLiteral("Button3"), QStringLiteral("Guardar en el catálogo"), iconos::Guardar());
+    AdvSmoothButton4 = Boton(this, QStringLiteral("AdvSmoothButton4"), QStringLiteral("Cerrar"), iconos::Cerrar());
+
+    auto* izquierda = new QVBoxLayout;
+    izquierda->setSpacing(6);
+    izquierda->addWidget(Grupo(this, QStringLiteral("ORGANO GESTOR"), Edit6, Edit1));
+    izquierda->addWidget(Grupo(this, QStringLiteral("OFICINA CONTABLE"), Edit5, Edit2));
+    izquierda->addWidget(Grupo(this, QStringLiteral("UNIDAD TRAMITADORA"), Edit4, Edit3));
+    izquierda->addSpacing(4);
+    izquierda->addWidget(etiquetaLista);
+    izquierda->addWidget(ComboBox1);
+
+    auto* derecha = new QVBoxLayout;
+    derecha->setSpacing(10);
+    derecha->addWidget(Button1);
+    derecha->addWidget(Button3);
+    derecha->addStretch();
+    derecha->addWidget(AdvSmoothButton4);
+
+    auto* capa = new QHBoxLayout(this);
+    capa->setContentsMargins(10, 8, 10, 10);
+    capa->setSpacing(12);
+    capa->addLayout(izquierda, 1);
+    capa->addLayout(derecha);
+
+    setTabOrder(Edit6, Edit1);
+    setTabOrder(Edit1, Edit5);
+    setTabOrder(Edit5, Edit2);
+    setTabOrder(Edit2, Edit4);
+    setTabOrder(Edit4, Edit3);
+    setTabOrder(Edit3, ComboBox1);
+    setTabOrder(ComboBox1, Button1);
+    setTabOrder(Button1, Button3);
+    setTabOrder(Button3, AdvSmoothButton4);
+
+    resize(560, sizeHint().height());
+    setFixedSize(size());
+
+    connect(ComboBox1, &QComboBox::activated, this, &TFormAdmon::ComboBox1CloseUp);
+    connect(Button1, &QToolButton::clicked, this, &TFormAdmon::Button1Click);
+    connect(Button3, &QToolButton::clicked, this, &TFormAdmon::Button3Click);
+    connect(AdvSmoothButton4, &QToolButton::clicked, this, &TFormAdmon::AdvSmoothButton4Click);
+
+    FormCreate();
+}
+
+TFormAdmon::~TFormAdmon() = default;
+
+void TFormAdmon::FormCreate()
+{
+    ComboBox1->clear();
+    for (const std::string& concello : settings::ListarConcellos(m_entorno.CarpetaPrograma()))
+        ComboBox1->addItem(QString::fromStdString(concello));
+    ComboBox1->setCurrentIndex(-1);
+}
+
+int TFormAdmon::Tag() const
+{
+    return result();
+}
+
+invoice::UnidadesAdmon TFormAdmon::Unidades() const
+{
+    const auto s = [](const QLineEdit* e) { return e->text().toStdString(); };
+    return {s(Edit1), s(Edit6), s(Edit2), s(Edit5), s(Edit3), s(Edit4)};
+}
+
+void TFormAdmon::PonerUnidades(const invoice::UnidadesAdmon& u)
+{
+    Edit1->setText(QString::fromStdString(u.gestor));
+    Edit6->setText(QString::fromStdString(u.gestorName));
+    Edit2->setText(QString::fromStdString(u.oficina));
+    Edit5->setText(QString::fromStdString(u.oficinaName));
+    Edit3->setText(QString::fromStdString(u.unidad));
+    Edit4->setText(QString::fromStdString(u.unidadName));
+}
+
+const QString& TFormAdmon::ConcelloSeleccionado() const
+{
+    return m_concelloSeleccionado;
+}
+
+void TFormAdmon::ComboBox1CloseUp(int indice)
+{
+    if (indice < 0) return;
+    const QString texto = ComboBox1->itemText(indice);
+    PonerUnidades(settings::LeerUnidades(m_entorno.CarpetaPrograma(), texto.toStdString()));
+    m_concelloSeleccionado = texto;
+}
+
+void TFormAdmon::Button3Click()
+{
+    const std::optional<QString> nombre = m_entorno.PedirTexto(
+        this, QStringLiteral("Guardar Datos Admón."), QStringLiteral("Introduce el nombre del concello"));
+    if (!nombre) return;
+    std::string error;
+    if (!settings::GuardarConcello(m_entorno.CarpetaPrograma(), nombre->toStdString(), Unidades(), error))
+        m_entorno.MostrarError(this, QStringLiteral("Brasvel"), QString::fromStdString(error));
+}
+
+void TFormAdmon::Button1Click()
+{
+    done(kAceptado);
+}
+
+void TFormAdmon::AdvSmoothButton4Click()
+{
+    done(0);
+}
+
+void TFormAdmon::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (m_centrada) return;
+    m_centrada = true;
+    if (const QScreen* pantalla = screen()) move(pantalla->availableGeometry().center() - rect().center());
+}

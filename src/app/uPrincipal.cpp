@@ -6,6 +6,7 @@
 #include "platform/Iconos.h"
 #include "platform/LimiteTecleo.h"
 #include "settings/Registro.h"
+#include "settings/ui/AdmonComprador.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -18,6 +19,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QRadioButton>
 #include <QScreen>
 #include <QTableView>
@@ -170,6 +172,12 @@ TForm2::TForm2(Entorno& entorno, QWidget* padre)
     connect(RadioButton6, &QRadioButton::toggled, this, [this](bool si) {
         if (si) RadioButton6Click();
     });
+
+    m_admon = new AdmonComprador(m_entorno, this,
+        CamposAdmon {CheckBox1, eGestor, eGestorName, eOficina, eOficinaName, eUnidad, eUnidadName, Edit8, Edit7, Edit9,
+            Edit10, Edit12, Edit11});
+    // Every change of state, the program's included: an import ticks the box while Importando is set.
+    connect(CheckBox1, &QCheckBox::toggled, this, &TForm2::CheckBox1Click);
 
     connect(AdvSmoothButton2, &QToolButton::clicked, this, &TForm2::AdvSmoothButton2Click);
     connect(AdvSmoothButton3, &QToolButton::clicked, this, &TForm2::Button2Click);
@@ -549,6 +557,8 @@ void TForm2::CargarRegistro()
 
 bool TForm2::eventFilter(QObject* objeto, QEvent* e)
 {
+    if (objeto == CheckBox1 && e->type() == QEvent::MouseButtonRelease)
+        CheckBox1MouseUp(static_cast<QMouseEvent*>(e)->button());
     if (e->type() == QEvent::KeyPress && objeto == QApplication::focusWidget() && objeto->isWidgetType()
         && static_cast<QWidget*>(objeto)->window() == this)
         return FormKeyPress(static_cast<QKeyEvent*>(e));
@@ -619,6 +629,16 @@ void TForm2::RadioButton5Click()
 void TForm2::RadioButton6Click()
 {
     m_comprador->AFisica();
+}
+
+void TForm2::CheckBox1Click()
+{
+    m_admon->CheckBox1Click(Importando);
+}
+
+void TForm2::CheckBox1MouseUp(Qt::MouseButton boton)
+{
+    m_admon->CheckBox1MouseUp(boton);
 }
 
 invoice::Invoice TForm2::Instantanea() const

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class AdmonComprador;
 class BloquePersona;
 class EditNumerico;
 class Entorno;
@@ -55,6 +56,8 @@ public Q_SLOTS:
     void RadioButton4Click();
     void RadioButton5Click();
     void RadioButton6Click();
+    void CheckBox1Click();
+    void CheckBox1MouseUp(Qt::MouseButton boton);
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -78,6 +81,7 @@ private:
     bool m_mostrada = false;
     std::unique_ptr<BloquePersona> m_emisor;
     std::unique_ptr<BloquePersona> m_comprador;
+    AdmonComprador* m_admon = nullptr;
 
     // Issuer
     QRadioButton* RadioButton3 = nullptr;

@@ -1,0 +1,101 @@
+#include "signing/ui/GenerarFirmar.h"
+
+#include "facturae/Facturae.h"
+#include "import/ImportaFactura.h"
+#include "platform/Entorno.h"
+#include "signing/Firma.h"
+
+#include <QStringList>
+
+#include <filesystem>
+
+namespace signing::ui {
+
+namespace {
+
+const QString kBrasvel = QStringLiteral("Brasvel");
+
+std::filesystem::path Ruta(const QString& texto)
+{
+    return std::filesystem::path(texto.toStdU16String());
+}
+
+// The system's texts end in a full stop or a line break that a message box does not want.
+QString SinCola(QString texto)
+{
+    while (!texto.isEmpty() && (texto.back().isSpace() || texto.back() == u'.'))
+        texto.chop(1);
+    return texto;
+}
+
+} // namespace
+
+void RunAutoFirma(QWidget* ventana, Entorno& entorno, const settings::AutoFirmaSettings& ajustes,
+    const std::string& entrada, const std::string& salida)
+{
+    const Resultado r = entorno.Ejecutar(ventana, ComponerOrden(ajustes, entrada, salida));
+    if (!r.iniciado) entorno.MostrarError(ventana, kBrasvel, SinCola(QString::fromStdString(r.error)));
+}
+
+void FirmarFactura(QWidget* ventana, Entorno& entorno)
+{
+    const QString elegido = entorno.FicheroAbrir(ventana,
+        {QStringLiteral("Ficheros Importacion (*.ini)"), QStringLiteral("Facturas Electrónicas sin firmar (*.xml)"),
+            QStringLiteral("Todos los archivos (*)")},
+        2);
+    if (elegido.isEmpty()) return;
+    const std::string entrada = elegido.toStdString();
+    const std::string salida = RutaSalida(entrada);
+    const settings::AutoFirmaSettings ajustes = settings::LeerAutoFirma(entorno.CarpetaPrograma());
+    if (ajustes.rutaPrograma.empty()) {
+        entorno.Informar(
+            ventana, QStringLiteral("Factura Electrónica"), QStringLiteral("¡¡¡ No se ha detectado AutoFirma !!!"));
+        return;
+    }
+    RunAutoFirma(ventana, entorno, ajustes, entrada, salida);
+}
+
+void FirmarGenerada(QWidget* ventana, Entorno& entorno, const QString& entrada)
+{
+    const std::string ruta = entrada.toStdString();
+    const std::string salida = RutaSalida(ruta);
+    const settings::AutoFirmaSettings ajustes = settings::LeerAutoFirma(entorno.CarpetaPrograma());
+    if (Recortar(ajustes.rutaPrograma).empty()) return;
+    RunAutoFirma(ventana, entorno, ajustes, ruta, salida);
+}
+
+void GenerarFactura(QWidget* ventana, Entorno& entorno, const Generacion& datos, QString& ultimaRuta)
+{
+    if (datos.entidad.isEmpty()) {
+        entorno.Avisar(ventana, kBrasvel, QString::fromUtf8(importacion::kMensajeDatosBancarios));
+        return;
+    }
+    const invoice::Invoice factura = datos.instantanea();
+    // The document is complete before anyone is asked for a file name: a rate that is not a number ends here.
+    try {
+        facturae::TasaRetencion(factura);
+    } catch (const facturae::ErrorConversion& e) {
+        entorno.MostrarError(ventana, kBrasvel, QString::fromStdString(e.what()));
+        return;
+    }
+
+    const bool junto = !datos.nombreFichero.isEmpty() || !datos.rutaDelFichero.isEmpty();
+    QString destino;
+    if (junto) {
+        destino = datos.rutaDelFichero + datos.nombreFichero + QStringLiteral(".XML");
+    } else {
+        destino = entorno.FicheroGuardar(
+            ventana, {QStringLiteral("Facturas Electronicas sin Firmar (*.XML)")}, QStringLiteral("XML"), ultimaRuta);
+        if (destino.isEmpty()) return;
+        ultimaRuta = destino;
+    }
+
+    std::string error;
+    if (!facturae::GuardarFacturae(factura, Ruta(destino), error)) {
+        entorno.MostrarError(ventana, kBrasvel, SinCola(QString::fromStdString(error)));
+        return;
+    }
+    if (!junto) FirmarGenerada(ventana, entorno, destino);
+}
+
+} // namespace signing::ui

@@ -7,6 +7,7 @@
 #include "platform/LimiteTecleo.h"
 #include "settings/Registro.h"
 #include "settings/ui/AdmonComprador.h"
+#include "signing/ui/GenerarFirmar.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -603,10 +604,15 @@ void TForm2::AdvSmoothButton2Click()
 { }
 
 void TForm2::Button2Click()
-{ }
+{
+    signing::ui::GenerarFactura(this, m_entorno,
+        {Edit13->text(), RutaDelFichero, NombreFichero, [this] { return Instantanea(); }}, m_ultimaFactura);
+}
 
 void TForm2::Button4Click()
-{ }
+{
+    signing::ui::FirmarFactura(this, m_entorno);
+}
 
 void TForm2::Button5Click()
 { }

@@ -79,6 +79,7 @@ private:
 
     Entorno& m_entorno;
     bool m_mostrada = false;
+    QString m_ultimaFactura; // offered again by the next save dialog of the run
     std::unique_ptr<BloquePersona> m_emisor;
     std::unique_ptr<BloquePersona> m_comprador;
     AdmonComprador* m_admon = nullptr;

@@ -388,12 +388,17 @@ long long NumeroInicial(std::string_view s)
     return negativo ? -n : n;
 }
 
-bool LeerBytes(const std::filesystem::path& ruta, std::string& bytes, bool& truncado)
+// False when there is no file to read. `fallo` is the error of a file that is there but cannot be read:
+// saving over it would destroy what could not be read.
+bool LeerBytes(const std::filesystem::path& ruta, std::string& bytes, bool& truncado, int& fallo)
 {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(ruta, ec)) return false;
     std::FILE* f = std::fopen(ruta.c_str(), "rb");
-    if (!f) return false;
+    if (!f) {
+        fallo = errno;
+        return false;
+    }
     const auto tamano = std::filesystem::file_size(ruta, ec);
     // Room for a Windows-1252 text to grow into UTF-8 in place; pages never touched cost no memory.
     if (!ec) bytes.reserve(static_cast<std::size_t>(std::min<std::uintmax_t>(tamano, ProfileFile::kMaxBytes)) * 3);
@@ -409,11 +414,12 @@ bool LeerBytes(const std::filesystem::path& ruta, std::string& bytes, bool& trun
         if (n == 0) break;
         leidos += n;
     }
+    if (std::ferror(f)) fallo = errno ? errno : EIO;
     bytes.resize(leidos);
     char c;
     truncado = leidos == ProfileFile::kMaxBytes && std::fread(&c, 1, 1, f) == 1;
     std::fclose(f);
-    return true;
+    return fallo == 0;
 }
 
 } // namespace
@@ -424,6 +430,7 @@ struct ProfileFile::Datos
     bool existe = false;
     bool truncado = false;
     bool cambios = false;
+    int fallo = 0; // errno of a file that exists but could not be read
     Codificacion codificacion = Codificacion::Ansi;
     bool marcaUtf8 = false;
     std::string colaImpar; // a last odd byte of a UTF-16 file
@@ -515,7 +522,8 @@ ProfileFile::ProfileFile(std::filesystem::path ruta)
 {
     d->ruta = std::move(ruta);
     std::string bytes;
-    d->existe = LeerBytes(d->ruta, bytes, d->truncado);
+    d->existe = LeerBytes(d->ruta, bytes, d->truncado, d->fallo);
+    if (d->fallo) bytes.clear();
     if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') {
         d->codificacion = Codificacion::Utf16;
         d->texto = DesdeUtf16(bytes, 2, d->colaImpar);
@@ -647,8 +655,8 @@ bool ProfileFile::Guardar(std::string& error)
 {
     if (!d->cambios) return true;
     // Writing back only the part that was read would lose the rest of the file.
-    if (d->truncado) {
-        error = std::strerror(EFBIG);
+    if (d->truncado || d->fallo) {
+        error = std::strerror(d->fallo ? d->fallo : EFBIG);
         return false;
     }
     std::string bytes;

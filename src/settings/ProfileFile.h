@@ -21,7 +21,8 @@ public:
     static constexpr std::size_t kMaxBytes = std::size_t {64} << 20;
     static constexpr std::size_t kMaxValor = 2047; // characters
 
-    // Reads the whole file now; a missing or unreadable file reads as empty.
+    // Reads the whole file now; a missing or unreadable file reads as empty (an unreadable one is never saved
+    // over, so what could not be read is not lost).
     explicit ProfileFile(std::filesystem::path ruta);
     ~ProfileFile();
     ProfileFile(ProfileFile&&) noexcept;

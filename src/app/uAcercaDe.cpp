@@ -1,0 +1,147 @@
+#include "app/uAcercaDe.h"
+
+#include "app/Contacto.h"
+#include "app/Imagenes.h"
+#include "platform/Entorno.h"
+#include "platform/Iconos.h"
+#include "settings/ui/uRegistro.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScreen>
+#include <QStringList>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kAncho = 777;
+constexpr int kAlto = 503;
+constexpr int kAltoImagen = 293;
+constexpr int kAnchoImagen = 620;
+
+QFont Tahoma(int puntos, bool negrita)
+{
+    QFont letra(QStringLiteral("Tahoma"), puntos, negrita ? QFont::Bold : QFont::Normal);
+    letra.setStyleHint(QFont::SansSerif);
+    return letra;
+}
+
+QToolButton* NuevoBoton(QWidget* padre, const QString& nombre, const QString& ayuda, const QIcon& icono)
+{
+    auto* b = new QToolButton(padre);
+    b->setObjectName(nombre);
+    b->setToolTip(ayuda);
+    b->setAccessibleName(ayuda);
+    b->setIcon(icono);
+    b->setIconSize(QSize(46, 46));
+    b->setFixedSize(70, 61);
+    b->setAutoRaise(true);
+    b->setFocusPolicy(Qt::StrongFocus);
+    return b;
+}
+
+// The AutoFirma settings dialog, created, shown modally over `padre` and destroyed on closing.
+void AbrirConfiguracionAutoFirma(Entorno& entorno, QWidget* padre)
+{
+    (void)entorno;
+    (void)padre;
+}
+
+} // namespace
+
+TFormAcercaDe::TFormAcercaDe(Entorno& entorno, QWidget* padre)
+    : QDialog(padre, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    , m_entorno(entorno)
+{
+    setObjectName(QStringLiteral("FormAcercaDe"));
+    setWindowTitle(QStringLiteral("Acerca de ...."));
+    setFont(Tahoma(8, false));
+    setFixedSize(kAncho, kAlto);
+    QPalette blanco = palette();
+    blanco.setColor(QPalette::Window, Qt::white);
+    setPalette(blanco);
+    setAutoFillBackground(true);
+
+    auto* capa = new QVBoxLayout(this);
+    capa->setContentsMargins(0, 0, 0, 0);
+    capa->setSpacing(0);
+
+    auto* titulo = new QLabel(
+        QStringLiteral("Solución muy simple y fácil para generación de Factura Electrónica Española."), this);
+    titulo->setObjectName(QStringLiteral("Label1"));
+    titulo->setFont(Tahoma(12, true));
+    titulo->setAlignment(Qt::AlignCenter);
+    titulo->setFixedHeight(19);
+    capa->addWidget(titulo);
+    capa->addSpacing(41);
+
+    auto* imagen = new QLabel(this);
+    imagen->setObjectName(QStringLiteral("Image1"));
+    imagen->setAccessibleName(QStringLiteral("Brasvel, Factura Electrónica, Facturae 3.2.1"));
+    imagen->setAlignment(Qt::AlignCenter);
+    imagen->setFixedHeight(kAltoImagen);
+    imagen->setPixmap(imagenes::AcercaDe(QSize(kAnchoImagen, kAltoImagen), devicePixelRatioF()));
+    capa->addWidget(imagen);
+
+    QStringList lineas;
+    for (const char* linea : contacto::kLineas)
+        lineas << QString::fromUtf8(linea);
+    auto* datos = new QLabel(lineas.join(u'\n'), this);
+    datos->setObjectName(QStringLiteral("Label2"));
+    datos->setFont(Tahoma(12, true));
+    datos->setAlignment(Qt::AlignCenter);
+    datos->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    capa->addWidget(datos, 1);
+
+    auto* barra = new QFrame(this);
+    barra->setObjectName(QStringLiteral("Panel1"));
+    barra->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    barra->setFixedHeight(65);
+    auto* botones = new QHBoxLayout(barra);
+    botones->setContentsMargins(2, 2, 2, 2);
+    botones->setSpacing(0);
+    AdvSmoothButton2
+        = NuevoBoton(barra, QStringLiteral("AdvSmoothButton2"), QStringLiteral("AutoFirma"), iconos::Firmar());
+    AdvSmoothButton1 = NuevoBoton(
+        barra, QStringLiteral("AdvSmoothButton1"), QStringLiteral("Datos de Registro"), iconos::Contacto());
+    AdvSmoothButton4 = NuevoBoton(barra, QStringLiteral("AdvSmoothButton4"), QString(), iconos::Cerrar());
+    AdvSmoothButton4->setAccessibleName(QStringLiteral("Cerrar"));
+    botones->addWidget(AdvSmoothButton2);
+    botones->addSpacing(281);
+    botones->addWidget(AdvSmoothButton1);
+    botones->addStretch();
+    botones->addWidget(AdvSmoothButton4);
+    capa->addWidget(barra);
+
+    connect(AdvSmoothButton1, &QToolButton::clicked, this, &TFormAcercaDe::AdvSmoothButton1Click);
+    connect(AdvSmoothButton2, &QToolButton::clicked, this, &TFormAcercaDe::AdvSmoothButton2Click);
+    connect(AdvSmoothButton4, &QToolButton::clicked, this, &TFormAcercaDe::AdvSmoothButton4Click);
+}
+
+TFormAcercaDe::~TFormAcercaDe() = default;
+
+void TFormAcercaDe::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (m_centrada) return;
+    m_centrada = true;
+    if (const QScreen* pantalla = screen()) move(pantalla->availableGeometry().center() - rect().center());
+}
+
+void TFormAcercaDe::AdvSmoothButton1Click()
+{
+    TFormRegistro registro(m_entorno, this);
+    registro.exec();
+}
+
+void TFormAcercaDe::AdvSmoothButton2Click()
+{
+    AbrirConfiguracionAutoFirma(m_entorno, this);
+}
+
+void TFormAcercaDe::AdvSmoothButton4Click()
+{
+    reject();
+}

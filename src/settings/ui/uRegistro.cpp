@@ -1,0 +1,266 @@
+#include "settings/ui/uRegistro.h"
+
+#include "invoice/ui/BloquePersona.h"
+#include "platform/Entorno.h"
+#include "platform/Iconos.h"
+#include "platform/LimiteTecleo.h"
+#include "settings/Registro.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QScreen>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kAncho = 451;
+constexpr int kAlto = 351;
+
+QLineEdit* NuevoEdit(QWidget* padre, const QString& nombre, const QString& accesible)
+{
+    auto* e = new QLineEdit(padre);
+    e->setObjectName(nombre);
+    e->setAccessibleName(accesible);
+    return e;
+}
+
+QLabel* NuevaEtiqueta(QWidget* padre, const QString& nombre, const QString& texto, QWidget* companero)
+{
+    auto* l = new QLabel(texto, padre);
+    l->setObjectName(nombre);
+    l->setBuddy(companero);
+    return l;
+}
+
+QToolButton* NuevoBoton(QWidget* padre, const QString& nombre, const QString& ayuda, const QIcon& icono)
+{
+    auto* b = new QToolButton(padre);
+    b->setObjectName(nombre);
+    b->setToolTip(ayuda);
+    b->setAccessibleName(ayuda);
+    b->setIcon(icono);
+    b->setIconSize(QSize(36, 36));
+    b->setFixedSize(64, 48);
+    b->setAutoRaise(true);
+    b->setFocusPolicy(Qt::StrongFocus);
+    return b;
+}
+
+std::string S(const QLineEdit* e)
+{
+    return e->text().toStdString();
+}
+
+QString Q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+} // namespace
+
+TFormRegistro::TFormRegistro(Entorno& entorno, QWidget* padre)
+    : QDialog(padre, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    , m_entorno(entorno)
+{
+    setObjectName(QStringLiteral("FormRegistro"));
+    setWindowTitle(QStringLiteral("Registro Aplicación"));
+    QFont letra(QStringLiteral("Tahoma"), 8, QFont::Bold);
+    letra.setStyleHint(QFont::SansSerif);
+    setFont(letra);
+    setFixedSize(kAncho, kAlto);
+    CrearControles();
+
+    m_emisor = std::make_unique<BloquePersona>(
+        CamposPersona {RadioButton3, RadioButton4, findChild<QLabel*>(QStringLiteral("Label1")), Edit1, Edit18, Edit19,
+            findChild<QLabel*>(QStringLiteral("Label19")), Edit20, findChild<QLabel*>(QStringLiteral("Label20")), Edit2,
+            Edit3, Edit4, Edit5, Edit6, Edit26, findChild<QLabel*>(QStringLiteral("Label26")), Edit28});
+    RadioButton3->setChecked(true);
+    m_emisor->AJuridica();
+
+    // Handlers run only when a type becomes chosen; clicking the chosen one does nothing.
+    connect(RadioButton3, &QRadioButton::toggled, this, [this](bool si) {
+        if (si) RadioButton3Click();
+    });
+    connect(RadioButton4, &QRadioButton::toggled, this, [this](bool si) {
+        if (si) RadioButton4Click();
+    });
+    connect(AdvSmoothButton1, &QToolButton::clicked, this, &TFormRegistro::AdvSmoothButton1Click);
+    connect(AdvSmoothButton3, &QToolButton::clicked, this, &TFormRegistro::AdvSmoothButton3Click);
+
+    // The dialog lives for one showing, so loading once here is loading when it is shown.
+    FormShow();
+}
+
+TFormRegistro::~TFormRegistro() = default;
+
+void TFormRegistro::CrearControles()
+{
+    auto* capa = new QVBoxLayout(this);
+    capa->setContentsMargins(8, 6, 8, 6);
+    capa->setSpacing(4);
+
+    auto* g = new QGroupBox(QStringLiteral("Mis Datos"), this);
+    g->setObjectName(QStringLiteral("GroupBox1"));
+    auto* r = new QGridLayout(g);
+    r->setContentsMargins(8, 4, 8, 6);
+    r->setHorizontalSpacing(6);
+    r->setVerticalSpacing(3);
+
+    RadioButton3 = new QRadioButton(QStringLiteral("Pers.Jurídica"), g);
+    RadioButton3->setObjectName(QStringLiteral("RadioButton3"));
+    RadioButton3->setAccessibleName(QStringLiteral("Mis datos: persona jurídica"));
+    RadioButton4 = new QRadioButton(QStringLiteral("Pers. Física"), g);
+    RadioButton4->setObjectName(QStringLiteral("RadioButton4"));
+    RadioButton4->setAccessibleName(QStringLiteral("Mis datos: persona física"));
+    auto* tipo = new QHBoxLayout;
+    tipo->addWidget(RadioButton3);
+    tipo->addWidget(RadioButton4);
+    tipo->addStretch();
+    r->addLayout(tipo, 0, 0, 1, 4);
+
+    Edit1 = NuevoEdit(g, QStringLiteral("Edit1"), QStringLiteral("Razón social"));
+    Edit18 = NuevoEdit(g, QStringLiteral("Edit18"), QStringLiteral("Nombre"));
+    auto* nombre = new QHBoxLayout;
+    nombre->addWidget(Edit1);
+    nombre->addWidget(Edit18);
+    r->addWidget(NuevaEtiqueta(g, QStringLiteral("Label1"), QStringLiteral("R.Social"), Edit1), 1, 0);
+    r->addLayout(nombre, 1, 1, 1, 3);
+
+    // The surnames of a natural person and the contact of a legal person take turns on one row.
+    Edit19 = NuevoEdit(g, QStringLiteral("Edit19"), QStringLiteral("Primer apellido"));
+    Edit20 = NuevoEdit(g, QStringLiteral("Edit20"), QStringLiteral("Segundo apellido"));
+    Edit26 = NuevoEdit(g, QStringLiteral("Edit26"), QStringLiteral("Contacto"));
+    r->addWidget(NuevaEtiqueta(g, QStringLiteral("Label19"), QStringLiteral("Ap. 1"), Edit19), 2, 0);
+    r->addWidget(Edit19, 2, 1);
+    r->addWidget(NuevaEtiqueta(g, QStringLiteral("Label20"), QStringLiteral("Ap. 2"), Edit20), 2, 2);
+    r->addWidget(Edit20, 2, 3);
+    r->addWidget(NuevaEtiqueta(g, QStringLiteral("Label26"), QStringLiteral("Contacto"), Edit26), 2, 0);
+    r->addWidget(Edit26, 2, 1, 1, 3);
+
+    Edit2 = NuevoEdit(g, QStringLiteral("Edit2"), QStringLiteral("Dirección"));
+    r->addWidget(NuevaEtiqueta(g, QStringLiteral("Label2"), QStringLiteral("Dirección"), Edit2), 3, 0);
+    r->addWidget(Edit2, 3, 1, 1, 3);
+
+    Edit3 = NuevoEdit(g, QStringLiteral("Edit3"), QStringLiteral("C.P."));
+    Edit4 = NuevoEdit(g, QStringLiteral("Edit4"), QStringLiteral("Población"));
+    r->addWidget(NuevaEtiqueta(g, QStringLiteral("Label3"), QStringLiteral("C.P."), Edit3), 4, 0);
+    r->addWidget(Edit3, 4, 1);
+    r->addWidget(NuevaEtiqueta(g, QStringLiteral("Label4"), QStringLiteral("Población"), Edit4), 4, 2);
+    r->addWidget(Edit4, 4, 3);
+
+    Edit5 = NuevoEdit(g, QStringLiteral("Edit5"), QStringLiteral("Provincia"));
+    Edit6 = NuevoEdit(g, QStringLiteral("Edit6"), QStringLiteral("N.I.F./C.I.F."));
+    r->addWidget(NuevaEtiqueta(g, QStringLiteral("Label5"), QStringLiteral("Provincia"), Edit5), 5, 0);
+    r->addWidget(Edit5, 5, 1);
+    r->addWidget(NuevaEtiqueta(g, QStringLiteral("Label6"), QStringLiteral("N.I.F./C.I.F."), Edit6), 5, 2);
+    r->addWidget(Edit6, 5, 3);
+
+    Edit28 = NuevoEdit(g, QStringLiteral("Edit28"), QStringLiteral("E-Mail"));
+    r->addWidget(NuevaEtiqueta(g, QStringLiteral("Label28"), QStringLiteral("E-Mail"), Edit28), 6, 0);
+    r->addWidget(Edit28, 6, 1, 1, 3);
+
+    Edit13 = NuevoEdit(g, QStringLiteral("Edit13"), QStringLiteral("Cuenta bancaria: entidad"));
+    Edit14 = NuevoEdit(g, QStringLiteral("Edit14"), QStringLiteral("Cuenta bancaria: oficina"));
+    Edit15 = NuevoEdit(g, QStringLiteral("Edit15"), QStringLiteral("Cuenta bancaria: dígitos de control"));
+    Edit16 = NuevoEdit(g, QStringLiteral("Edit16"), QStringLiteral("Cuenta bancaria: número de cuenta"));
+    Edit17 = NuevoEdit(g, QStringLiteral("Edit17"), QStringLiteral("IBAN"));
+    // Limits on typing only: values read from the file are shown whole.
+    LimitarTecleo(Edit13, 4);
+    LimitarTecleo(Edit14, 4);
+    LimitarTecleo(Edit15, 2);
+    LimitarTecleo(Edit16, 10);
+    Edit13->setFixedWidth(46);
+    Edit14->setFixedWidth(46);
+    Edit15->setFixedWidth(30);
+    Edit16->setFixedWidth(96);
+    auto* cuenta = new QHBoxLayout;
+    cuenta->setSpacing(4);
+    for (QLineEdit* e : {Edit13, Edit14, Edit15, Edit16})
+        cuenta->addWidget(e);
+    cuenta->addWidget(Edit17, 1);
+    r->addWidget(NuevaEtiqueta(g, QStringLiteral("Label13"), QStringLiteral("Cuenta Bancaria"), Edit13), 7, 0, 1, 4);
+    r->addLayout(cuenta, 8, 0, 1, 4);
+
+    r->setColumnStretch(1, 3);
+    r->setColumnStretch(3, 4);
+    r->setRowStretch(9, 1);
+    capa->addWidget(g, 1);
+
+    auto* botones = new QHBoxLayout;
+    AdvSmoothButton1
+        = NuevoBoton(this, QStringLiteral("AdvSmoothButton1"), QStringLiteral("Guardar Cambios"), iconos::Guardar());
+    AdvSmoothButton3 = NuevoBoton(this, QStringLiteral("AdvSmoothButton3"), QStringLiteral("Cerrar"), iconos::Cerrar());
+    botones->addWidget(AdvSmoothButton1);
+    botones->addStretch();
+    botones->addWidget(AdvSmoothButton3);
+    capa->addLayout(botones);
+
+    // Before the person-type layout takes the focus from the unchosen type: the chain skips controls without it.
+    const QList<QWidget*> orden {RadioButton3, RadioButton4, Edit1, Edit18, Edit19, Edit20, Edit26, Edit2, Edit3, Edit4,
+        Edit5, Edit6, Edit28, Edit13, Edit14, Edit15, Edit16, Edit17, AdvSmoothButton1, AdvSmoothButton3};
+    for (qsizetype i = 1; i < orden.size(); ++i)
+        setTabOrder(orden.at(i - 1), orden.at(i));
+}
+
+void TFormRegistro::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (m_centrada) return;
+    m_centrada = true;
+    if (const QScreen* pantalla = screen()) move(pantalla->availableGeometry().center() - rect().center());
+}
+
+void TFormRegistro::FormShow()
+{
+    const settings::MisDatos datos = settings::LeerMisDatos(m_entorno.CarpetaPrograma());
+    Edit13->setText(Q(datos.banco.entidad));
+    Edit14->setText(Q(datos.banco.oficina));
+    Edit15->setText(Q(datos.banco.dc));
+    Edit16->setText(Q(datos.banco.cuenta));
+    Edit17->setText(Q(datos.banco.iban));
+    TipoPersona.clear();
+    // Without a known type only the bank account is shown, in the legal-person layout set at creation.
+    if (!datos.tipo) return;
+    TipoPersona = *datos.tipo == invoice::TipoPersona::Fisica ? QStringLiteral("F") : QStringLiteral("J");
+    invoice::Party emisor = datos.emisor;
+    emisor.tipo = *datos.tipo;
+    m_emisor->Cargar(emisor);
+}
+
+void TFormRegistro::AdvSmoothButton1Click()
+{
+    const invoice::Party emisor = m_emisor->Leer();
+    TipoPersona = emisor.tipo == invoice::TipoPersona::Fisica ? QStringLiteral("F") : QStringLiteral("J");
+    // Saved exactly as typed: nothing is trimmed, completed or required.
+    const invoice::BankAccount banco {S(Edit13), S(Edit14), S(Edit15), S(Edit16), S(Edit17)};
+    std::string error;
+    if (!settings::GuardarMisDatos(m_entorno.CarpetaPrograma(), banco, emisor, error)) {
+        // The dialog stays open with what was typed, so nothing is lost and the user may try again.
+        m_entorno.MostrarError(this, QStringLiteral("Brasvel"),
+            error.empty() ? QStringLiteral("No se ha podido escribir Registro.Ini.") : QString::fromStdString(error));
+        return;
+    }
+    // The layout of the type just saved, the legal person keeping its contact.
+    m_emisor->Cargar(emisor);
+    accept();
+}
+
+void TFormRegistro::AdvSmoothButton3Click()
+{
+    reject();
+}
+
+void TFormRegistro::RadioButton3Click()
+{
+    m_emisor->AJuridica();
+}
+
+void TFormRegistro::RadioButton4Click()
+{
+    m_emisor->AFisica();
+}

@@ -1,5 +1,6 @@
 #include "app/uPrincipal.h"
 
+#include "app/uAcercaDe.h"
 #include "invoice/ui/BloquePersona.h"
 #include "invoice/ui/EditNumerico.h"
 #include "platform/Entorno.h"
@@ -615,7 +616,10 @@ void TForm2::Button4Click()
 }
 
 void TForm2::Button5Click()
-{ }
+{
+    TFormAcercaDe acercaDe(m_entorno, this);
+    acercaDe.exec();
+}
 
 void TForm2::RadioButton3Click()
 {

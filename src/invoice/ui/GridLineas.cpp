@@ -1,0 +1,419 @@
+#include "invoice/ui/GridLineas.h"
+
+#include "invoice/ui/EditNumerico.h"
+#include "platform/Entorno.h"
+#include "platform/LimiteTecleo.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QStyledItemDelegate>
+#include <QTableView>
+
+#include <exception>
+
+namespace {
+
+using invoice::InvoiceLine;
+using Estado = invoice::Memoria::Estado;
+
+constexpr int kAnchos[LineasModel::NumColumnas] = {455, 55, 60, 80, 50, 70, 80, 55};
+constexpr int kAltoFila = 17;
+constexpr int kAltoTitulos = 24;
+constexpr int kAnchoIndicador = 16;
+
+const QString kTitulo = QStringLiteral("Brasvel");
+
+bool EsIntro(int tecla)
+{
+    return tecla == Qt::Key_Return || tecla == Qt::Key_Enter;
+}
+
+QDate AQDate(const invoice::Fecha& f)
+{
+    return QDate(static_cast<int>(f.year()), static_cast<int>(static_cast<unsigned>(f.month())),
+        static_cast<int>(static_cast<unsigned>(f.day())));
+}
+
+invoice::Fecha AFecha(const QDate& d)
+{
+    return invoice::Fecha {std::chrono::year {d.year()}, std::chrono::month {static_cast<unsigned>(d.month())},
+        std::chrono::day {static_cast<unsigned>(d.day())}};
+}
+
+} // namespace
+
+// Cell editors: plain line edits; numbers are checked before they reach the table, and Enter belongs to the grid.
+class DelegadoLineas final : public QStyledItemDelegate
+{
+public:
+    DelegadoLineas(GridLineas& grid, QObject* padre)
+        : QStyledItemDelegate(padre)
+        , m_grid(grid)
+    { }
+
+    QWidget* createEditor(QWidget* padre, const QStyleOptionViewItem&, const QModelIndex& indice) const override
+    {
+        auto* e = new QLineEdit(padre);
+        e->setFrame(false);
+        if (indice.column() == LineasModel::Descripcion)
+            LimitarTecleo(e, LineasModel::kMaxDescripcion);
+        else
+            e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        m_editor = e;
+        return e;
+    }
+
+    void setEditorData(QWidget* editor, const QModelIndex& indice) const override
+    {
+        static_cast<QLineEdit*>(editor)->setText(indice.data(Qt::EditRole).toString());
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel* modelo, const QModelIndex& indice) const override
+    {
+        const QString texto = static_cast<QLineEdit*>(editor)->text();
+        m_rechazado = false;
+        if (LineasModel::EsNumerica(indice.column())) {
+            // The message box takes the focus; the editor must not close under it.
+            m_avisando = true;
+            m_rechazado = !m_grid.AceptarNumero(texto);
+            m_avisando = false;
+            if (m_rechazado) return;
+        }
+        modelo->setData(indice, texto, Qt::EditRole);
+    }
+
+    bool eventFilter(QObject* objeto, QEvent* e) override
+    {
+        auto* editor = qobject_cast<QWidget*>(objeto);
+        if (m_avisando && e->type() == QEvent::FocusOut) return false;
+        if (editor && e->type() == QEvent::KeyPress && EsIntro(static_cast<QKeyEvent*>(e)->key())) {
+            Q_EMIT commitData(editor);
+            const bool rechazado = m_rechazado;
+            Q_EMIT closeEditor(editor, QAbstractItemDelegate::NoHint);
+            // A refused number keeps the user in its cell.
+            if (!rechazado) m_grid.IntroEnEditor();
+            return true;
+        }
+        return QStyledItemDelegate::eventFilter(objeto, e);
+    }
+
+    // Commits and closes the open editor, if any, before the table changes under it.
+    void Cerrar()
+    {
+        QWidget* editor = m_editor.data();
+        if (!editor || !editor->isVisible()) return;
+        m_editor.clear();
+        Q_EMIT commitData(editor);
+        Q_EMIT closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+
+private:
+    GridLineas& m_grid;
+    mutable QPointer<QWidget> m_editor;
+    mutable bool m_avisando = false;
+    mutable bool m_rechazado = false;
+};
+
+GridLineas::GridLineas(Entorno& entorno, const CamposLineas& campos, QObject* padre)
+    : QObject(padre)
+    , m_entorno(entorno)
+    , m_campos(campos)
+    , m_rejilla(campos.rejilla)
+    , m_modelo(m_memoria)
+{
+    m_memoria.Observar([this](const invoice::Memoria::Aviso& aviso) {
+        m_calculadora.Actualizar(m_memoria.Filas(), aviso);
+        Q_EMIT memoriaAfterPost();
+    });
+    Configurar();
+}
+
+GridLineas::~GridLineas()
+{
+    // The view may outlive the model and the delegate.
+    if (!m_rejilla) return;
+    m_rejilla->setItemDelegate(nullptr);
+    m_rejilla->setModel(nullptr);
+}
+
+void GridLineas::Configurar()
+{
+    QTableView* r = m_campos.rejilla;
+    m_delegado = new DelegadoLineas(*this, this);
+    r->setModel(&m_modelo);
+    r->setItemDelegate(m_delegado);
+    // A double click deletes the row, so it must not open an editor.
+    r->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed);
+    r->setSelectionMode(QAbstractItemView::SingleSelection);
+    r->setSelectionBehavior(QAbstractItemView::SelectItems);
+    r->setTabKeyNavigation(true);
+    r->setShowGrid(true);
+    r->setWordWrap(false);
+    r->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    r->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+
+    QHeaderView* titulos = r->horizontalHeader();
+    titulos->setFixedHeight(kAltoTitulos);
+    titulos->setSectionsClickable(false);
+    titulos->setHighlightSections(false);
+    titulos->setMinimumSectionSize(8);
+    titulos->setSectionResizeMode(QHeaderView::Interactive);
+    for (int c = 0; c < LineasModel::NumColumnas; ++c)
+        r->setColumnWidth(c, kAnchos[c]);
+
+    QHeaderView* filas = r->verticalHeader();
+    filas->setMinimumSectionSize(1);
+    filas->setSectionResizeMode(QHeaderView::Fixed);
+    filas->setDefaultSectionSize(kAltoFila);
+    filas->setSectionsClickable(false);
+    filas->setFixedWidth(kAnchoIndicador);
+
+    connect(r->selectionModel(), &QItemSelectionModel::currentChanged, this, &GridLineas::FilaActualCambiada);
+    connect(&m_modelo, &LineasModel::estadoCambiado, this, &GridLineas::Sincronizar);
+    connect(
+        &m_modelo, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& desde, const QModelIndex& hasta) {
+            const int fila = m_modelo.FilaActual();
+            if (fila >= desde.row() && fila <= hasta.row()) CargarBanda();
+        });
+    r->installEventFilter(this);
+    r->viewport()->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, &GridLineas::FocoCambiado);
+
+    // An empty file date shows blank: the lowest date of the control stands for it, so the zero date itself
+    // (30/12/1899) still round-trips.
+    m_campos.fechaExpediente->setSpecialValueText(QStringLiteral(" "));
+    connect(m_campos.expediente, &QLineEdit::textEdited, this, [this](const QString& texto) {
+        const std::string valor = texto.toStdString();
+        ModificarDesdeBanda([&valor](InvoiceLine& l) { l.expediente = valor; });
+    });
+    connect(m_campos.exento, &QCheckBox::clicked, this,
+        [this](bool marcado) { ModificarDesdeBanda([marcado](InvoiceLine& l) { l.exento = marcado; }); });
+    connect(m_campos.fechaExpediente, &QDateEdit::dateChanged, this, [this](const QDate& fecha) {
+        std::optional<invoice::Fecha> valor;
+        if (fecha != m_campos.fechaExpediente->minimumDate()) valor = AFecha(fecha);
+        ModificarDesdeBanda([&valor](InvoiceLine& l) { l.fechaExpediente = valor; });
+    });
+    CargarBanda();
+
+    // Typed text never becomes a new entry of the rate list.
+    m_campos.tasaIrpf->setInsertPolicy(QComboBox::NoInsert);
+    connect(m_campos.tasaIrpf, &QComboBox::activated, this, [this] { Q_EMIT tasaElegida(); });
+}
+
+std::optional<std::string> GridLineas::TasaIrpfSeleccionada() const
+{
+    const QComboBox* lista = m_campos.tasaIrpf;
+    const int i = lista->currentIndex();
+    if (i < 0) return std::nullopt;
+    // Text typed over the entry deselects it, as in a drop-down list of the system.
+    if (lista->isEditable() && lista->currentText() != lista->itemText(i)) return std::nullopt;
+    return lista->itemText(i).toStdString();
+}
+
+void GridLineas::PrepararRecorrido()
+{
+    CerrarEditor();
+    m_modelo.PrepararRecorrido();
+}
+
+void GridLineas::MostrarTotales()
+{
+    const invoice::Totales t = m_calculadora.Valores(TasaIrpfSeleccionada());
+    m_campos.bruto->setValue(t.bruto);
+    m_campos.descuento->setValue(t.descuento);
+    m_campos.base->setValue(t.base);
+    m_campos.iva->setValue(t.iva);
+    m_campos.irpf->setValue(t.irpf);
+    m_campos.total->setValue(t.total);
+}
+
+void GridLineas::RecalcularTotales()
+{
+    try {
+        PrepararRecorrido();
+        MostrarTotales();
+    } catch (const std::exception&) {
+        // The totals stay as they were.
+    }
+}
+
+void GridLineas::TasaVaciaACero()
+{
+    QComboBox* lista = m_campos.tasaIrpf;
+    if (!lista->currentText().isEmpty()) return;
+    // The "0" shown is also the entry that counts, so that what the user sees is what the totals use.
+    const int cero = lista->findText(QStringLiteral("0"));
+    if (cero >= 0) lista->setCurrentIndex(cero);
+    lista->setEditText(QStringLiteral("0"));
+}
+
+void GridLineas::SalirDeColumna()
+{
+    m_modelo.SalirDeColumna();
+}
+
+void GridLineas::EliminarFila()
+{
+    QWidget* ventana = m_campos.rejilla->window();
+    if (!m_entorno.Confirmar(ventana, QString::fromUtf8(kPreguntaEliminar))) return;
+    CerrarEditor();
+    if (m_modelo.Eliminar() == invoice::Memoria::ResultadoEliminar::TablaVacia)
+        m_entorno.MostrarError(ventana, kTitulo, QString::fromUtf8(invoice::kMensajeTablaVacia));
+}
+
+void GridLineas::TeclaPulsada(int tecla)
+{
+    if (!EsIntro(tecla)) return;
+    const QModelIndex actual = m_campos.rejilla->currentIndex();
+    if (!actual.isValid()) return;
+    if (actual.column() >= LineasModel::Total) {
+        m_modelo.Guardar();
+        IrACelda(m_modelo.FilaActual(), LineasModel::Descripcion);
+        return;
+    }
+    IrACelda(actual.row(), actual.column() + 1);
+    // Enter in an open cell goes on editing, as Tab does.
+    if (m_editandoAlPulsar) m_campos.rejilla->edit(m_campos.rejilla->currentIndex());
+}
+
+bool GridLineas::AceptarNumero(const QString& texto)
+{
+    if (LineasModel::LeerNumero(texto)) return true;
+    m_entorno.Avisar(
+        m_campos.rejilla->window(), kTitulo, QStringLiteral("'%1' no es un valor numérico válido").arg(texto));
+    return false;
+}
+
+void GridLineas::IntroEnEditor()
+{
+    m_editandoAlPulsar = true;
+    Q_EMIT teclaPulsada(Qt::Key_Return);
+    m_editandoAlPulsar = false;
+}
+
+bool GridLineas::eventFilter(QObject* objeto, QEvent* e)
+{
+    QTableView* r = m_campos.rejilla;
+    if (objeto == r->viewport() && e->type() == QEvent::MouseButtonDblClick
+        && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+        Q_EMIT dobleClic();
+        return true;
+    }
+    if (objeto == r && e->type() == QEvent::KeyPress) return TeclaEnRejilla(static_cast<QKeyEvent*>(e));
+    return QObject::eventFilter(objeto, e);
+}
+
+bool GridLineas::TeclaEnRejilla(QKeyEvent* tecla)
+{
+    const Qt::KeyboardModifiers mods = tecla->modifiers() & ~Qt::KeypadModifier;
+    const int filas = m_modelo.rowCount();
+    const bool enUltima = filas == 0 || m_campos.rejilla->currentIndex().row() == filas - 1;
+    const bool nuevaIntacta = m_memoria.EstadoActual() == Estado::Insertar && !m_memoria.Modificada();
+    if (EsIntro(tecla->key())) {
+        Q_EMIT teclaPulsada(tecla->key());
+        return true;
+    }
+    if (mods != Qt::NoModifier) return false;
+    switch (tecla->key()) {
+    case Qt::Key_Delete:
+        EliminarFila();
+        return true;
+    case Qt::Key_Insert:
+        CerrarEditor();
+        m_modelo.Insertar();
+        return true;
+    case Qt::Key_Escape:
+        CerrarEditor();
+        return m_modelo.Cancelar();
+    case Qt::Key_Down:
+        // Down from the last row opens a new one, unless that row is a new one nobody has touched yet.
+        if (!enUltima) return false;
+        if (!nuevaIntacta) {
+            CerrarEditor();
+            m_modelo.Anadir();
+        }
+        return true;
+    default:
+        // Typing into an empty grid starts a row; the view then opens the editor with the key.
+        if (filas == 0 && !tecla->text().isEmpty() && tecla->text().at(0).isPrint()) m_modelo.Anadir();
+        return false;
+    }
+}
+
+void GridLineas::FilaActualCambiada(const QModelIndex& actual, const QModelIndex& anterior)
+{
+    if (m_sincronizando) return;
+    if (anterior.isValid() && actual.isValid() && anterior.column() != actual.column()) Q_EMIT columnaAbandonada();
+    if (actual.isValid() && actual.row() != m_modelo.FilaActual()) m_modelo.IrA(actual.row());
+}
+
+void GridLineas::Sincronizar()
+{
+    QTableView* r = m_campos.rejilla;
+    const int fila = m_modelo.FilaActual();
+    const QModelIndex actual = r->currentIndex();
+    if (fila != LineasModel::kNinguna && actual.row() != fila) {
+        m_sincronizando = true;
+        r->setCurrentIndex(m_modelo.index(fila, actual.isValid() ? actual.column() : 0));
+        m_sincronizando = false;
+    }
+    CargarBanda();
+}
+
+void GridLineas::CargarBanda()
+{
+    m_cargandoBanda = true;
+    const int fila = m_modelo.FilaActual();
+    const InvoiceLine vacia;
+    const InvoiceLine& l = fila == LineasModel::kNinguna ? vacia : m_memoria.Fila(static_cast<std::size_t>(fila));
+    const QString expediente = QString::fromStdString(l.expediente);
+    // Rewriting the same text would move the cursor of the user typing in it.
+    if (m_campos.expediente->text() != expediente) m_campos.expediente->setText(expediente);
+    m_campos.exento->setChecked(l.exento);
+    m_campos.fechaExpediente->setDate(
+        l.fechaExpediente ? AQDate(*l.fechaExpediente) : m_campos.fechaExpediente->minimumDate());
+    m_cargandoBanda = false;
+}
+
+void GridLineas::ModificarDesdeBanda(const std::function<void(InvoiceLine&)>& cambio)
+{
+    if (m_cargandoBanda) return;
+    // As in the grid, a change on an empty table starts a row.
+    if (m_modelo.FilaActual() == LineasModel::kNinguna) m_modelo.Anadir();
+    m_modelo.Modificar(cambio);
+}
+
+void GridLineas::FocoCambiado(QWidget* antes, QWidget* ahora)
+{
+    // Only moves within the window count; a message box or another window leaves everything as it is.
+    if (!antes || !ahora || ahora->window() != m_campos.rejilla->window()) return;
+    if (DentroDeRejilla(antes) && !DentroDeRejilla(ahora) && m_memoria.EstadoActual() == Estado::Insertar
+        && !m_memoria.Modificada())
+        m_modelo.Cancelar();
+    QComboBox* lista = m_campos.tasaIrpf;
+    const auto enLista = [lista](const QWidget* w) { return w == lista || lista->isAncestorOf(w); };
+    if (enLista(antes) && !enLista(ahora)) Q_EMIT tasaAbandonada();
+}
+
+void GridLineas::IrACelda(int fila, int columna)
+{
+    if (fila == LineasModel::kNinguna) return;
+    m_campos.rejilla->setCurrentIndex(m_modelo.index(fila, columna));
+}
+
+void GridLineas::CerrarEditor()
+{
+    m_delegado->Cerrar();
+}
+
+bool GridLineas::DentroDeRejilla(const QWidget* w) const
+{
+    return w == m_campos.rejilla || m_campos.rejilla->isAncestorOf(w);
+}

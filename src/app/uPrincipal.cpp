@@ -1,8 +1,10 @@
 #include "app/uPrincipal.h"
 
 #include "app/uAcercaDe.h"
+#include "banking/ui/CuentaBancaria.h"
 #include "invoice/ui/BloquePersona.h"
 #include "invoice/ui/EditNumerico.h"
+#include "invoice/ui/GridLineas.h"
 #include "platform/Entorno.h"
 #include "platform/Iconos.h"
 #include "platform/LimiteTecleo.h"
@@ -187,6 +189,17 @@ TForm2::TForm2(Entorno& entorno, QWidget* padre)
     connect(AdvSmoothButton5, &QToolButton::clicked, this, &TForm2::VALIDARClick);
     connect(AdvSmoothButton6, &QToolButton::clicked, this, &TForm2::Button5Click);
     connect(AdvSmoothButton4, &QToolButton::clicked, this, &TForm2::AdvSmoothButton4Click);
+
+    m_lineas = std::make_unique<GridLineas>(m_entorno,
+        CamposLineas {SMDBGrid1, DBEdit1, RzDBDateTimeEdit1, DBCheckBox1, eBruto, eDto, eBase, eIva, eIRPF, eTotal,
+            ComboBox1});
+    connect(m_lineas.get(), &GridLineas::memoriaAfterPost, this, &TForm2::MemoriaAfterPost);
+    connect(m_lineas.get(), &GridLineas::tasaElegida, this, &TForm2::ComboBox1CloseUp);
+    connect(m_lineas.get(), &GridLineas::tasaAbandonada, this, &TForm2::ComboBox1Exit);
+    connect(m_lineas.get(), &GridLineas::columnaAbandonada, this, &TForm2::SMDBGrid1ColExit);
+    connect(m_lineas.get(), &GridLineas::dobleClic, this, &TForm2::SMDBGrid1DblClick);
+    connect(m_lineas.get(), &GridLineas::teclaPulsada, this, &TForm2::SMDBGrid1KeyPress);
+    AlRecibirFoco(Edit17, [this] { Edit17Enter(); });
 
     // The window sees every key before the focused control does.
     qApp->installEventFilter(this);
@@ -641,6 +654,41 @@ void TForm2::RadioButton6Click()
     m_comprador->AFisica();
 }
 
+void TForm2::MemoriaAfterPost()
+{
+    m_lineas->MostrarTotales();
+}
+
+void TForm2::ComboBox1CloseUp()
+{
+    m_lineas->RecalcularTotales();
+}
+
+void TForm2::ComboBox1Exit()
+{
+    m_lineas->TasaVaciaACero();
+}
+
+void TForm2::SMDBGrid1ColExit()
+{
+    m_lineas->SalirDeColumna();
+}
+
+void TForm2::SMDBGrid1DblClick()
+{
+    m_lineas->EliminarFila();
+}
+
+void TForm2::SMDBGrid1KeyPress(int tecla)
+{
+    m_lineas->TeclaPulsada(tecla);
+}
+
+void TForm2::Edit17Enter()
+{
+    DerivarIban(m_entorno, this, CamposCuenta {Edit13, Edit14, Edit15, Edit16, Edit17}, CuentaCompleta);
+}
+
 void TForm2::CheckBox1Click()
 {
     m_admon->CheckBox1Click(Importando);
@@ -664,10 +712,9 @@ invoice::Invoice TForm2::Instantanea() const
     f.numero = S(Edit25);
     f.fechaFactura = AFecha(FechaFactura->date());
     f.fechaVencimiento = AFecha(FechaVencimiento->date());
-    if (ComboBox1->currentIndex() >= 0)
-        f.tasaIrpf = ComboBox1->itemText(ComboBox1->currentIndex()).toStdString();
-    else
-        f.tasaIrpf.reset();
+    // Stored rows only: whoever needs a row still being edited stores it first (Lineas().PrepararRecorrido()).
+    f.lineas = m_lineas->Memoria().Filas();
+    f.tasaIrpf = m_lineas->TasaIrpfSeleccionada();
     f.totales = {eBruto->value(), eDto->value(), eBase->value(), eIva->value(), eIRPF->value(), eTotal->value()};
     return f;
 }

@@ -11,6 +11,7 @@
 class AdmonComprador;
 class BloquePersona;
 class EditNumerico;
+class GridLineas;
 class Entorno;
 class QCheckBox;
 class QComboBox;
@@ -37,6 +38,11 @@ public:
     {
         return m_entorno;
     }
+    // The line grid, its table and the totals.
+    GridLineas& Lineas() const
+    {
+        return *m_lineas;
+    }
 
     // Window state shared with the import.
     bool Importando = false;
@@ -56,6 +62,13 @@ public Q_SLOTS:
     void RadioButton4Click();
     void RadioButton5Click();
     void RadioButton6Click();
+    void MemoriaAfterPost();
+    void ComboBox1CloseUp();
+    void ComboBox1Exit();
+    void SMDBGrid1ColExit();
+    void SMDBGrid1DblClick();
+    void SMDBGrid1KeyPress(int tecla);
+    void Edit17Enter();
     void CheckBox1Click();
     void CheckBox1MouseUp(Qt::MouseButton boton);
 
@@ -82,6 +95,7 @@ private:
     QString m_ultimaFactura; // offered again by the next save dialog of the run
     std::unique_ptr<BloquePersona> m_emisor;
     std::unique_ptr<BloquePersona> m_comprador;
+    std::unique_ptr<GridLineas> m_lineas;
     AdmonComprador* m_admon = nullptr;
 
     // Issuer

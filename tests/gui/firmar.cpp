@@ -1,0 +1,200 @@
+// "Firmar Factura": the file the user picks, the settings read afresh, the signer's command, and a real start
+// of a stand-in signer through the process seam.
+
+#include "app/uPrincipal.h"
+#include "gui/Controles.h"
+#include "gui/FakeEntorno.h"
+#include "platform/EntornoQt.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using Palabras = std::vector<std::string>;
+
+std::string Leer(const std::filesystem::path& ruta)
+{
+    std::ifstream in(ruta, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void Firmar(TForm2& ventana)
+{
+    QTest::mouseClick(Control<QToolButton>(ventana, u"AdvSmoothButton1"_s), Qt::LeftButton);
+}
+
+// Starts the signer for real; everything else is answered as by the fake.
+class EntornoConProceso : public FakeEntorno
+{
+public:
+    signing::Resultado Ejecutar(QWidget* padre, const signing::Orden& orden) override
+    {
+        FakeEntorno::Ejecutar(padre, orden);
+        return EntornoQt().Ejecutar(padre, orden);
+    }
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Palabras)
+
+class PruebaFirmar : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cancelarNoHaceNada()
+    {
+        FakeEntorno entorno;
+        entorno.Escribir("Registro.Ini", "[AUTOFIRMA]\nRUTAPROGRAMA=/opt/AutoFirma\nPROGRAMA=AutoFirma\n");
+        TForm2 ventana(entorno);
+        Firmar(ventana);
+        QCOMPARE(entorno.llamadas.size(), std::size_t {1});
+        const LlamadaEntorno& abrir = entorno.llamadas.at(0);
+        QCOMPARE(abrir.metodo, u"FicheroAbrir"_s);
+        QCOMPARE(abrir.filtros,
+            (QStringList {u"Ficheros Importacion (*.ini)"_s, u"Facturas Electrónicas sin firmar (*.xml)"_s,
+                u"Todos los archivos (*)"_s}));
+        QCOMPARE(abrir.indiceFiltro, 2);
+    }
+
+    void sinCarpetaNoSeDetecta_data()
+    {
+        QTest::addColumn<QString>("registro");
+        QTest::newRow("sin fichero") << QString();
+        QTest::newRow("sin seccion") << u"[MISDATOS]\nENTIDAD=2100\n"_s;
+        QTest::newRow("carpeta vacia") << u"[AUTOFIRMA]\nRUTAPROGRAMA=\nPROGRAMA=AutoFirma\n"_s;
+    }
+
+    void sinCarpetaNoSeDetecta()
+    {
+        QFETCH(QString, registro);
+        FakeEntorno entorno;
+        if (!registro.isNull()) entorno.Escribir("Registro.Ini", registro.toStdString());
+        entorno.respuestasFichero = {u"/tmp/F001.xml"_s};
+        TForm2 ventana(entorno);
+        Firmar(ventana);
+        const auto avisos = entorno.De(u"Informar"_s);
+        QCOMPARE(avisos.size(), std::size_t {1});
+        QCOMPARE(avisos.at(0).titulo, u"Factura Electrónica"_s);
+        QCOMPARE(avisos.at(0).texto, u"¡¡¡ No se ha detectado AutoFirma !!!"_s);
+        QVERIFY(entorno.ordenes.empty());
+    }
+
+    void ordenDelFirmador_data()
+    {
+        QTest::addColumn<QString>("rutaPrograma");
+        QTest::addColumn<QString>("entrada");
+        QTest::addColumn<std::string>("programa");
+        QTest::addColumn<Palabras>("argumentos");
+        const std::string p = "/opt/AutoFirma/AutoFirma";
+        QTest::newRow("xml") << u"/opt/AutoFirma"_s << u"/f/F001.xml"_s << p
+                             << Palabras {"Sign", "-certgui", "-i", "/f/F001.xml", "-o", "/f/F001.XSIG", "-format",
+                                    "FACTURAE"};
+        QTest::newRow("ini") << u"/opt/AutoFirma"_s << u"/f/F001.ini"_s << p
+                             << Palabras {"Sign", "-certgui", "-i", "/f/F001.ini", "-o", "/f/F001.XSIG", "-format",
+                                    "FACTURAE"};
+        QTest::newRow("sin extension") << u"/opt/AutoFirma"_s << u"/f/Factura"_s << p
+                                       << Palabras {"Sign", "-certgui", "-i", "/f/Factura", "-o", "/f/FactXSIG",
+                                              "-format", "FACTURAE"};
+        // Blanks only still count as a folder here: the start is attempted.
+        QTest::newRow("carpeta de blancos")
+            << u"\"   \""_s << u"/f/F001.xml"_s << std::string("   /AutoFirma")
+            << Palabras {"Sign", "-certgui", "-i", "/f/F001.xml", "-o", "/f/F001.XSIG", "-format", "FACTURAE"};
+    }
+
+    void ordenDelFirmador()
+    {
+        QFETCH(QString, rutaPrograma);
+        QFETCH(QString, entrada);
+        QFETCH(std::string, programa);
+        QFETCH(Palabras, argumentos);
+        FakeEntorno entorno;
+        entorno.Escribir("Registro.Ini",
+            "[AUTOFIRMA]\nRUTAPROGRAMA=" + rutaPrograma.toStdString()
+                + "\nPROGRAMA=AutoFirma\nCOMANDO=Sign -certgui\nFIRMA=-format FACTURAE\n");
+        entorno.respuestasFichero = {entrada};
+        entorno.respuestasEjecutar = {{true, {}}};
+        TForm2 ventana(entorno);
+        Firmar(ventana);
+        QCOMPARE(entorno.ordenes.size(), std::size_t {1});
+        QCOMPARE(entorno.ordenes.at(0).programa, programa);
+        QCOMPARE(entorno.ordenes.at(0).argumentos, argumentos);
+        QCOMPARE(entorno.llamadas.size(), std::size_t {2}); // the dialog and the start, no message
+    }
+
+    void firmadorReal_data()
+    {
+        QTest::addColumn<QString>("carpetaFactura");
+        QTest::newRow("blancos") << u"Mis Facturas"_s;
+        QTest::newRow("caracteres de la shell") << u"a\"b $(touch pwned); c"_s;
+    }
+
+    void firmadorReal()
+    {
+        QFETCH(QString, carpetaFactura);
+        const QByteArray bin = qgetenv("BRASVEL_BIN");
+        if (bin.isEmpty()) QSKIP("BRASVEL_BIN not set");
+        QTemporaryDir base;
+        QVERIFY(base.isValid());
+        const QString carpetaFirmador = base.filePath(u"Auto Firma"_s);
+        const QString firmador = carpetaFirmador + u"/firmador falso"_s;
+        QVERIFY(QDir().mkpath(carpetaFirmador));
+        QVERIFY(QFile::copy(QString::fromLocal8Bit(bin) + u"/firmador_falso"_s, firmador));
+        QVERIFY(QDir().mkpath(base.filePath(carpetaFactura)));
+        const QString entrada = base.filePath(carpetaFactura) + u"/Factura 7.xml"_s;
+        {
+            QFile f(entrada);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("<Facturae/>");
+        }
+
+        EntornoConProceso entorno;
+        entorno.Escribir("Registro.Ini",
+            "[AUTOFIRMA]\nRUTAPROGRAMA=" + carpetaFirmador.toStdString()
+                + "\nPROGRAMA=firmador falso\nCOMANDO=Sign -certgui\nFIRMA=-format FACTURAE\n");
+        entorno.respuestasFichero = {entrada};
+        TForm2 ventana(entorno);
+        Firmar(ventana);
+        QVERIFY(entorno.De(u"MostrarError"_s).empty());
+
+        const std::string salida = (base.filePath(carpetaFactura) + u"/Factura 7.XSIG"_s).toStdString();
+        const std::string esperado = "programa=" + firmador.toStdString() + "\ncarpeta=" + carpetaFirmador.toStdString()
+            + "\nargumento=Sign\nargumento=-certgui\nargumento=-i\nargumento=" + entrada.toStdString()
+            + "\nargumento=-o\nargumento=" + salida + "\nargumento=-format\nargumento=FACTURAE\nfin\n";
+        QCOMPARE(Leer(carpetaFirmador.toStdString() + "/firmador.log"), esperado);
+        QCOMPARE(Leer(salida), std::string("FIRMADO:<Facturae/>"));
+        QVERIFY(!QFile::exists(carpetaFirmador + u"/pwned"_s));
+    }
+
+    void firmadorQueNoArranca()
+    {
+        QTemporaryDir base;
+        EntornoConProceso entorno;
+        entorno.Escribir("Registro.Ini",
+            "[AUTOFIRMA]\nRUTAPROGRAMA=" + base.filePath(u"no existe"_s).toStdString() + "\nPROGRAMA=AutoFirma\n");
+        entorno.respuestasFichero = {base.filePath(u"F001.xml"_s)};
+        TForm2 ventana(entorno);
+        Firmar(ventana);
+        const auto errores = entorno.De(u"MostrarError"_s);
+        QCOMPARE(errores.size(), std::size_t {1});
+        QCOMPARE(errores.at(0).titulo, u"Brasvel"_s);
+        QVERIFY(!errores.at(0).texto.isEmpty());
+        QVERIFY(!errores.at(0).texto.endsWith(u'.'));
+    }
+};
+
+QTEST_MAIN(PruebaFirmar)
+#include "firmar.moc"

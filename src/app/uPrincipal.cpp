@@ -619,8 +619,13 @@ void TForm2::AdvSmoothButton2Click()
 
 void TForm2::Button2Click()
 {
-    signing::ui::GenerarFactura(this, m_entorno,
-        {Edit13->text(), RutaDelFichero, NombreFichero, [this] { return Instantanea(); }}, m_ultimaFactura);
+    // A line still being edited is stored first, so that the totals count it.
+    const auto instantanea = [this] {
+        m_lineas->PrepararRecorrido();
+        return Instantanea();
+    };
+    signing::ui::GenerarFactura(
+        this, m_entorno, {Edit13->text(), RutaDelFichero, NombreFichero, instantanea}, m_ultimaFactura);
 }
 
 void TForm2::Button4Click()

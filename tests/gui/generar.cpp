@@ -1,0 +1,303 @@
+// "Generar Factura": the bank-entity check, the save dialog and the signing after it, the document beside a chosen
+// import file, failures, and the same bytes as the command-line tool writes for the same import.
+
+#include "app/uPrincipal.h"
+#include "gui/Controles.h"
+#include "gui/FakeEntorno.h"
+#include "import/ImportaFactura.h"
+#include "invoice/Conversiones.h"
+#include "invoice/ui/GridLineas.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kSinBanco = u"¡¡¡ Debes de cumplimentar los datos bancarios !!!"_s;
+const std::string kFirmador = "[AUTOFIRMA]\nRUTAPROGRAMA=/opt/AutoFirma\nPROGRAMA=AutoFirma\n"
+                              "COMANDO=Sign -certgui\nFIRMA=-format FACTURAE\n";
+
+std::string Leer(const QString& ruta)
+{
+    std::ifstream in(std::filesystem::path(ruta.toStdU16String()), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool Contiene(const std::string& texto, const std::string& trozo)
+{
+    return texto.find(trozo) != std::string::npos;
+}
+
+struct Escena
+{
+    FakeEntorno entorno;
+    TForm2 ventana {entorno};
+    QTemporaryDir carpeta;
+
+    QLineEdit* Edit(const QString& nombre) const
+    {
+        return Control<QLineEdit>(ventana, nombre);
+    }
+    QString Ruta(const QString& nombre) const
+    {
+        return carpeta.filePath(nombre);
+    }
+    void Generar()
+    {
+        QTest::mouseClick(Control<QToolButton>(ventana, u"AdvSmoothButton3"_s), Qt::LeftButton);
+    }
+    // A line typed into the grid and not yet stored.
+    void LineaSinGuardar()
+    {
+        LineasModel& m = ventana.Lineas().Modelo();
+        m.Anadir();
+        m.setData(m.index(0, LineasModel::Descripcion), u"Revisión"_s);
+        m.setData(m.index(0, LineasModel::Cantidad), u"2"_s);
+        m.setData(m.index(0, LineasModel::Precio), u"10"_s);
+    }
+    QStringList Metodos() const
+    {
+        QStringList r;
+        for (const LlamadaEntorno& l : entorno.llamadas)
+            r << l.metodo;
+        return r;
+    }
+};
+
+void PonerParte(const TForm2& v, const invoice::Party& p, bool emisor)
+{
+    const auto poner = [&v](const char* nombre, const std::string& texto) {
+        Control<QLineEdit>(v, QString::fromLatin1(nombre))->setText(QString::fromStdString(texto));
+    };
+    const bool fisica = p.tipo == invoice::TipoPersona::Fisica;
+    if (emisor) {
+        Control<QRadioButton>(v, fisica ? u"RadioButton4"_s : u"RadioButton3"_s)->setChecked(true);
+        poner("Edit1", p.razonSocial), poner("Edit18", p.nombre), poner("Edit19", p.apellido1);
+        poner("Edit20", p.apellido2), poner("Edit2", p.direccion), poner("Edit3", p.cp), poner("Edit4", p.poblacion);
+        poner("Edit5", p.provincia), poner("Edit6", p.nif), poner("Edit26", p.contacto), poner("Edit28", p.mail);
+    } else {
+        Control<QRadioButton>(v, fisica ? u"RadioButton6"_s : u"RadioButton5"_s)->setChecked(true);
+        poner("Edit8", p.razonSocial), poner("Edit21", p.nombre), poner("Edit22", p.apellido1);
+        poner("Edit23", p.apellido2), poner("Edit7", p.direccion), poner("Edit9", p.cp), poner("Edit10", p.poblacion);
+        poner("Edit12", p.provincia), poner("Edit11", p.nif), poner("Edit27", p.contacto);
+    }
+}
+
+QDate AQDate(const invoice::Fecha& f)
+{
+    return QDate(int(f.year()), int(unsigned(f.month())), int(unsigned(f.day())));
+}
+
+// Puts an invoice into the window's controls and line table, as an import would.
+void PonerFactura(TForm2& v, const invoice::Invoice& f)
+{
+    PonerParte(v, f.emisor, true);
+    PonerParte(v, f.comprador, false);
+    {
+        // Ticking the box by hand would open the catalogue.
+        auto* admon = Control<QCheckBox>(v, u"CheckBox1"_s);
+        const QSignalBlocker bloqueo(admon);
+        admon->setChecked(f.administracion);
+    }
+    const auto poner = [&v](const char* nombre, const std::string& texto) {
+        Control<QLineEdit>(v, QString::fromLatin1(nombre))->setText(QString::fromStdString(texto));
+    };
+    const invoice::UnidadesAdmon& u = f.unidades;
+    poner("eGestor", u.gestor), poner("eGestorName", u.gestorName), poner("eOficina", u.oficina);
+    poner("eOficinaName", u.oficinaName), poner("eUnidad", u.unidad), poner("eUnidadName", u.unidadName);
+    poner("Edit13", f.cuenta.entidad), poner("Edit14", f.cuenta.oficina), poner("Edit15", f.cuenta.dc);
+    poner("Edit16", f.cuenta.cuenta), poner("Edit17", f.cuenta.iban);
+    poner("Edit24", f.serie), poner("Edit25", f.numero);
+    Control<QDateEdit>(v, u"FechaFactura"_s)->setDate(AQDate(f.fechaFactura));
+    Control<QDateEdit>(v, u"FechaVencimiento"_s)->setDate(AQDate(f.fechaVencimiento));
+    v.Lineas().Modelo().CambiarEnBloque([&f](invoice::Memoria& m) {
+        m.Vaciar();
+        for (const invoice::InvoiceLine& linea : f.lineas) {
+            m.Anadir();
+            m.Modificar([&linea](invoice::InvoiceLine& l) { l = linea; });
+            m.Guardar();
+        }
+    });
+}
+
+} // namespace
+
+class PruebaGenerar : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void sinEntidadSoloAvisa()
+    {
+        Escena s;
+        s.entorno.Escribir("Registro.Ini", kFirmador);
+        for (const QString& n : {u"Edit14"_s, u"Edit15"_s, u"Edit16"_s, u"Edit17"_s, u"Edit11"_s, u"Edit25"_s})
+            s.Edit(n)->setText(u"1234"_s);
+        s.LineaSinGuardar();
+        s.entorno.respuestasFichero = {s.Ruta(u"F001.XML"_s)};
+        s.Generar();
+        QCOMPARE(s.Metodos(), QStringList {u"Avisar"_s});
+        QCOMPARE(s.entorno.llamadas.at(0).titulo, u"Brasvel"_s);
+        QCOMPARE(s.entorno.llamadas.at(0).texto, kSinBanco);
+        QVERIFY(QDir(s.carpeta.path()).isEmpty());
+    }
+
+    void dialogoGuardaYFirma()
+    {
+        Escena s;
+        s.entorno.Escribir("Registro.Ini", kFirmador);
+        s.Edit(u"Edit13"_s)->setText(u"2100"_s);
+        s.LineaSinGuardar();
+        const QString destino = s.Ruta(u"F001.XML"_s);
+        s.entorno.respuestasFichero = {destino};
+        s.entorno.respuestasEjecutar = {{true, {}}};
+        s.Generar();
+
+        QCOMPARE(s.Metodos(), (QStringList {u"FicheroGuardar"_s, u"Ejecutar"_s}));
+        const LlamadaEntorno& dialogo = s.entorno.llamadas.at(0);
+        QCOMPARE(dialogo.filtros, QStringList {u"Facturas Electronicas sin Firmar (*.XML)"_s});
+        QCOMPARE(dialogo.extension, u"XML"_s);
+        QVERIFY(dialogo.anterior.isEmpty());
+        // The line still being edited was stored first, and the totals follow it.
+        const std::string documento = Leer(destino);
+        QVERIFY(Contiene(documento, "<ItemDescription>Revisión</ItemDescription>"));
+        QVERIFY(Contiene(documento, "<InvoiceTotal>24.20</InvoiceTotal>"));
+        QVERIFY(Contiene(documento, "<InstallmentAmount>24.20</InstallmentAmount>"));
+        const signing::Orden& orden = s.entorno.ordenes.at(0);
+        QCOMPARE(orden.argumentos,
+            (std::vector<std::string> {"Sign", "-certgui", "-i", destino.toStdString(), "-o",
+                s.Ruta(u"F001.XSIG"_s).toStdString(), "-format", "FACTURAE"}));
+
+        // The dialog offers the last name again; cancelling writes and signs nothing.
+        s.Edit(u"Edit25"_s)->setText(u"99"_s);
+        s.Generar();
+        QCOMPARE(s.Metodos(), (QStringList {u"FicheroGuardar"_s, u"Ejecutar"_s, u"FicheroGuardar"_s}));
+        QCOMPARE(s.entorno.llamadas.at(2).anterior, destino);
+        QCOMPARE(Leer(destino), documento);
+    }
+
+    void carpetaDeBlancosNoFirma()
+    {
+        Escena s;
+        s.entorno.Escribir("Registro.Ini", "[AUTOFIRMA]\nRUTAPROGRAMA=\" \t \"\nPROGRAMA=AutoFirma\n");
+        s.Edit(u"Edit13"_s)->setText(u"2100"_s);
+        s.entorno.respuestasFichero = {s.Ruta(u"F001.XML"_s)};
+        s.Generar();
+        QCOMPARE(s.Metodos(), QStringList {u"FicheroGuardar"_s});
+        QVERIFY(QFile::exists(s.Ruta(u"F001.XML"_s)));
+    }
+
+    void junteAlFicheroImportado()
+    {
+        Escena s;
+        s.entorno.Escribir("Registro.Ini", kFirmador);
+        s.Edit(u"Edit13"_s)->setText(u"2100"_s);
+        s.ventana.RutaDelFichero = s.carpeta.path() + u'/';
+        s.ventana.NombreFichero = u"F001"_s;
+        s.Edit(u"Edit25"_s)->setText(u"1"_s);
+        s.Generar();
+        const QString destino = s.Ruta(u"F001.XML"_s);
+        QVERIFY(Contiene(Leer(destino), "<InvoiceNumber>1</InvoiceNumber>"));
+
+        s.Edit(u"Edit25"_s)->setText(u"2"_s);
+        s.Generar();
+        QVERIFY(Contiene(Leer(destino), "<InvoiceNumber>2</InvoiceNumber>"));
+        QVERIFY(s.entorno.llamadas.empty()); // no dialog, no signer, no message
+        QCOMPARE(QDir(s.carpeta.path()).entryList(QDir::Files), QStringList {u"F001.XML"_s});
+    }
+
+    void escrituraQueFalla_data()
+    {
+        QTest::addColumn<bool>("importado");
+        QTest::newRow("dialogo") << false;
+        QTest::newRow("junto a la importacion") << true;
+    }
+
+    void escrituraQueFalla()
+    {
+        QFETCH(bool, importado);
+        Escena s;
+        s.entorno.Escribir("Registro.Ini", kFirmador);
+        s.Edit(u"Edit13"_s)->setText(u"2100"_s);
+        const QString falta = s.Ruta(u"no existe"_s);
+        if (importado) {
+            s.ventana.RutaDelFichero = falta + u'/';
+            s.ventana.NombreFichero = u"F001"_s;
+        } else {
+            s.entorno.respuestasFichero = {falta + u"/F001.XML"_s};
+        }
+        s.Generar();
+        const auto errores = s.entorno.De(u"MostrarError"_s);
+        QCOMPARE(errores.size(), std::size_t {1});
+        QCOMPARE(errores.at(0).titulo, u"Brasvel"_s);
+        QVERIFY(!errores.at(0).texto.isEmpty());
+        QVERIFY(s.entorno.ordenes.empty());
+        QVERIFY(QDir(s.carpeta.path()).entryList(QDir::Files).isEmpty());
+    }
+
+    void sinRetencionElegida()
+    {
+        Escena s;
+        s.Edit(u"Edit13"_s)->setText(u"2100"_s);
+        Control<QComboBox>(s.ventana, u"ComboBox1"_s)->setCurrentIndex(-1);
+        s.entorno.respuestasFichero = {s.Ruta(u"F001.XML"_s)};
+        s.Generar();
+        // Before any file name is asked for.
+        QCOMPARE(s.Metodos(), QStringList {u"MostrarError"_s});
+        QCOMPARE(s.entorno.llamadas.at(0).titulo, u"Brasvel"_s);
+        QVERIFY(s.entorno.llamadas.at(0).texto.contains(u"no es un valor numérico válido"_s));
+        QVERIFY(QDir(s.carpeta.path()).isEmpty());
+    }
+
+    void mismoDocumentoQueLaLineaDeOrdenes()
+    {
+        const QByteArray bin = qgetenv("BRASVEL_BIN");
+        const QByteArray datos = qgetenv("BRASVEL_TEST_DATA");
+        if (bin.isEmpty() || datos.isEmpty()) QSKIP("BRASVEL_BIN or BRASVEL_TEST_DATA not set");
+        Escena s;
+        const QString importacion = s.Ruta(u"Factura 7.ini"_s);
+        QVERIFY(QFile::copy(QString::fromLocal8Bit(datos) + u"/import/completa.ini"_s, importacion));
+
+        const QString cli = s.Ruta(u"cli.XML"_s);
+        QProcess proceso;
+        proceso.start(QString::fromLocal8Bit(bin) + u"/brasvel-cli"_s, {u"convert"_s, importacion, u"-o"_s, cli});
+        QVERIFY(proceso.waitForFinished(-1));
+        QCOMPARE(proceso.exitCode(), 0);
+
+        // The invoice the import gives, put into the window, written by the window beside the import file.
+        std::string error;
+        const std::optional<invoice::Invoice> factura = importacion::FacturaImportada(s.entorno.CarpetaPrograma(),
+            importacion.toStdString(), "0", invoice::FormatoFechaRegional(), invoice::Hoy(), error);
+        QVERIFY2(factura.has_value(), error.c_str());
+        PonerFactura(s.ventana, *factura);
+        s.ventana.RutaDelFichero = s.carpeta.path() + u'/';
+        s.ventana.NombreFichero = u"Factura 7"_s;
+        s.Generar();
+        QVERIFY(s.entorno.llamadas.empty());
+
+        const std::string ventana = Leer(s.Ruta(u"Factura 7.XML"_s));
+        QVERIFY(Contiene(ventana, "<InvoiceNumber>0042</InvoiceNumber>"));
+        QVERIFY(Contiene(ventana, "<AdministrativeCentres>"));
+        QCOMPARE(ventana, Leer(cli));
+    }
+};
+
+QTEST_MAIN(PruebaGenerar)
+#include "generar.moc"

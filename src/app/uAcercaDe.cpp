@@ -5,6 +5,7 @@
 #include "platform/Entorno.h"
 #include "platform/Iconos.h"
 #include "settings/ui/uRegistro.h"
+#include "signing/ui/uAutoFirma.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -40,13 +41,6 @@ QToolButton* NuevoBoton(QWidget* padre, const QString& nombre, const QString& ay
     b->setAutoRaise(true);
     b->setFocusPolicy(Qt::StrongFocus);
     return b;
-}
-
-// The AutoFirma settings dialog, created, shown modally over `padre` and destroyed on closing.
-void AbrirConfiguracionAutoFirma(Entorno& entorno, QWidget* padre)
-{
-    (void)entorno;
-    (void)padre;
 }
 
 } // namespace
@@ -138,7 +132,8 @@ void TFormAcercaDe::AdvSmoothButton1Click()
 
 void TFormAcercaDe::AdvSmoothButton2Click()
 {
-    AbrirConfiguracionAutoFirma(m_entorno, this);
+    TFormAutoFirma autoFirma(m_entorno, this);
+    autoFirma.exec();
 }
 
 void TFormAcercaDe::AdvSmoothButton4Click()

@@ -1,0 +1,225 @@
+// The About dialog: its contents, the registration and signer settings dialogs opened modally over it, closing.
+
+#include "app/Contacto.h"
+#include "app/uAcercaDe.h"
+#include "app/uPrincipal.h"
+#include "gui/Controles.h"
+#include "gui/FakeEntorno.h"
+#include "settings/Registro.h"
+#include "settings/ui/uRegistro.h"
+#include "signing/ui/uAutoFirma.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Runs `paso` on the modal dialog of type T as soon as it is up. Should another modal be up instead, it is
+// rejected, so that a broken chain fails the test instead of hanging it.
+template <class T>
+void AlAbrirse(std::function<void(T&)> paso, int intentos = 100)
+{
+    QTimer::singleShot(0, [paso = std::move(paso), intentos]() mutable {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* d = qobject_cast<T*>(modal)) {
+            paso(*d);
+        } else if (intentos > 0) {
+            AlAbrirse<T>(std::move(paso), intentos - 1);
+        } else if (auto* otro = qobject_cast<QDialog*>(modal)) {
+            otro->reject();
+        }
+    });
+}
+
+void Pulsar(const QWidget& ventana, const QString& boton)
+{
+    QTest::mouseClick(Control<QAbstractButton>(ventana, boton), Qt::LeftButton);
+}
+
+void Teclear(const QWidget& ventana, const QString& campo, const QString& texto)
+{
+    auto* e = Control<QLineEdit>(ventana, campo);
+    e->clear();
+    for (const QChar c : texto)
+        QTest::sendKeyEvent(QTest::Click, e, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+QString Texto(const QWidget& ventana, const QString& campo)
+{
+    return Control<QLineEdit>(ventana, campo)->text();
+}
+
+QByteArray Registro(const FakeEntorno& entorno)
+{
+    QFile f(entorno.CarpetaPrograma() / settings::kRegistroIni);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class PruebaAcercaDe : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void contenido()
+    {
+        FakeEntorno entorno;
+        TFormAcercaDe d(entorno);
+        d.show();
+        QCOMPARE(d.windowTitle(), u"Acerca de ...."_s);
+        QCOMPARE(d.size(), QSize(777, 503));
+        QCOMPARE(d.palette().color(QPalette::Window), QColor(Qt::white));
+        QVERIFY(!(d.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+        bool titulo = false;
+        bool contacto = false;
+        for (const QLabel* l : d.findChildren<QLabel*>()) {
+            if (l->text() == u"Solución muy simple y fácil para generación de Factura Electrónica Española."_s) {
+                titulo = l->font().bold() && l->font().pointSize() == 12 && l->height() == 19;
+            }
+            if (l->text().startsWith(QString::fromUtf8(contacto::kLineas.front()))) {
+                QStringList lineas;
+                for (const char* linea : contacto::kLineas)
+                    lineas << QString::fromUtf8(linea);
+                contacto = l->text() == lineas.join(u'\n') && l->font().bold() && l->font().pointSize() == 12;
+            }
+        }
+        QVERIFY(titulo);
+        QVERIFY(contacto);
+
+        struct Boton
+        {
+            const char* nombre;
+            QString ayuda;
+            QString accesible;
+        };
+        for (const Boton& b : {Boton {"AdvSmoothButton2", u"AutoFirma"_s, u"AutoFirma"_s},
+                 Boton {"AdvSmoothButton1", u"Datos de Registro"_s, u"Datos de Registro"_s},
+                 Boton {"AdvSmoothButton4", QString(), u"Cerrar"_s}}) {
+            auto* boton = Control<QToolButton>(d, QLatin1String(b.nombre));
+            QCOMPARE(boton->toolTip(), b.ayuda);
+            QCOMPARE(boton->accessibleName(), b.accesible);
+            QCOMPARE(boton->size(), QSize(70, 61));
+        }
+        const int x2 = Control<QWidget>(d, u"AdvSmoothButton2"_s)->x();
+        const int x1 = Control<QWidget>(d, u"AdvSmoothButton1"_s)->x();
+        const int x4 = Control<QWidget>(d, u"AdvSmoothButton4"_s)->x();
+        QCOMPARE(x1 - (x2 + 70), 281);
+        QVERIFY(x4 + 70 >= d.width() - 4);
+    }
+
+    void registroGuardadoLlegaSoloAlSiguienteArranque()
+    {
+        FakeEntorno entorno;
+        auto principal = std::make_unique<TForm2>(entorno);
+        principal->show();
+        QVERIFY(QTest::qWaitForWindowActive(principal.get()));
+
+        bool sobreAcercaDe = false;
+        bool segundaLecturaFresca = false;
+        bool acercaDeSigueAbierto = false;
+        AlAbrirse<TFormAcercaDe>([&](TFormAcercaDe& acerca) {
+            AlAbrirse<TFormRegistro>([&](TFormRegistro& registro) {
+                sobreAcercaDe = registro.parentWidget() == &acerca;
+                Pulsar(registro, u"RadioButton4"_s);
+                Teclear(registro, u"Edit18"_s, u"Ana"_s);
+                Teclear(registro, u"Edit19"_s, u"Pérez"_s);
+                Teclear(registro, u"Edit20"_s, u"Gil"_s);
+                Teclear(registro, u"Edit13"_s, u"2100"_s);
+                Pulsar(registro, u"AdvSmoothButton1"_s);
+            });
+            Pulsar(acerca, u"AdvSmoothButton1"_s);
+            // A new dialog at each opening: it reads what the previous one saved.
+            AlAbrirse<TFormRegistro>([&](TFormRegistro& registro) {
+                segundaLecturaFresca = Texto(registro, u"Edit18"_s) == u"Ana"_s
+                    && Control<QRadioButton>(registro, u"RadioButton4"_s)->isChecked();
+                Pulsar(registro, u"AdvSmoothButton3"_s);
+            });
+            Pulsar(acerca, u"AdvSmoothButton1"_s);
+            acercaDeSigueAbierto = acerca.isVisible() && QApplication::activeModalWidget() == &acerca;
+            Pulsar(acerca, u"AdvSmoothButton4"_s);
+        });
+        Pulsar(*principal, u"AdvSmoothButton6"_s);
+
+        QVERIFY(sobreAcercaDe);
+        QVERIFY(segundaLecturaFresca);
+        QVERIFY(acercaDeSigueAbierto);
+        // Every dialog was destroyed on closing.
+        QVERIFY(principal->findChildren<QDialog*>().isEmpty());
+        QVERIFY(Registro(entorno).contains("PERSONA=F"));
+
+        // The window behind keeps its issuer block for the rest of the run.
+        QVERIFY(Control<QRadioButton>(*principal, u"RadioButton3"_s)->isChecked());
+        QCOMPARE(Texto(*principal, u"Edit18"_s), QString());
+        QCOMPARE(Texto(*principal, u"Edit13"_s), QString());
+
+        // The next start shows what was saved.
+        principal.reset();
+        TForm2 siguiente(entorno);
+        siguiente.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&siguiente));
+        QVERIFY(Control<QRadioButton>(siguiente, u"RadioButton4"_s)->isChecked());
+        QCOMPARE(Texto(siguiente, u"Edit18"_s), u"Ana"_s);
+        QCOMPARE(Texto(siguiente, u"Edit19"_s), u"Pérez"_s);
+        QCOMPARE(Texto(siguiente, u"Edit20"_s), u"Gil"_s);
+        QCOMPARE(Texto(siguiente, u"Edit13"_s), u"2100"_s);
+    }
+
+    void autoFirmaSeAbreSobreAcercaDe()
+    {
+        FakeEntorno entorno;
+        TFormAcercaDe acerca(entorno);
+        bool abierto = false;
+        bool sigueAbierto = false;
+        AlAbrirse<TFormAcercaDe>([&](TFormAcercaDe& d) {
+            AlAbrirse<TFormAutoFirma>([&](TFormAutoFirma& autoFirma) {
+                abierto = autoFirma.parentWidget() == &d;
+                autoFirma.reject();
+            });
+            Pulsar(d, u"AdvSmoothButton2"_s);
+            sigueAbierto = d.isVisible();
+            Pulsar(d, u"AdvSmoothButton4"_s);
+        });
+        acerca.exec();
+        QVERIFY(abierto);
+        QVERIFY(sigueAbierto);
+        QVERIFY(acerca.findChildren<QDialog*>().isEmpty());
+    }
+
+    void cajaDeCierreComoBotonCerrar_data()
+    {
+        QTest::addColumn<bool>("caja");
+        QTest::newRow("botón Cerrar") << false;
+        QTest::newRow("caja de cierre") << true;
+    }
+
+    void cajaDeCierreComoBotonCerrar()
+    {
+        QFETCH(bool, caja);
+        FakeEntorno entorno;
+        TFormAcercaDe acerca(entorno);
+        AlAbrirse<TFormAcercaDe>([caja](TFormAcercaDe& d) {
+            if (caja)
+                d.close();
+            else
+                Pulsar(d, u"AdvSmoothButton4"_s);
+        });
+        QCOMPARE(acerca.exec(), int(QDialog::Rejected));
+        QVERIFY(!acerca.isVisible());
+        QVERIFY(Registro(entorno).isEmpty());
+        QVERIFY(entorno.llamadas.empty());
+    }
+};
+
+QTEST_MAIN(PruebaAcercaDe)
+#include "acercade.moc"

@@ -1,0 +1,71 @@
+// Import files of arbitrary bytes: the reader answers with data or a message, never crashes; accepted data
+// are applied to a fresh invoice and its document is built in memory, and that document is well-formed XML.
+
+#include "facturae/Facturae.h"
+#include "import/ImportaFactura.h"
+#include "invoice/Memoria.h"
+
+#include <libxml/parser.h>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+std::filesystem::path Carpeta()
+{
+    static const std::filesystem::path carpeta = [] {
+        std::string plantilla = (std::filesystem::temp_directory_path() / "fuzz-importa-XXXXXX").string();
+        if (!mkdtemp(plantilla.data())) std::abort();
+        return std::filesystem::path(plantilla);
+    }();
+    return carpeta;
+}
+
+void Fallo(const char* que)
+{
+    std::fprintf(stderr, "%s\n", que);
+    std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t tamano)
+{
+    const std::filesystem::path ruta = Carpeta() / "Factura.Ini";
+    {
+        std::FILE* f = std::fopen(ruta.c_str(), "wb");
+        if (!f || std::fwrite(datos, 1, tamano, f) != tamano || std::fclose(f) != 0) Fallo("no se escribe la entrada");
+    }
+    using namespace std::chrono;
+    const invoice::Fecha hoy {year {2021}, month {3}, day {15}};
+    const importacion::Lectura lectura = importacion::LeerImportacion(ruta, invoice::FormatoFecha {}, hoy);
+    if (!lectura.datos) {
+        if (lectura.error.empty()) Fallo("rechazo sin mensaje");
+        return 0;
+    }
+    if (lectura.datos->lineas.size() > static_cast<std::size_t>(importacion::kMaxLineas)) Fallo("demasiadas líneas");
+
+    invoice::Invoice factura;
+    factura.fechaFactura = hoy;
+    factura.fechaVencimiento = hoy;
+    factura.tasaIrpf = "15";
+    invoice::Memoria lineas;
+    importacion::AplicarImportacion(*lectura.datos, factura, lineas);
+    factura.lineas = lineas.Filas();
+    const std::string documento = facturae::ConstruirFacturae(factura);
+
+    xmlDocPtr doc = xmlReadMemory(documento.data(), static_cast<int>(documento.size()), "factura.xml", nullptr,
+        XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE);
+    if (!doc) {
+        std::fwrite(documento.data(), 1, documento.size(), stderr);
+        Fallo("\nel documento no es XML bien formado");
+    }
+    xmlFreeDoc(doc);
+    return 0;
+}

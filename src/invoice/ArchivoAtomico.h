@@ -27,6 +27,9 @@ private:
     std::filesystem::path m_destino;
     std::filesystem::path m_temporal;
     std::FILE* m_fichero = nullptr;
+    // Holds a lock on the temporary file until it is renamed: a temporary file nobody holds locked was left
+    // by a save that died, and the next save beside it removes it.
+    int m_cerrojo = -1;
     bool m_fallo = false;
     int m_errno = 0;
 };

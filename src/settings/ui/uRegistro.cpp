@@ -109,7 +109,7 @@ void TFormRegistro::CrearControles()
     auto* r = new QGridLayout(g);
     r->setContentsMargins(8, 4, 8, 6);
     r->setHorizontalSpacing(6);
-    r->setVerticalSpacing(3);
+    r->setVerticalSpacing(6);
 
     RadioButton3 = new QRadioButton(QStringLiteral("Pers.Jurídica"), g);
     RadioButton3->setObjectName(QStringLiteral("RadioButton3"));
@@ -135,12 +135,16 @@ void TFormRegistro::CrearControles()
     Edit19 = NuevoEdit(g, QStringLiteral("Edit19"), QStringLiteral("Primer apellido"));
     Edit20 = NuevoEdit(g, QStringLiteral("Edit20"), QStringLiteral("Segundo apellido"));
     Edit26 = NuevoEdit(g, QStringLiteral("Edit26"), QStringLiteral("Contacto"));
-    r->addWidget(NuevaEtiqueta(g, QStringLiteral("Label19"), QStringLiteral("Ap. 1"), Edit19), 2, 0);
+    // The two labels share one cell through a box that is never wholly hidden: a grid whose row shows only
+    // hidden widgets in its cells leaves out the spacing above that row.
+    auto* etiquetas = new QHBoxLayout;
+    etiquetas->addWidget(NuevaEtiqueta(g, QStringLiteral("Label19"), QStringLiteral("Ap. 1"), Edit19));
+    etiquetas->addWidget(NuevaEtiqueta(g, QStringLiteral("Label26"), QStringLiteral("Contacto"), Edit26));
+    r->addLayout(etiquetas, 2, 0);
+    r->addWidget(Edit26, 2, 1, 1, 3);
     r->addWidget(Edit19, 2, 1);
     r->addWidget(NuevaEtiqueta(g, QStringLiteral("Label20"), QStringLiteral("Ap. 2"), Edit20), 2, 2);
     r->addWidget(Edit20, 2, 3);
-    r->addWidget(NuevaEtiqueta(g, QStringLiteral("Label26"), QStringLiteral("Contacto"), Edit26), 2, 0);
-    r->addWidget(Edit26, 2, 1, 1, 3);
 
     Edit2 = NuevoEdit(g, QStringLiteral("Edit2"), QStringLiteral("Dirección"));
     r->addWidget(NuevaEtiqueta(g, QStringLiteral("Label2"), QStringLiteral("Dirección"), Edit2), 3, 0);
@@ -174,10 +178,11 @@ void TFormRegistro::CrearControles()
     LimitarTecleo(Edit14, 4);
     LimitarTecleo(Edit15, 2);
     LimitarTecleo(Edit16, 10);
-    Edit13->setFixedWidth(46);
-    Edit14->setFixedWidth(46);
-    Edit15->setFixedWidth(30);
-    Edit16->setFixedWidth(96);
+    // Narrow enough for the IBAN's 24 characters to fit beside them.
+    Edit13->setFixedWidth(42);
+    Edit14->setFixedWidth(42);
+    Edit15->setFixedWidth(28);
+    Edit16->setFixedWidth(88);
     auto* cuenta = new QHBoxLayout;
     cuenta->setSpacing(4);
     for (QLineEdit* e : {Edit13, Edit14, Edit15, Edit16})
@@ -225,11 +230,20 @@ void TFormRegistro::FormShow()
     Edit17->setText(Q(datos.banco.iban));
     TipoPersona.clear();
     // Without a known type only the bank account is shown, in the legal-person layout set at creation.
-    if (!datos.tipo) return;
-    TipoPersona = *datos.tipo == invoice::TipoPersona::Fisica ? QStringLiteral("F") : QStringLiteral("J");
-    invoice::Party emisor = datos.emisor;
-    emisor.tipo = *datos.tipo;
-    m_emisor->Cargar(emisor);
+    if (datos.tipo) {
+        TipoPersona = *datos.tipo == invoice::TipoPersona::Fisica ? QStringLiteral("F") : QStringLiteral("J");
+        invoice::Party emisor = datos.emisor;
+        emisor.tipo = *datos.tipo;
+        m_emisor->Cargar(emisor);
+    }
+    MostrarPrincipios();
+}
+
+void TFormRegistro::MostrarPrincipios()
+{
+    // A value longer than its field shows its beginning (an IBAN's country and check digits), not its end.
+    for (QLineEdit* e : findChildren<QLineEdit*>())
+        e->setCursorPosition(0);
 }
 
 void TFormRegistro::AdvSmoothButton1Click()

@@ -35,6 +35,7 @@ protected:
 
 private:
     void CrearControles();
+    void MostrarPrincipios();
 
     Entorno& m_entorno;
     bool m_centrada = false;

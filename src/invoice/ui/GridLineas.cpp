@@ -315,7 +315,6 @@ bool GridLineas::TeclaEnRejilla(QKeyEvent* tecla)
     const Qt::KeyboardModifiers mods = tecla->modifiers() & ~Qt::KeypadModifier;
     const int filas = m_modelo.rowCount();
     const bool enUltima = filas == 0 || m_campos.rejilla->currentIndex().row() == filas - 1;
-    const bool nuevaIntacta = m_memoria.EstadoActual() == Estado::Insertar && !m_memoria.Modificada();
     if (EsIntro(tecla->key())) {
         Q_EMIT teclaPulsada(tecla->key());
         return true;
@@ -335,10 +334,9 @@ bool GridLineas::TeclaEnRejilla(QKeyEvent* tecla)
     case Qt::Key_Down:
         // Down from the last row opens a new one, unless that row is a new one nobody has touched yet.
         if (!enUltima) return false;
-        if (!nuevaIntacta) {
-            CerrarEditor();
-            m_modelo.Anadir();
-        }
+        // An open cell editor keys its text in first: it may make the new row a changed one.
+        CerrarEditor();
+        if (m_memoria.EstadoActual() != Estado::Insertar || m_memoria.Modificada()) m_modelo.Anadir();
         return true;
     default:
         // Typing into an empty grid starts a row; the view then opens the editor with the key.
@@ -349,7 +347,8 @@ bool GridLineas::TeclaEnRejilla(QKeyEvent* tecla)
 
 void GridLineas::FilaActualCambiada(const QModelIndex& actual, const QModelIndex& anterior)
 {
-    if (m_sincronizando) return;
+    // Programmatic moves, and the view's own while rows come or go, follow the table rather than lead it.
+    if (m_sincronizando || m_modelo.CambiandoFilas()) return;
     if (anterior.isValid() && actual.isValid() && anterior.column() != actual.column()) Q_EMIT columnaAbandonada();
     if (actual.isValid() && actual.row() != m_modelo.FilaActual()) m_modelo.IrA(actual.row());
 }

@@ -171,9 +171,20 @@ void LineasModel::FilaCambiada(int fila)
 
 void LineasModel::Quitar(int fila, const std::function<void()>& accion)
 {
+    m_cambiandoFilas = true;
     beginRemoveRows({}, fila, fila);
     accion();
     endRemoveRows();
+    m_cambiandoFilas = false;
+}
+
+void LineasModel::Poner(int fila, const std::function<void()>& accion)
+{
+    m_cambiandoFilas = true;
+    beginInsertRows({}, fila, fila);
+    accion();
+    endInsertRows();
+    m_cambiandoFilas = false;
 }
 
 void LineasModel::Terminar()
@@ -201,10 +212,7 @@ void LineasModel::Avisar()
 void LineasModel::Anadir()
 {
     Terminar();
-    const int n = rowCount();
-    beginInsertRows({}, n, n);
-    m_memoria.Anadir();
-    endInsertRows();
+    Poner(rowCount(), [this] { m_memoria.Anadir(); });
     Avisar();
 }
 
@@ -213,9 +221,7 @@ void LineasModel::Insertar()
     Terminar();
     const int actual = FilaActual();
     const int pos = actual == kNinguna ? rowCount() : actual;
-    beginInsertRows({}, pos, pos);
-    m_memoria.Insertar();
-    endInsertRows();
+    Poner(pos, [this] { m_memoria.Insertar(); });
     Avisar();
 }
 
@@ -302,9 +308,11 @@ void LineasModel::Vaciar()
 
 void LineasModel::CambiarEnBloque(const std::function<void(invoice::Memoria&)>& cambio)
 {
+    m_cambiandoFilas = true;
     beginResetModel();
     cambio(m_memoria);
     endResetModel();
+    m_cambiandoFilas = false;
     m_filaIndicador = kNinguna;
     Avisar();
 }

@@ -39,6 +39,11 @@ public:
     }
     // Current row as the grid shows rows, kNinguna on an empty table.
     int FilaActual() const;
+    // True while rows come or go: a view moving its current row then must not move the table's.
+    bool CambiandoFilas() const
+    {
+        return m_cambiandoFilas;
+    }
 
     // New row below the last one / before the current one; it becomes current.
     void Anadir();
@@ -65,9 +70,11 @@ private:
     // Stores the row in progress, or drops it when it is a new row nobody touched.
     void Terminar();
     void Quitar(int fila, const std::function<void()>& accion);
+    void Poner(int fila, const std::function<void()>& accion);
     void FilaCambiada(int fila);
     void Avisar();
 
     invoice::Memoria& m_memoria;
     int m_filaIndicador = kNinguna;
+    bool m_cambiandoFilas = false;
 };

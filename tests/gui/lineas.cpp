@@ -1,0 +1,391 @@
+// The line grid driven from the keyboard and the mouse, the band "Expediente" and the totals group.
+
+#include "app/uPrincipal.h"
+#include "gui/Controles.h"
+#include "gui/FakeEntorno.h"
+#include "invoice/ui/EditNumerico.h"
+#include "invoice/ui/GridLineas.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTableView>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+enum Col { Desc, Cant, Precio, Importe, Dto, DtoE, Total, Iva };
+
+struct Escena
+{
+    FakeEntorno entorno;
+    TForm2 ventana {entorno};
+    QTableView* rejilla = Control<QTableView>(ventana, u"SMDBGrid1"_s);
+
+    bool Mostrar()
+    {
+        ventana.show();
+        if (!QTest::qWaitForWindowActive(&ventana)) return false;
+        rejilla->setFocus();
+        return rejilla->hasFocus();
+    }
+    static void Tecla(int tecla)
+    {
+        QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(tecla));
+    }
+    // Characters go one by one to whatever has the focus, as they would from a keyboard.
+    static void Teclear(const QString& texto)
+    {
+        for (const QChar c : texto)
+            QTest::keyClicks(QApplication::focusWidget(), QString(c));
+    }
+    void Celda(const QString& texto, int tecla = Qt::Key_Return) const
+    {
+        Teclear(texto);
+        Tecla(tecla);
+    }
+    QString Ver(int fila, int col) const
+    {
+        return rejilla->model()->index(fila, col).data().toString();
+    }
+    QStringList Fila(int fila) const
+    {
+        QStringList r;
+        for (int c = Desc; c <= Iva; ++c)
+            r << Ver(fila, c);
+        return r;
+    }
+    QString Total(const QString& nombre) const
+    {
+        return Control<EditNumerico>(ventana, nombre)->text();
+    }
+    QStringList Totales() const
+    {
+        return {Total(u"eBruto"_s), Total(u"eDto"_s), Total(u"eBase"_s), Total(u"eIva"_s), Total(u"eIRPF"_s),
+            Total(u"eTotal"_s)};
+    }
+    int Columna() const
+    {
+        return rejilla->currentIndex().column();
+    }
+    int Filas() const
+    {
+        return rejilla->model()->rowCount();
+    }
+    QString Indicador(int fila) const
+    {
+        return rejilla->model()->headerData(fila, Qt::Vertical).toString();
+    }
+    QCheckBox* Exento() const
+    {
+        return Control<QCheckBox>(ventana, u"DBCheckBox1"_s);
+    }
+    const invoice::Memoria& Memoria() const
+    {
+        return ventana.Lineas().Memoria();
+    }
+    // Description, quantity, price and discount typed with Enter between them; the row is left in DTO €.
+    void LineaTecleada(const QString& desc, const QString& cant, const QString& precio, const QString& dto) const
+    {
+        Celda(desc);
+        Celda(cant);
+        Celda(precio);
+        Tecla(Qt::Key_Return); // IMPORTE
+        Celda(dto);
+    }
+};
+
+const QStringList kTotalesCero {u"0,00"_s, u"0,00"_s, u"0,00"_s, u"0,00"_s, u"0,00"_s, u"0,00"_s};
+
+} // namespace
+
+class PruebaLineas : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        QTest::failOnWarning(QRegularExpression(u".*"_s));
+    }
+
+    void filaNuevaConSusValoresIniciales()
+    {
+        Escena s;
+        QVERIFY(s.Mostrar());
+        QCOMPARE(s.Filas(), 0);
+        s.Tecla(Qt::Key_Down);
+        QCOMPARE(s.Filas(), 1);
+        QCOMPARE(
+            s.Fila(0), QStringList({u""_s, u"0,00"_s, u"0,00"_s, u"0,00"_s, u"0,00"_s, u""_s, u"0,00"_s, u"21,00"_s}));
+        QCOMPARE(s.Indicador(0), u"*"_s);
+        QVERIFY(!s.Exento()->isChecked());
+        QVERIFY(Control<QLineEdit>(s.ventana, u"DBEdit1"_s)->text().isEmpty());
+        QCOMPARE(Control<QDateEdit>(s.ventana, u"RzDBDateTimeEdit1"_s)->text().trimmed(), QString());
+        QCOMPARE(s.Totales(), kTotalesCero);
+    }
+
+    void lineaConDescuentoYTotales()
+    {
+        Escena s;
+        QVERIFY(s.Mostrar());
+        // Typing into the empty grid starts the row.
+        s.LineaTecleada(u"Tornillos"_s, u"3"_s, u"10"_s, u"10"_s);
+        QCOMPARE(s.Columna(), int(DtoE));
+        QCOMPARE(s.Memoria().EstadoActual(), invoice::Memoria::Estado::Insertar);
+        // While editing: the discounted unit price and the discounted line.
+        QCOMPARE(s.Fila(0),
+            QStringList({u"Tornillos"_s, u"3,00"_s, u"10,00"_s, u"9,00"_s, u"10,00"_s, u""_s, u"27,00"_s, u"21,00"_s}));
+        QCOMPARE(s.Totales(), kTotalesCero);
+
+        s.Tecla(Qt::Key_Return); // to TOTAL
+        QCOMPARE(s.Columna(), int(Total));
+        s.Tecla(Qt::Key_Return); // stores, back to DESCRIPCION
+        QCOMPARE(s.Columna(), int(Desc));
+        QCOMPARE(s.Memoria().EstadoActual(), invoice::Memoria::Estado::Navegar);
+        QCOMPARE(s.Indicador(0), u"▶"_s);
+        QCOMPARE(s.Fila(0),
+            QStringList(
+                {u"Tornillos"_s, u"3,00"_s, u"10,00"_s, u"30,00"_s, u"10,00"_s, u"3"_s, u"27,00"_s, u"21,00"_s}));
+        QVERIFY(qFuzzyCompare(s.Memoria().Filas().at(0).IvaLinea(), 5.67));
+        QCOMPARE(s.Totales(), QStringList({u"30,00"_s, u"3,00"_s, u"27,00"_s, u"5,67"_s, u"0,00"_s, u"32,67"_s}));
+
+        // Choosing 15 in the rate list recomputes at once.
+        auto* tasa = Control<QComboBox>(s.ventana, u"ComboBox1"_s);
+        tasa->setFocus();
+        s.Tecla(Qt::Key_Down);
+        QCOMPARE(tasa->currentText(), u"15"_s);
+        QCOMPARE(s.Total(u"eIRPF"_s), u"4,05"_s);
+        QCOMPARE(s.Total(u"eTotal"_s), u"28,62"_s);
+
+        // Emptied and left, the list shows "0" again; the totals wait for the next recomputation.
+        tasa->lineEdit()->selectAll();
+        s.Tecla(Qt::Key_Backspace);
+        s.Tecla(Qt::Key_Tab);
+        QVERIFY(!tasa->hasFocus());
+        QCOMPARE(tasa->currentText(), u"0"_s);
+        QCOMPARE(s.Total(u"eIRPF"_s), u"4,05"_s);
+
+        const invoice::Invoice f = s.ventana.Instantanea();
+        QCOMPARE(f.lineas.size(), std::size_t(1));
+        QCOMPARE(f.lineas.at(0).descripcion, std::string("Tornillos"));
+        QCOMPARE(f.tasaIrpf, std::optional<std::string>("0"));
+        QCOMPARE(f.totales.total, 28.62);
+    }
+
+    void enterRecorreLasColumnasYNuncaLlegaAlIva()
+    {
+        Escena s;
+        QVERIFY(s.Mostrar());
+        s.Celda(u"x"_s);
+        QList<int> columnas;
+        for (int i = 0; i < 7; ++i) {
+            columnas << s.Columna();
+            s.Tecla(Qt::Key_Return);
+        }
+        QCOMPARE(columnas, QList<int>({Cant, Precio, Importe, Dto, DtoE, Total, Desc}));
+        QCOMPARE(s.Memoria().Filas().size(), std::size_t(1));
+    }
+
+    void tasaCeroMarcaExentoParaSiempre()
+    {
+        Escena s;
+        QVERIFY(s.Mostrar());
+        s.Teclear(u"Libro"_s);
+        for (int i = 0; i < 7; ++i)
+            s.Tecla(Qt::Key_Tab);
+        QCOMPARE(s.Columna(), int(Iva));
+        s.Celda(u"0"_s);
+        QCOMPARE(s.Columna(), int(Desc));
+        QVERIFY(s.Exento()->isChecked());
+
+        for (int i = 0; i < 7; ++i)
+            s.Tecla(Qt::Key_Tab);
+        s.Celda(u"21"_s);
+        QCOMPARE(s.Ver(0, Iva), u"21,00"_s);
+        QCOMPARE(s.Memoria().EstadoActual(), invoice::Memoria::Estado::Navegar);
+        QVERIFY(s.Exento()->isChecked());
+        QVERIFY(s.Memoria().Filas().at(0).exento);
+    }
+
+    void numeroInvalidoRechazado_data()
+    {
+        QTest::addColumn<QString>("tecleado");
+        QTest::newRow("punto decimal") << u"12.50"_s;
+        QTest::newRow("letras") << u"doce"_s;
+        QTest::newRow("miles con punto") << u"1.234,5"_s;
+    }
+
+    void numeroInvalidoRechazado()
+    {
+        QFETCH(QString, tecleado);
+        Escena s;
+        QVERIFY(s.Mostrar());
+        s.Celda(u"Tuercas"_s);
+        s.Celda(u"3"_s, Qt::Key_Tab);
+        s.Tecla(Qt::Key_Backtab);
+        QCOMPARE(s.Columna(), int(Cant));
+        // Back in the open cell editor, the number is replaced.
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY(editor);
+        editor->selectAll();
+        s.Celda(tecleado);
+
+        const auto avisos = s.entorno.De(u"Avisar"_s);
+        QCOMPARE(avisos.size(), std::size_t(1));
+        QCOMPARE(avisos.at(0).titulo, u"Brasvel"_s);
+        QCOMPARE(avisos.at(0).texto, u"'%1' no es un valor numérico válido"_s.arg(tecleado));
+        QCOMPARE(s.Ver(0, Cant), u"3,00"_s);
+        QCOMPARE(s.Columna(), int(Cant));
+    }
+
+    void borrarLineaConDobleClic()
+    {
+        Escena s;
+        QVERIFY(s.Mostrar());
+        s.LineaTecleada(u"Tornillos"_s, u"3"_s, u"10"_s, u"10"_s);
+        s.Tecla(Qt::Key_Return);
+        s.Tecla(Qt::Key_Return);
+        QCOMPARE(s.Total(u"eTotal"_s), u"32,67"_s);
+        const QPoint celda = s.rejilla->visualRect(s.rejilla->model()->index(0, Precio)).center();
+
+        s.entorno.respuestasConfirmar = {false};
+        QTest::mouseDClick(s.rejilla->viewport(), Qt::LeftButton, {}, celda);
+        QCOMPARE(s.Filas(), 1);
+
+        s.entorno.respuestasConfirmar = {true};
+        QTest::mouseDClick(s.rejilla->viewport(), Qt::LeftButton, {}, celda);
+        QCOMPARE(s.Filas(), 0);
+        QCOMPARE(s.Totales(), kTotalesCero);
+        const auto preguntas = s.entorno.De(u"Confirmar"_s);
+        QCOMPARE(preguntas.size(), std::size_t(2));
+        QCOMPARE(preguntas.at(1).texto, u"¿Desea Eliminar linea?"_s);
+
+        // On an empty grid the answer OK meets an error of its own.
+        s.entorno.respuestasConfirmar = {true};
+        QTest::mouseDClick(s.rejilla->viewport(), Qt::LeftButton, {}, QPoint(20, 5));
+        const auto errores = s.entorno.De(u"MostrarError"_s);
+        QCOMPARE(errores.size(), std::size_t(1));
+        QCOMPARE(errores.at(0).titulo, u"Brasvel"_s);
+        QCOMPARE(errores.at(0).texto, u"No hay ninguna línea que eliminar"_s);
+    }
+
+    void teclaSuprimirPreguntaYBorra()
+    {
+        Escena s;
+        QVERIFY(s.Mostrar());
+        s.Celda(u"uno"_s, Qt::Key_Down); // stores it and opens a second row
+        s.Celda(u"dos"_s, Qt::Key_Up);
+        QCOMPARE(s.Memoria().Filas().size(), std::size_t(2));
+        s.entorno.respuestasConfirmar = {true};
+        s.Tecla(Qt::Key_Delete);
+        QCOMPARE(s.entorno.De(u"Confirmar"_s).at(0).texto, u"¿Desea Eliminar linea?"_s);
+        QCOMPARE(s.Filas(), 1);
+        QCOMPARE(s.Ver(0, Desc), u"dos"_s);
+    }
+
+    // Appending, moving, inserting, abandoning and deleting rows keep the model consistent for its views.
+    void recorridoDeFilasConModeloVerificado()
+    {
+        Escena s;
+        QAbstractItemModelTester verificador(
+            s.rejilla->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QVERIFY(s.Mostrar());
+        auto* expediente = Control<QLineEdit>(s.ventana, u"DBEdit1"_s);
+
+        s.Celda(u"primera"_s, Qt::Key_Down);
+        s.Celda(u"segunda"_s, Qt::Key_Down);
+        QCOMPARE(s.Filas(), 3);
+        // Down on an untouched new row does not pile up rows; Up drops it.
+        s.Tecla(Qt::Key_Down);
+        QCOMPARE(s.Filas(), 3);
+        s.Tecla(Qt::Key_Up);
+        QCOMPARE(s.Filas(), 2);
+        QCOMPARE(s.rejilla->currentIndex().row(), 1);
+        QCOMPARE(s.Memoria().Filas().size(), std::size_t(2));
+
+        // The band edits the current row and follows it.
+        expediente->setFocus();
+        s.Teclear(u"EXP-7"_s);
+        QCOMPARE(s.Indicador(1), u"✎"_s);
+        s.rejilla->setFocus();
+        s.Tecla(Qt::Key_Up);
+        QCOMPARE(expediente->text(), QString());
+        QCOMPARE(s.Memoria().Filas().at(1).expediente, std::string("EXP-7"));
+        s.Tecla(Qt::Key_Down);
+        QCOMPARE(expediente->text(), u"EXP-7"_s);
+
+        // Insert puts a new row above the current one; leaving the grid drops it while untouched.
+        s.Tecla(Qt::Key_Insert);
+        QCOMPARE(s.Filas(), 3);
+        QCOMPARE(s.rejilla->currentIndex().row(), 1);
+        QCOMPARE(s.Ver(1, Iva), u"21,00"_s);
+        expediente->setFocus();
+        QCOMPARE(s.Filas(), 2);
+        QCOMPARE(s.Ver(1, Desc), u"segunda"_s);
+
+        s.rejilla->setFocus();
+        s.entorno.respuestasConfirmar = {true, true};
+        s.Tecla(Qt::Key_Delete);
+        s.Tecla(Qt::Key_Delete);
+        QCOMPARE(s.Filas(), 0);
+        QCOMPARE(s.Totales(), kTotalesCero);
+    }
+
+    void totalesPorTasaYSeleccionDeLaLista()
+    {
+        Escena s;
+        QVERIFY(s.Mostrar());
+        // 100 at 10 %, 100 at 10.5 % (taxed at 10), 100 at 5 % (no group): VAT 20,00 over a base of 300,00.
+        for (const QString& iva : {u"10"_s, u"10,5"_s, u"5"_s}) {
+            if (s.Filas() > 0) s.Tecla(Qt::Key_Down);
+            s.Celda(u"x"_s);
+            s.Celda(u"1"_s);
+            s.Celda(u"100"_s, Qt::Key_Tab);
+            for (int i = 0; i < 4; ++i)
+                s.Tecla(Qt::Key_Tab);
+            s.Celda(iva);
+        }
+        QCOMPARE(s.Memoria().Filas().size(), std::size_t(3));
+        QCOMPARE(s.Total(u"eBase"_s), u"300,00"_s);
+        QCOMPARE(s.Total(u"eIva"_s), u"20,00"_s);
+
+        // Text typed over the entry is no selection: the snapshot has no rate.
+        auto* tasa = Control<QComboBox>(s.ventana, u"ComboBox1"_s);
+        tasa->setFocus();
+        tasa->lineEdit()->selectAll();
+        s.Teclear(u"7"_s);
+        QCOMPARE(s.ventana.Instantanea().tasaIrpf, std::optional<std::string>());
+        // Typing an entry and Enter selects it.
+        tasa->lineEdit()->selectAll();
+        s.Celda(u"19"_s);
+        QCOMPARE(s.Total(u"eIRPF"_s), u"57,00"_s);
+        QCOMPARE(s.ventana.Instantanea().tasaIrpf, std::optional<std::string>("19"));
+    }
+
+    void aspectoDeLaRejilla()
+    {
+        Escena s;
+        QVERIFY(s.Mostrar());
+        const QStringList titulos {
+            u"DESCRIPCION"_s, u"CANT."_s, u"PRECIO"_s, u"IMPORTE"_s, u"DTO %"_s, u"DTO €"_s, u"TOTAL"_s, u"I.V.A. %"_s};
+        const QList<int> anchos {455, 55, 60, 80, 50, 70, 80, 55};
+        for (int c = 0; c < titulos.size(); ++c) {
+            QCOMPARE(s.rejilla->model()->headerData(c, Qt::Horizontal).toString(), titulos.at(c));
+            QCOMPARE(s.rejilla->columnWidth(c), anchos.at(c));
+        }
+        QCOMPARE(s.rejilla->horizontalHeader()->height(), 24);
+        s.Tecla(Qt::Key_Down);
+        QCOMPARE(s.rejilla->rowHeight(0), 17);
+    }
+};
+
+QTEST_MAIN(PruebaLineas)
+#include "lineas.moc"

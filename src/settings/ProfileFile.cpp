@@ -266,51 +266,75 @@ std::string HaciaUtf16(std::string_view texto)
 
 // ---------------------------------------------------------------- lines
 
+enum class Tipo { Otra, Cabecera, Clave };
+
+// One line, classified in a single scan.
 struct Linea
 {
-    std::size_t inicio, fin, siguiente; // fin: before the line end; siguiente: start of the next line
+    std::size_t inicio = 0;
+    std::size_t fin = 0; // before the line end
+    std::size_t siguiente = 0; // start of the next line
+    Tipo tipo = Tipo::Otra;
+    std::string_view nombre; // of a header or key, trimmed
+    std::size_t igual = kNo; // where a key line's first '=' is
 };
 
-Linea LineaEn(const std::string& t, std::size_t pos)
+bool FinDeLinea(char c)
+{
+    return c == '\n' || c == '\r';
+}
+
+Linea LineaEn(std::string_view t, std::size_t pos)
 {
     const char* p = t.data();
     const std::size_t n = t.size();
+    Linea l;
+    l.inicio = pos;
     std::size_t i = pos;
-    while (i < n && p[i] != '\n' && p[i] != '\r')
+    while (i < n && EsBlanco(p[i]))
         ++i;
-    std::size_t sig = i;
-    if (sig < n) sig += (p[sig] == '\r' && sig + 1 < n && p[sig + 1] == '\n') ? 2 : 1;
-    return {pos, i, sig};
-}
-
-enum class Tipo { Otra, Cabecera, Clave };
-
-struct Analisis
-{
-    Tipo tipo = Tipo::Otra;
-    std::string_view nombre;
-    std::size_t igual = kNo; // offset of the '=' within the line
-};
-
-Analisis Analizar(std::string_view linea)
-{
-    std::size_t i = 0;
-    while (i < linea.size() && EsBlanco(linea[i]))
-        ++i;
-    if (i < linea.size() && linea[i] == '[') {
-        const std::string_view resto = linea.substr(i + 1);
-        return {Tipo::Cabecera, Recortar(resto.substr(0, resto.find(']'))), kNo};
+    if (i < n && p[i] == '[') {
+        // The name ends at the first ']', or at the line end when there is none.
+        const std::size_t desde = ++i;
+        std::size_t cierre = kNo;
+        for (; i < n && !FinDeLinea(p[i]); ++i)
+            if (p[i] == ']' && cierre == kNo) cierre = i;
+        l.tipo = Tipo::Cabecera;
+        l.nombre = Recortar(t.substr(desde, (cierre == kNo ? i : cierre) - desde));
+    } else if (i < n && p[i] == ';') {
+        while (i < n && !FinDeLinea(p[i]))
+            ++i;
+    } else {
+        while (i < n && !FinDeLinea(p[i]) && p[i] != '=')
+            ++i;
+        if (i < n && p[i] == '=') {
+            l.tipo = Tipo::Clave;
+            l.igual = i;
+            l.nombre = Recortar(t.substr(pos, i - pos));
+            while (i < n && !FinDeLinea(p[i]))
+                ++i;
+        }
     }
-    if (i < linea.size() && linea[i] == ';') return {};
-    const std::size_t igual = linea.find('=');
-    if (igual == kNo) return {};
-    return {Tipo::Clave, Recortar(linea.substr(0, igual)), igual};
+    l.fin = i;
+    l.siguiente = i == n ? n : i + ((p[i] == '\r' && i + 1 < n && p[i + 1] == '\n') ? 2 : 1);
+    return l;
 }
 
 // Open addressing from a name's hash to a line's offset; the first copy of a name stays.
 class Tabla
 {
 public:
+    // Room for `cuantas` names at once, so that filling the table never moves it.
+    void Reservar(std::size_t cuantas)
+    {
+        std::size_t ranuras = 16;
+        while (Llena(cuantas, ranuras))
+            ranuras *= 2;
+        m_ranuras.assign(ranuras, Ranura {0, kVacia});
+        m_mascara = ranuras - 1;
+        m_cuantas = 0;
+    }
+
     template <class Igual>
     std::uint32_t Buscar(std::uint32_t hash, Igual igual) const
     {
@@ -322,19 +346,19 @@ public:
         }
     }
 
+    // False when the name was already there.
     template <class Igual>
-    void Anadir(std::uint32_t hash, std::uint32_t pos, Igual igual)
+    bool Anadir(std::uint32_t hash, std::uint32_t pos, Igual igual)
     {
-        // Up to 7/8 full: a huge hostile file must not double the memory of its text.
-        if ((m_cuantas + 1) * 8 > m_ranuras.size() * 7) Crecer();
+        if (Llena(m_cuantas + 1, m_ranuras.size())) Crecer();
         for (std::size_t i = hash & m_mascara;; i = (i + 1) & m_mascara) {
             Ranura& r = m_ranuras[i];
             if (r.pos == kVacia) {
                 r = {hash, pos};
                 ++m_cuantas;
-                return;
+                return true;
             }
-            if (r.hash == hash && igual(r.pos)) return;
+            if (r.hash == hash && igual(r.pos)) return false;
         }
     }
 
@@ -344,6 +368,12 @@ private:
         std::uint32_t hash;
         std::uint32_t pos;
     };
+
+    // Up to 7/8 full: a huge hostile file must not double the memory of its text.
+    static bool Llena(std::size_t cuantas, std::size_t ranuras)
+    {
+        return cuantas * 8 > ranuras * 7;
+    }
 
     void Crecer()
     {
@@ -366,6 +396,8 @@ private:
 
 struct IndiceSeccion
 {
+    std::size_t lineasClave = 0; // counted when the headers are indexed, so the key table is sized once
+    bool hecho = false;
     Tabla claves;
     std::size_t ultimaClave = kNo; // start of the last key line, where a new key goes after
 };
@@ -402,22 +434,16 @@ bool LeerBytes(const std::filesystem::path& ruta, std::string& bytes, bool& trun
     const auto tamano = std::filesystem::file_size(ruta, ec);
     // Room for a Windows-1252 text to grow into UTF-8 in place; pages never touched cost no memory.
     if (!ec) bytes.reserve(static_cast<std::size_t>(std::min<std::uintmax_t>(tamano, ProfileFile::kMaxBytes)) * 3);
-    bytes.resize(ec ? std::size_t {1} << 16
-                    : static_cast<std::size_t>(std::min<std::uintmax_t>(tamano, ProfileFile::kMaxBytes)));
-    std::size_t leidos = 0;
-    for (;;) {
-        if (leidos == bytes.size()) {
-            if (bytes.size() >= ProfileFile::kMaxBytes) break;
-            bytes.resize(std::min(std::max<std::size_t>(bytes.size() * 2, 1 << 16), ProfileFile::kMaxBytes));
-        }
-        const std::size_t n = std::fread(bytes.data() + leidos, 1, bytes.size() - leidos, f);
+    // Appended piece by piece: reading into a zero-filled string would be one more pass over a big file.
+    char trozo[1 << 15];
+    while (bytes.size() < ProfileFile::kMaxBytes) {
+        const std::size_t n = std::fread(trozo, 1, std::min(sizeof trozo, ProfileFile::kMaxBytes - bytes.size()), f);
         if (n == 0) break;
-        leidos += n;
+        bytes.append(trozo, n);
     }
     if (std::ferror(f)) fallo = errno ? errno : EIO;
-    bytes.resize(leidos);
     char c;
-    truncado = leidos == ProfileFile::kMaxBytes && std::fread(&c, 1, 1, f) == 1;
+    truncado = bytes.size() == ProfileFile::kMaxBytes && std::fread(&c, 1, 1, f) == 1;
     std::fclose(f);
     return fallo == 0;
 }
@@ -442,27 +468,27 @@ struct ProfileFile::Datos
     mutable Tabla secciones;
     mutable std::unordered_map<std::uint32_t, IndiceSeccion> indices;
 
-    std::string_view Texto(const Linea& l) const
+    Linea En(std::size_t pos) const
     {
-        return std::string_view(texto).substr(l.inicio, l.fin - l.inicio);
+        return LineaEn(texto, pos);
     }
 
-    Analisis AnalizarEn(std::size_t pos) const
-    {
-        return Analizar(Texto(LineaEn(texto, pos)));
-    }
-
+    // One pass over the whole text: the first header of each name, and how many key lines it has.
     void Indexar() const
     {
         if (indexado) return;
         secciones = Tabla();
         indices.clear();
+        IndiceSeccion* actual = nullptr; // null under a repeated header, whose keys are never read
         for (std::size_t pos = 0; pos < texto.size();) {
-            const Linea l = LineaEn(texto, pos);
-            const Analisis a = Analizar(Texto(l));
-            if (a.tipo == Tipo::Cabecera)
-                secciones.Anadir(HashNombre(a.nombre), static_cast<std::uint32_t>(pos),
-                    [&](std::uint32_t otra) { return MismoNombre(AnalizarEn(otra).nombre, a.nombre); });
+            const Linea l = En(pos);
+            if (l.tipo == Tipo::Cabecera) {
+                const bool primera = secciones.Anadir(HashNombre(l.nombre), static_cast<std::uint32_t>(pos),
+                    [&](std::uint32_t otra) { return MismoNombre(En(otra).nombre, l.nombre); });
+                actual = primera ? &indices[static_cast<std::uint32_t>(pos)] : nullptr;
+            } else if (l.tipo == Tipo::Clave && actual) {
+                ++actual->lineasClave;
+            }
             pos = l.siguiente;
         }
         indexado = true;
@@ -472,40 +498,45 @@ struct ProfileFile::Datos
     {
         Indexar();
         return secciones.Buscar(
-            HashNombre(nombre), [&](std::uint32_t pos) { return MismoNombre(AnalizarEn(pos).nombre, nombre); });
+            HashNombre(nombre), [&](std::uint32_t pos) { return MismoNombre(En(pos).nombre, nombre); });
     }
 
     // Every line from the header to the next header belongs to the section.
     template <class Cada>
     void RecorrerCuerpo(std::uint32_t cabecera, Cada cada) const
     {
-        for (std::size_t pos = LineaEn(texto, cabecera).siguiente; pos < texto.size();) {
-            const Linea l = LineaEn(texto, pos);
-            const Analisis a = Analizar(Texto(l));
-            if (a.tipo == Tipo::Cabecera) break;
-            if (a.tipo == Tipo::Clave) cada(pos, a);
+        for (std::size_t pos = En(cabecera).siguiente; pos < texto.size();) {
+            const Linea l = En(pos);
+            if (l.tipo == Tipo::Cabecera) break;
+            if (l.tipo == Tipo::Clave) cada(l);
             pos = l.siguiente;
         }
     }
 
     const IndiceSeccion& Indice(std::uint32_t cabecera) const
     {
-        auto [it, nuevo] = indices.try_emplace(cabecera);
-        if (nuevo) {
-            IndiceSeccion& ind = it->second;
-            RecorrerCuerpo(cabecera, [&](std::size_t pos, const Analisis& a) {
-                ind.claves.Anadir(HashNombre(a.nombre), static_cast<std::uint32_t>(pos),
-                    [&](std::uint32_t otra) { return MismoNombre(AnalizarEn(otra).nombre, a.nombre); });
-                ind.ultimaClave = pos;
+        IndiceSeccion& ind = indices[cabecera];
+        if (!ind.hecho) {
+            ind.claves.Reservar(ind.lineasClave);
+            RecorrerCuerpo(cabecera, [&](const Linea& l) {
+                ind.claves.Anadir(HashNombre(l.nombre), static_cast<std::uint32_t>(l.inicio),
+                    [&](std::uint32_t otra) { return MismoNombre(En(otra).nombre, l.nombre); });
+                ind.ultimaClave = l.inicio;
             });
+            ind.hecho = true;
         }
-        return it->second;
+        return ind;
     }
 
-    std::uint32_t Clave(std::uint32_t cabecera, std::string_view nombre) const
+    // The key line of the (first) section with that name; a line of type Otra when there is none.
+    Linea Clave(std::uint32_t cabecera, std::string_view nombre) const
     {
-        return Indice(cabecera).claves.Buscar(
-            HashNombre(nombre), [&](std::uint32_t pos) { return MismoNombre(AnalizarEn(pos).nombre, nombre); });
+        Linea hallada;
+        const std::uint32_t pos = Indice(cabecera).claves.Buscar(HashNombre(nombre), [&](std::uint32_t otra) {
+            hallada = En(otra);
+            return MismoNombre(hallada.nombre, nombre);
+        });
+        return pos == kVacia ? Linea {} : hallada;
     }
 
     void Cambiado()
@@ -583,15 +614,14 @@ std::optional<std::string> ProfileFile::Leer(std::string_view seccion, std::stri
 {
     const std::uint32_t cabecera = d->Seccion(seccion);
     if (cabecera == kVacia) return std::nullopt;
-    const std::uint32_t pos = d->Clave(cabecera, clave);
-    if (pos == kVacia) return std::nullopt;
-    const std::string_view linea = d->Texto(LineaEn(d->texto, pos));
-    std::string_view valor = Recortar(linea.substr(Analizar(linea).igual + 1));
+    const Linea l = d->Clave(cabecera, clave);
+    if (l.tipo != Tipo::Clave) return std::nullopt;
+    std::string_view valor = Recortar(std::string_view(d->texto).substr(l.igual + 1, l.fin - l.igual - 1));
     if (valor.size() >= 2 && valor.front() == valor.back() && (valor.front() == '"' || valor.front() == '\''))
         valor = valor.substr(1, valor.size() - 2);
     // 2047 characters, counted on lead bytes so that a cut never splits a character.
     std::size_t caracteres = 0;
-    for (std::size_t i = 0; i < valor.size(); ++i) {
+    for (std::size_t i = 0; valor.size() > kMaxValor && i < valor.size(); ++i) {
         if ((static_cast<unsigned char>(valor[i]) & 0xC0) == 0x80) continue;
         if (++caracteres > kMaxValor) {
             valor = valor.substr(0, i);
@@ -618,8 +648,9 @@ std::vector<std::string> ProfileFile::Claves(std::string_view seccion) const
     std::vector<std::string> nombres;
     const std::uint32_t cabecera = d->Seccion(seccion);
     if (cabecera == kVacia) return nombres;
-    d->RecorrerCuerpo(cabecera, [&](std::size_t pos, const Analisis& a) {
-        if (d->Clave(cabecera, a.nombre) == pos) nombres.push_back(Saneado(a.nombre));
+    d->RecorrerCuerpo(cabecera, [&](const Linea& l) {
+        const Linea primera = d->Clave(cabecera, l.nombre);
+        if (primera.tipo == Tipo::Clave && primera.inicio == l.inicio) nombres.push_back(Saneado(l.nombre));
     });
     return nombres;
 }
@@ -636,17 +667,15 @@ void ProfileFile::Escribir(std::string_view seccion, std::string_view clave, std
         if (!t.empty() && t.back() != '\n' && t.back() != '\r') nueva = d->finLinea;
         nueva += '[' + s + ']' + d->finLinea + k + '=' + v + d->finLinea;
         t += nueva;
-    } else if (const std::uint32_t pos = d->Clave(cabecera, k); pos != kVacia) {
+    } else if (const Linea l = d->Clave(cabecera, k); l.tipo == Tipo::Clave) {
         // In place: everything up to the '=' keeps its bytes, the key's spelling included.
-        const Linea l = LineaEn(t, pos);
-        const std::size_t desde = pos + d->AnalizarEn(pos).igual + 1;
-        t.replace(desde, l.fin - desde, v);
+        t.replace(l.igual + 1, l.fin - l.igual - 1, v);
     } else {
         const std::size_t ultima = d->Indice(cabecera).ultimaClave;
-        const Linea l = LineaEn(t, ultima != kNo ? ultima : cabecera);
-        std::string nueva = l.siguiente == l.fin ? d->finLinea : std::string();
+        const Linea tras = d->En(ultima != kNo ? ultima : cabecera);
+        std::string nueva = tras.siguiente == tras.fin ? d->finLinea : std::string();
         nueva += k + '=' + v + d->finLinea;
-        t.insert(l.siguiente, nueva);
+        t.insert(tras.siguiente, nueva);
     }
     d->Cambiado();
 }

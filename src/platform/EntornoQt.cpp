@@ -104,6 +104,8 @@ QString EntornoQt::FicheroGuardar(
     dialogo.setFileMode(QFileDialog::AnyFile);
     dialogo.setNameFilters(filtros);
     dialogo.setDefaultSuffix(extensionDefecto);
+    // The document is replaced without asking, as every generation after an import does too.
+    dialogo.setOption(QFileDialog::DontConfirmOverwrite);
     if (!anterior.isEmpty()) dialogo.selectFile(anterior);
     if (dialogo.exec() != QDialog::Accepted || dialogo.selectedFiles().isEmpty()) return {};
     return dialogo.selectedFiles().constFirst();

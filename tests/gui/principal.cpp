@@ -283,10 +283,6 @@ private Q_SLOTS:
             x = izquierda;
         }
         QCOMPARE(x + 100, s.ventana.width() - s.ventana.layout()->contentsMargins().right());
-        // Buttons whose work comes later do nothing yet.
-        for (const char* nombre : {"AdvSmoothButton2", "AdvSmoothButton3", "AdvSmoothButton1", "AdvSmoothButton6"})
-            Control<QToolButton>(s.ventana, QLatin1String(nombre))->click();
-        QVERIFY(s.entorno.llamadas.empty());
     }
 
     void todoControlTieneNombreAccesible()

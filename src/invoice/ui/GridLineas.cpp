@@ -121,6 +121,27 @@ private:
     mutable bool m_rechazado = false;
 };
 
+// The row indicator column: its size is fixed, so it need not measure its sections, which it would otherwise
+// do for a couple of hundred rows after every change of a row.
+class CabeceraFilas final : public QHeaderView
+{
+public:
+    explicit CabeceraFilas(QWidget* padre)
+        : QHeaderView(Qt::Vertical, padre)
+    { }
+
+    QSize sizeHint() const override
+    {
+        return {kAnchoIndicador, kAltoFila};
+    }
+
+protected:
+    QSize sectionSizeFromContents(int) const override
+    {
+        return {kAnchoIndicador, kAltoFila};
+    }
+};
+
 GridLineas::GridLineas(Entorno& entorno, const CamposLineas& campos, QObject* padre)
     : QObject(padre)
     , m_entorno(entorno)
@@ -168,7 +189,9 @@ void GridLineas::Configurar()
     for (int c = 0; c < LineasModel::NumColumnas; ++c)
         r->setColumnWidth(c, kAnchos[c]);
 
-    QHeaderView* filas = r->verticalHeader();
+    auto* filas = new CabeceraFilas(r);
+    r->setVerticalHeader(filas);
+    filas->setDefaultAlignment(Qt::AlignCenter);
     filas->setMinimumSectionSize(1);
     filas->setSectionResizeMode(QHeaderView::Fixed);
     filas->setDefaultSectionSize(kAltoFila);

@@ -28,6 +28,10 @@ test-sanitize: deps
 	@cmake --build build-sanitize -j $(JOBS)
 	cd build-sanitize && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
+# FUZZ_SECONDS (default 60) per target; findings are kept in build-fuzz/hallazgos/
+fuzz: deps
+	@bash fuzz/run
+
 bench: build
 	@bash bench/run
 

@@ -435,7 +435,9 @@ private Q_SLOTS:
         s.Edit(u"Edit24"_s)->setText(u"A"_s);
         s.Edit(u"Edit25"_s)->setText(u"17"_s);
         s.Edit(u"eUnidad"_s)->setText(u"L01"_s);
+        s.ventana.Importando = true; // ticks without opening the centres dialog
         Control<QCheckBox>(s.ventana, u"CheckBox1"_s)->setChecked(true);
+        s.ventana.Importando = false;
         Control<QComboBox>(s.ventana, u"ComboBox1"_s)->setCurrentIndex(1);
         Control<QDateEdit>(s.ventana, u"FechaVencimiento"_s)->setDate(QDate(1899, 12, 30));
         Control<EditNumerico>(s.ventana, u"eTotal"_s)->setValue(10.005);

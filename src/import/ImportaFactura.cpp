@@ -7,6 +7,7 @@
 #include "settings/Registro.h"
 
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 namespace importacion {
@@ -140,6 +141,130 @@ std::optional<long long> LeerCuenta(const settings::ProfileFile& ini, std::strin
     return std::nullopt;
 }
 
+enum class Campo { Nombre, Precio, Cantidad, Dto, Iva };
+
+struct NombreCampo
+{
+    std::string_view palabra;
+    Campo campo;
+};
+
+constexpr NombreCampo kCampos[] = {{"NOMBRE", Campo::Nombre}, {"PRECIO", Campo::Precio}, {"CANTIDAD", Campo::Cantidad},
+    {"DTO", Campo::Dto}, {"IVA", Campo::Iva}};
+
+bool EmpiezaSinMayusculas(std::string_view texto, std::string_view palabra)
+{
+    if (texto.size() < palabra.size()) return false;
+    for (std::size_t i = 0; i < palabra.size(); ++i) {
+        const char c = texto[i];
+        if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c) != palabra[i]) return false;
+    }
+    return true;
+}
+
+// The field and line number a key names, as the key NOMBRE<n> … IVA<n> of line n would be looked up: the
+// word in any case and n written the way std::to_string writes it, 1 to `lineas`.
+std::optional<std::pair<Campo, std::size_t>> CampoDeClave(std::string_view clave, std::size_t lineas)
+{
+    for (const NombreCampo& c : kCampos) {
+        if (!EmpiezaSinMayusculas(clave, c.palabra)) continue;
+        const std::string_view cifras = clave.substr(c.palabra.size());
+        if (cifras.empty() || cifras.size() > 7 || cifras.front() == '0') return std::nullopt;
+        std::size_t n = 0;
+        for (const char d : cifras) {
+            if (d < '0' || d > '9') return std::nullopt;
+            n = n * 10 + static_cast<std::size_t>(d - '0');
+        }
+        if (n > lineas) return std::nullopt;
+        return std::pair {c.campo, n};
+    }
+    return std::nullopt;
+}
+
+// The keys of every line in one pass over the section, rather than five look-ups a line: a big file reads in
+// file order instead of jumping about. A field's first key wins, as a look-up would find it.
+void LeerLineas(const settings::ProfileFile& ini, std::size_t cuantas, std::vector<LineaImportada>& lineas)
+{
+    static_assert(static_cast<std::size_t>(kMaxLineas) < 10000000, "line numbers have at most 7 digits");
+    lineas.assign(cuantas, LineaImportada {});
+    std::vector<unsigned char> leidos(cuantas); // one bit per field already read
+    ini.RecorrerClaves(kLineas, [&](std::string_view clave, std::string_view valor) {
+        const auto campo = CampoDeClave(clave, cuantas);
+        if (!campo) return;
+        const auto [que, n] = *campo;
+        const auto bit = static_cast<unsigned char>(1u << static_cast<unsigned>(que));
+        if (leidos[n - 1] & bit) return;
+        leidos[n - 1] |= bit;
+        LineaImportada& l = lineas[n - 1];
+        const auto numero = [&] { return invoice::TextoANumero(valor).value_or(0); };
+        switch (que) {
+        case Campo::Nombre:
+            l.nombre = CortarCaracteres(std::string(valor), kMaxDescripcion);
+            break;
+        case Campo::Precio:
+            l.precio = numero();
+            break;
+        case Campo::Cantidad:
+            l.cantidad = numero();
+            break;
+        case Campo::Dto:
+            l.dto = numero();
+            break;
+        case Campo::Iva:
+            l.iva = numero();
+            break;
+        }
+    });
+}
+
+// `Lineas` is const when the descriptions are to be copied.
+template <class Lineas>
+Aplicacion Aplicar(const DatosImportacion& datos, Lineas& origen, invoice::Invoice& factura, invoice::Memoria& lineas)
+{
+    Aplicacion r;
+    factura.serie = datos.serie;
+    factura.numero = datos.factura;
+    factura.fechaFactura = datos.fecha;
+    factura.fechaVencimiento = datos.vencimiento;
+    factura.cuenta.entidad = datos.banco.entidad;
+    factura.cuenta.oficina = datos.banco.oficina;
+    factura.cuenta.dc = datos.banco.dc;
+    factura.cuenta.cuenta = datos.banco.cuenta;
+    AplicarParte(datos.tipoEmisor, datos.emisor, true, factura.emisor);
+    AplicarParte(datos.tipoComprador, datos.comprador, false, factura.comprador);
+
+    factura.unidades = datos.unidades;
+    // The import ticks the box but never unticks it.
+    if (!datos.unidades.gestor.empty() && !factura.administracion) {
+        factura.administracion = true;
+        r.administracionMarcada = true;
+    }
+
+    lineas.Vaciar();
+    lineas.Reservar(origen.size());
+    for (auto& l : origen) {
+        lineas.Anadir();
+        lineas.Modificar([&l](invoice::InvoiceLine& fila) {
+            if constexpr (std::is_const_v<Lineas>)
+                fila.descripcion = l.nombre;
+            else
+                fila.descripcion = std::move(l.nombre);
+            fila.precio = l.precio;
+            fila.cantidad = l.cantidad;
+            fila.dto = l.dto;
+            fila.iva = l.iva;
+        });
+        lineas.Guardar();
+    }
+
+    // The control digits are not supplied here: an empty DC gives an IBAN over the other 18 characters.
+    const std::string cuentaCompleta
+        = factura.cuenta.entidad + factura.cuenta.oficina + factura.cuenta.dc + factura.cuenta.cuenta;
+    factura.cuenta.iban = banking::CalcularIBAN(cuentaCompleta);
+    factura.totales = invoice::CalcularTotales(lineas.Filas(), factura.tasaIrpf);
+    return r;
+}
+
 } // namespace
 
 Lectura LeerImportacion(
@@ -191,73 +316,19 @@ Lectura LeerImportacion(
     d.unidades.oficinaName = admon("NOMBREOFICINA");
     d.unidades.unidadName = admon("NOMBREUNIDAD");
 
-    if (*cuenta > 0) {
-        d.lineas.reserve(static_cast<std::size_t>(*cuenta));
-        std::string clave;
-        const auto valor = [&](std::string_view palabra, const std::string& n) {
-            clave.assign(palabra).append(n);
-            return ini.Leer(kLineas, clave);
-        };
-        const auto numero = [&](std::string_view palabra, const std::string& n) {
-            const std::optional<std::string> v = valor(palabra, n);
-            return v ? invoice::TextoANumero(*v).value_or(0) : 0.0;
-        };
-        for (long long i = 1; i <= *cuenta; ++i) {
-            const std::string n = std::to_string(i);
-            LineaImportada& l = d.lineas.emplace_back();
-            if (std::optional<std::string> nombre = valor("NOMBRE", n))
-                l.nombre = CortarCaracteres(std::move(*nombre), kMaxDescripcion);
-            l.precio = numero("PRECIO", n);
-            l.cantidad = numero("CANTIDAD", n);
-            l.dto = numero("DTO", n);
-            l.iva = numero("IVA", n);
-        }
-    }
+    if (*cuenta > 0) LeerLineas(ini, static_cast<std::size_t>(*cuenta), d.lineas);
     r.datos = std::move(d);
     return r;
 }
 
 Aplicacion AplicarImportacion(const DatosImportacion& datos, invoice::Invoice& factura, invoice::Memoria& lineas)
 {
-    Aplicacion r;
-    factura.serie = datos.serie;
-    factura.numero = datos.factura;
-    factura.fechaFactura = datos.fecha;
-    factura.fechaVencimiento = datos.vencimiento;
-    factura.cuenta.entidad = datos.banco.entidad;
-    factura.cuenta.oficina = datos.banco.oficina;
-    factura.cuenta.dc = datos.banco.dc;
-    factura.cuenta.cuenta = datos.banco.cuenta;
-    AplicarParte(datos.tipoEmisor, datos.emisor, true, factura.emisor);
-    AplicarParte(datos.tipoComprador, datos.comprador, false, factura.comprador);
+    return Aplicar(datos, datos.lineas, factura, lineas);
+}
 
-    factura.unidades = datos.unidades;
-    // The import ticks the box but never unticks it.
-    if (!datos.unidades.gestor.empty() && !factura.administracion) {
-        factura.administracion = true;
-        r.administracionMarcada = true;
-    }
-
-    lineas.Vaciar();
-    lineas.Reservar(datos.lineas.size());
-    for (const LineaImportada& l : datos.lineas) {
-        lineas.Anadir();
-        lineas.Modificar([&l](invoice::InvoiceLine& fila) {
-            fila.descripcion = l.nombre;
-            fila.precio = l.precio;
-            fila.cantidad = l.cantidad;
-            fila.dto = l.dto;
-            fila.iva = l.iva;
-        });
-        lineas.Guardar();
-    }
-
-    // The control digits are not supplied here: an empty DC gives an IBAN over the other 18 characters.
-    const std::string cuentaCompleta
-        = factura.cuenta.entidad + factura.cuenta.oficina + factura.cuenta.dc + factura.cuenta.cuenta;
-    factura.cuenta.iban = banking::CalcularIBAN(cuentaCompleta);
-    factura.totales = invoice::CalcularTotales(lineas.Filas(), factura.tasaIrpf);
-    return r;
+Aplicacion AplicarImportacion(DatosImportacion&& datos, invoice::Invoice& factura, invoice::Memoria& lineas)
+{
+    return Aplicar(datos, datos.lineas, factura, lineas);
 }
 
 invoice::Invoice FacturaInicial(const std::filesystem::path& carpetaPrograma, const invoice::Fecha& hoy)
@@ -298,8 +369,8 @@ std::optional<invoice::Invoice> FacturaImportada(const std::filesystem::path& ca
     invoice::Invoice factura = FacturaInicial(carpetaPrograma, hoy);
     factura.tasaIrpf = tasaIrpf;
     invoice::Memoria lineas;
-    AplicarImportacion(*lectura.datos, factura, lineas);
-    factura.lineas = lineas.Filas();
+    AplicarImportacion(std::move(*lectura.datos), factura, lineas);
+    factura.lineas = lineas.SacarFilas();
     return factura;
 }
 

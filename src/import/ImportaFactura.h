@@ -69,6 +69,8 @@ struct Aplicacion
 // observers follow every line); ends with the IBAN derived from the four bank parts and the totals for the
 // invoice's withholding entry. `factura.lineas` is not touched: the lines live in `lineas`.
 Aplicacion AplicarImportacion(const DatosImportacion& datos, invoice::Invoice& factura, invoice::Memoria& lineas);
+// The same, taking the line descriptions over instead of copying them.
+Aplicacion AplicarImportacion(DatosImportacion&& datos, invoice::Invoice& factura, invoice::Memoria& lineas);
 
 // The invoice right after start-up: both dates `hoy`, and the bank account and issuer from Registro.Ini in
 // `carpetaPrograma` (an issuer whose PERSONA is not J or F is left empty).

@@ -169,6 +169,14 @@ void Memoria::Vaciar()
     Avisar(Aviso {Aviso::Tipo::Vaciada, 0, false});
 }
 
+std::vector<InvoiceLine> Memoria::SacarFilas()
+{
+    std::vector<InvoiceLine> filas = std::move(m_filas);
+    m_filas.clear(); // a moved-from vector is only promised to be valid
+    Vaciar();
+    return filas;
+}
+
 void Memoria::Reservar(std::size_t filas)
 {
     m_filas.reserve(filas);

@@ -82,6 +82,9 @@ public:
     void PrepararRecorrido();
     // Empties the table.
     void Vaciar();
+    // Empties the table as Vaciar does, handing over the stored rows instead of destroying them (a snapshot
+    // of a long table without copying it).
+    std::vector<InvoiceLine> SacarFilas();
     void Reservar(std::size_t filas);
 
     // Observers hear of every store and delete, after the fact, in the order they registered.

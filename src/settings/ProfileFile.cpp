@@ -402,6 +402,33 @@ struct IndiceSeccion
     std::size_t ultimaClave = kNo; // start of the last key line, where a new key goes after
 };
 
+// `s` itself when it is valid UTF-8, otherwise its sanitized copy kept in `apoyo`.
+std::string_view Valido(std::string_view s, std::string& apoyo)
+{
+    if (EsUtf8(s)) return s;
+    apoyo = Saneado(s);
+    return apoyo;
+}
+
+// The value of a key line read the profile way: blanks trimmed, one pair of quotes dropped, cut to
+// kMaxValor characters, broken bytes replaced.
+std::string_view ValorLeido(std::string_view texto, const Linea& l, std::string& apoyo)
+{
+    std::string_view valor = Recortar(texto.substr(l.igual + 1, l.fin - l.igual - 1));
+    if (valor.size() >= 2 && valor.front() == valor.back() && (valor.front() == '"' || valor.front() == '\''))
+        valor = valor.substr(1, valor.size() - 2);
+    // Counted on lead bytes so that a cut never splits a character; no text that short in bytes is too long.
+    std::size_t caracteres = 0;
+    for (std::size_t i = 0; valor.size() > ProfileFile::kMaxValor && i < valor.size(); ++i) {
+        if ((static_cast<unsigned char>(valor[i]) & 0xC0) == 0x80) continue;
+        if (++caracteres > ProfileFile::kMaxValor) {
+            valor = valor.substr(0, i);
+            break;
+        }
+    }
+    return Valido(valor, apoyo);
+}
+
 long long NumeroInicial(std::string_view s)
 {
     s = Recortar(s);
@@ -616,19 +643,8 @@ std::optional<std::string> ProfileFile::Leer(std::string_view seccion, std::stri
     if (cabecera == kVacia) return std::nullopt;
     const Linea l = d->Clave(cabecera, clave);
     if (l.tipo != Tipo::Clave) return std::nullopt;
-    std::string_view valor = Recortar(std::string_view(d->texto).substr(l.igual + 1, l.fin - l.igual - 1));
-    if (valor.size() >= 2 && valor.front() == valor.back() && (valor.front() == '"' || valor.front() == '\''))
-        valor = valor.substr(1, valor.size() - 2);
-    // 2047 characters, counted on lead bytes so that a cut never splits a character.
-    std::size_t caracteres = 0;
-    for (std::size_t i = 0; valor.size() > kMaxValor && i < valor.size(); ++i) {
-        if ((static_cast<unsigned char>(valor[i]) & 0xC0) == 0x80) continue;
-        if (++caracteres > kMaxValor) {
-            valor = valor.substr(0, i);
-            break;
-        }
-    }
-    return Saneado(valor);
+    std::string apoyo;
+    return std::string(ValorLeido(d->texto, l, apoyo));
 }
 
 std::string ProfileFile::LeerTexto(std::string_view seccion, std::string_view clave, std::string_view defecto) const
@@ -653,6 +669,17 @@ std::vector<std::string> ProfileFile::Claves(std::string_view seccion) const
         if (primera.tipo == Tipo::Clave && primera.inicio == l.inicio) nombres.push_back(Saneado(l.nombre));
     });
     return nombres;
+}
+
+void ProfileFile::RecorrerClaves(
+    std::string_view seccion, const std::function<void(std::string_view clave, std::string_view valor)>& cada) const
+{
+    const std::uint32_t cabecera = d->Seccion(seccion);
+    if (cabecera == kVacia) return;
+    std::string nombre;
+    std::string valor;
+    d->RecorrerCuerpo(
+        cabecera, [&](const Linea& l) { cada(Valido(l.nombre, nombre), ValorLeido(d->texto, l, valor)); });
 }
 
 void ProfileFile::Escribir(std::string_view seccion, std::string_view clave, std::string_view valor)

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,6 +42,11 @@ public:
     bool ExisteSeccion(std::string_view seccion) const;
     // Names of the keys of the (first) section, first copies only, in file order.
     std::vector<std::string> Claves(std::string_view seccion) const;
+    // Every key line of the (first) section in file order, in one pass without an index: the key's name and
+    // its value as Leer reads them. Later copies of a name come too; only the first is the one Leer reads,
+    // so a caller keeps the first it sees. For reading a big section whole.
+    void RecorrerClaves(std::string_view seccion,
+        const std::function<void(std::string_view clave, std::string_view valor)>& cada) const;
 
     // Changes the text in memory; Guardar() writes all changes at once. CR and LF become blanks.
     void Escribir(std::string_view seccion, std::string_view clave, std::string_view valor);

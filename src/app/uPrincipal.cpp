@@ -2,6 +2,7 @@
 
 #include "app/uAcercaDe.h"
 #include "banking/ui/CuentaBancaria.h"
+#include "import/ui/ImportarVentana.h"
 #include "invoice/ui/BloquePersona.h"
 #include "invoice/ui/EditNumerico.h"
 #include "invoice/ui/GridLineas.h"
@@ -615,7 +616,10 @@ void TForm2::VALIDARClick()
 }
 
 void TForm2::AdvSmoothButton2Click()
-{ }
+{
+    importacion::ui::CapturarDatos({this, m_entorno, *m_lineas, Importando, NombreFichero, RutaDelFichero,
+        CuentaCompleta, [this] { return Instantanea(); }, [this](const invoice::Invoice& f) { MostrarFactura(f); }});
+}
 
 void TForm2::Button2Click()
 {
@@ -722,4 +726,31 @@ invoice::Invoice TForm2::Instantanea() const
     f.tasaIrpf = m_lineas->TasaIrpfSeleccionada();
     f.totales = {eBruto->value(), eDto->value(), eBase->value(), eIva->value(), eIRPF->value(), eTotal->value()};
     return f;
+}
+
+void TForm2::MostrarFactura(const invoice::Invoice& f)
+{
+    const auto fecha = [](const invoice::Fecha& d) {
+        return QDate(static_cast<int>(d.year()), static_cast<int>(static_cast<unsigned>(d.month())),
+            static_cast<int>(static_cast<unsigned>(d.day())));
+    };
+    Edit24->setText(Q(f.serie));
+    Edit25->setText(Q(f.numero));
+    FechaFactura->setDate(fecha(f.fechaFactura));
+    FechaVencimiento->setDate(fecha(f.fechaVencimiento));
+    Edit13->setText(Q(f.cuenta.entidad));
+    Edit14->setText(Q(f.cuenta.oficina));
+    Edit15->setText(Q(f.cuenta.dc));
+    Edit16->setText(Q(f.cuenta.cuenta));
+    Edit17->setText(Q(f.cuenta.iban));
+    m_emisor->Cargar(f.emisor);
+    m_comprador->Cargar(f.comprador);
+    // The units first: ticking the box may open the catalogue, which starts from them.
+    eGestor->setText(Q(f.unidades.gestor));
+    eGestorName->setText(Q(f.unidades.gestorName));
+    eOficina->setText(Q(f.unidades.oficina));
+    eOficinaName->setText(Q(f.unidades.oficinaName));
+    eUnidad->setText(Q(f.unidades.unidad));
+    eUnidadName->setText(Q(f.unidades.unidadName));
+    CheckBox1->setChecked(f.administracion);
 }

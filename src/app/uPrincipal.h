@@ -33,6 +33,10 @@ public:
     // The invoice as the controls hold it: parties, administration buyer and its units, bank account,
     // series, number, dates, withholding rate and totals.
     invoice::Invoice Instantanea() const;
+    // The counterpart: parties (their type buttons selected, so that the handlers set the layout), administration
+    // units and box, bank account and IBAN, series, number and dates. Ticking the box runs CheckBox1Click as a
+    // click does. The lines, the withholding entry and the totals are left to Lineas().
+    void MostrarFactura(const invoice::Invoice& f);
 
     Entorno& entorno() const
     {

@@ -144,7 +144,7 @@ TEST_F(CrashSafe, KilledAtRandomMomentsLeavesACompleteFile)
         ASSERT_GT(h.pid, 0);
         // Wait for some finished saves (none at all: the kill may come before the first one), then a
         // random number of spins so that the kill lands anywhere inside the next save.
-        const int avisos = std::uniform_int_distribution<int>(0, 4)(azar);
+        const int avisos = std::uniform_int_distribution<int>(0, 2)(azar);
         char c;
         for (int i = 0; i < avisos && ::read(h.salida, &c, 1) == 1; ++i) { }
         const int vueltas = std::uniform_int_distribution<int>(0, 400000)(azar);

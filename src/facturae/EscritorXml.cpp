@@ -1,9 +1,23 @@
 #include "facturae/EscritorXml.h"
 
+#include <array>
+
 namespace facturae {
 namespace {
 
 constexpr size_t kTamanoBufer = 1 << 16;
+
+// Bytes copied as they are: printable ASCII other than the markup characters. One look-up a byte, as
+// every character of a long document passes here.
+constexpr std::array<bool, 256> TablaTalCual(bool atributo)
+{
+    std::array<bool, 256> t {};
+    for (int c = 0x20; c < 0x80; ++c)
+        t[static_cast<size_t>(c)] = c != '&' && c != '<' && c != '>' && !(atributo && c == '"');
+    return t;
+}
+constexpr std::array<bool, 256> kTalCualTexto = TablaTalCual(false);
+constexpr std::array<bool, 256> kTalCualAtributo = TablaTalCual(true);
 
 bool Continuacion(unsigned char c)
 {
@@ -41,8 +55,8 @@ void AnadirTextoXml(std::string& destino, std::string_view texto, bool atributo)
     while (i < n) {
         // Plain ASCII runs go in one piece.
         size_t j = i;
-        while (j < n && p[j] >= 0x20 && p[j] < 0x80 && p[j] != '&' && p[j] != '<' && p[j] != '>'
-            && !(atributo && p[j] == '"'))
+        const bool* tal = atributo ? kTalCualAtributo.data() : kTalCualTexto.data();
+        while (j < n && tal[p[j]])
             ++j;
         destino.append(texto.data() + i, j - i);
         if (j == n) break;

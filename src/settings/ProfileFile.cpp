@@ -603,7 +603,7 @@ ProfileFile::ProfileFile(std::filesystem::path ruta)
             d->codificacion = Codificacion::Utf8;
             d->texto = std::move(bytes);
         } else {
-            DesdeAnsi(bytes);
+            if (alto) DesdeAnsi(bytes);
             d->texto = std::move(bytes);
         }
     }

@@ -3,6 +3,7 @@
 #include "banking/Banking.h"
 #include "facturae/Facturae.h"
 #include "invoice/Totales.h"
+#include "settings/PersonaIni.h"
 #include "settings/ProfileFile.h"
 #include "settings/Registro.h"
 
@@ -34,24 +35,8 @@ std::optional<TipoPersona> Persona(const std::string& valor)
 void LeerParte(const settings::ProfileFile& ini, const char* seccion, bool conMail, std::optional<TipoPersona>& tipo,
     invoice::Party& p)
 {
-    const auto leer = [&](const char* clave) { return ini.LeerTexto(seccion, clave); };
-    tipo = Persona(leer("PERSONA"));
-    if (!tipo) return;
-    p.tipo = *tipo;
-    if (*tipo == TipoPersona::Juridica) {
-        p.razonSocial = leer("NOMBRE");
-        p.contacto = leer("CONTACTO");
-    } else {
-        p.nombre = leer("NOMBRE");
-        p.apellido1 = leer("APELLIDO1");
-        p.apellido2 = leer("APELLIDO2");
-    }
-    p.direccion = leer("DIRECCION");
-    p.cp = leer("CP");
-    p.poblacion = leer("POBLACION");
-    p.provincia = leer("PROVINCIA");
-    p.nif = leer("NIF");
-    if (conMail) p.mail = leer("MAIL");
+    tipo = Persona(ini.LeerTexto(seccion, "PERSONA"));
+    if (tipo) settings::LeerPersona(ini, seccion, *tipo, conMail, p);
 }
 
 void AplicarParte(

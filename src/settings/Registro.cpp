@@ -1,5 +1,6 @@
 #include "settings/Registro.h"
 
+#include "settings/PersonaIni.h"
 #include "settings/ProfileFile.h"
 
 #include <utility>
@@ -38,23 +39,8 @@ MisDatos LeerMisDatos(const std::filesystem::path& carpeta)
     const std::string persona = leer("PERSONA");
     // Only the first character counts, and only as a capital.
     if (persona.empty() || (persona[0] != 'J' && persona[0] != 'F')) return datos;
-    invoice::Party& p = datos.emisor;
-    if (persona[0] == 'J') {
-        datos.tipo = p.tipo = invoice::TipoPersona::Juridica;
-        p.razonSocial = leer("NOMBRE");
-        p.contacto = leer("CONTACTO");
-    } else {
-        datos.tipo = p.tipo = invoice::TipoPersona::Fisica;
-        p.nombre = leer("NOMBRE");
-        p.apellido1 = leer("APELLIDO1");
-        p.apellido2 = leer("APELLIDO2");
-    }
-    p.direccion = leer("DIRECCION");
-    p.cp = leer("CP");
-    p.poblacion = leer("POBLACION");
-    p.provincia = leer("PROVINCIA");
-    p.nif = leer("NIF");
-    p.mail = leer("MAIL");
+    datos.tipo = persona[0] == 'J' ? invoice::TipoPersona::Juridica : invoice::TipoPersona::Fisica;
+    LeerPersona(ini, kMisDatos, *datos.tipo, true, datos.emisor);
     return datos;
 }
 

@@ -1,0 +1,542 @@
+// "Capturar Datos": the import file into the main window, the default file against a chosen one, what a refused
+// file or a cancelled dialog leaves, and the same document as the command-line tool writes for the same file.
+
+#include "app/uPrincipal.h"
+#include "gui/Controles.h"
+#include "gui/FakeEntorno.h"
+#include "import/ImportaFactura.h"
+#include "invoice/Conversiones.h"
+#include "invoice/ui/EditNumerico.h"
+#include "invoice/ui/GridLineas.h"
+#include "settings/ui/AdmonComprador.h"
+#include "settings/ui/uAdmon.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const std::string kConcellos = "[REGISTRO]\r\nCUANTOS=1\r\n[CONCELLOS]\r\n1=OLEIROS\r\n"
+                               "[OLEIROS]\r\nNOMBRE_ORGANO=Alcaldía de Oleiros\r\nNombre_Oficina=Intervención\r\n"
+                               "Nombre_Unidad=Contratación\r\nORGANO=L01150585\r\nOficina=L01150586\r\n"
+                               "Unidad=L01150587\r\nNOMBRE=Concello de Oleiros\r\nDIRECCION=Praza de Galicia, 1\r\n"
+                               "CP=15173\r\nPOBLACION=Oleiros\r\nPROVINCIA=A Coruña\r\nNIF=P1505800I\r\n";
+const std::string kFirmador = "[AUTOFIRMA]\nRUTAPROGRAMA=/opt/AutoFirma\nPROGRAMA=AutoFirma\n"
+                              "COMANDO=Sign -certgui\nFIRMA=-format FACTURAE\n";
+
+const QStringList kOcultos {
+    u"eGestor"_s, u"eGestorName"_s, u"eOficina"_s, u"eOficinaName"_s, u"eUnidad"_s, u"eUnidadName"_s};
+const QStringList kBanco {u"Edit13"_s, u"Edit14"_s, u"Edit15"_s, u"Edit16"_s, u"Edit17"_s};
+const QStringList kEmisor {u"Edit1"_s, u"Edit18"_s, u"Edit19"_s, u"Edit20"_s, u"Edit2"_s, u"Edit3"_s, u"Edit4"_s,
+    u"Edit5"_s, u"Edit6"_s, u"Edit26"_s, u"Edit28"_s};
+// The catalogue's fields for the six hidden ones, in the same order.
+const QStringList kCamposCatalogo {u"Edit1"_s, u"Edit6"_s, u"Edit2"_s, u"Edit5"_s, u"Edit3"_s, u"Edit4"_s};
+// Buyer: company name, address, postcode, town, province, tax number.
+const QStringList kComprador {u"Edit8"_s, u"Edit7"_s, u"Edit9"_s, u"Edit10"_s, u"Edit12"_s, u"Edit11"_s};
+
+QString Datos(const QString& nombre)
+{
+    return QString::fromLocal8Bit(qgetenv("BRASVEL_TEST_DATA")) + u"/import_gui/"_s + nombre;
+}
+
+std::string Leer(const QString& ruta)
+{
+    std::ifstream in(std::filesystem::path(ruta.toStdU16String()), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+QString Q(const std::filesystem::path& p)
+{
+    return QString::fromStdU16String(p.u16string());
+}
+
+struct Escena
+{
+    FakeEntorno entorno;
+    TForm2 ventana {entorno};
+    QTemporaryDir carpeta;
+    // The catalogue dialog, answered by `usuario` instead of a modal loop.
+    std::function<void(TFormAdmon&)> usuario;
+    int catalogos = 0;
+    QStringList catalogoMostrado; // the six hidden fields as the dialog started from them
+    bool importandoEnCatalogo = true;
+
+    Escena()
+    {
+        Control<AdmonComprador>(ventana, u"AdmonComprador"_s)->Mostrar = [this](TFormAdmon& d) {
+            ++catalogos;
+            for (const QString& campo : kCamposCatalogo)
+                catalogoMostrado << Control<QLineEdit>(d, campo)->text();
+            importandoEnCatalogo = ventana.Importando;
+            if (usuario) usuario(d);
+            return d.Tag();
+        };
+    }
+
+    QLineEdit* Edit(const QString& nombre) const
+    {
+        return Control<QLineEdit>(ventana, nombre);
+    }
+    QStringList Textos(const QStringList& nombres) const
+    {
+        QStringList r;
+        for (const QString& n : nombres)
+            r << Edit(n)->text();
+        return r;
+    }
+    void Poner(const QStringList& nombres, const QStringList& textos) const
+    {
+        for (qsizetype i = 0; i < nombres.size(); ++i)
+            Edit(nombres.at(i))->setText(textos.at(i));
+    }
+    bool Oculto(const QString& nombre) const
+    {
+        return Control<QWidget>(ventana, nombre)->isHidden();
+    }
+    QString Ruta(const QString& nombre) const
+    {
+        return carpeta.filePath(nombre);
+    }
+    // A fixture copied into the test's folder, so that a document generated beside it stays there.
+    QString Copiar(const QString& fixture, const QString& nombre) const
+    {
+        const QString destino = Ruta(nombre);
+        if (!QFile::copy(Datos(fixture), destino)) qFatal("cannot copy %s", qPrintable(fixture));
+        return destino;
+    }
+    void PonerPorDefecto(const QString& fixture) const
+    {
+        std::filesystem::create_directories(entorno.CarpetaPrograma() / importacion::kCarpetaImporta);
+        entorno.Escribir("Importa/Factura.Ini", Leer(Datos(fixture)));
+    }
+    void Pulsar(const QString& boton)
+    {
+        QTest::mouseClick(Control<QToolButton>(ventana, boton), Qt::LeftButton);
+    }
+    // "Capturar Datos" with `ruta` picked in the open dialog (an empty text cancels it).
+    void Importar(const QString& ruta = {})
+    {
+        entorno.respuestasFichero = {ruta};
+        Pulsar(u"AdvSmoothButton2"_s);
+    }
+    LineasModel& Modelo() const
+    {
+        return ventana.Lineas().Modelo();
+    }
+    QString Celda(int fila, int columna) const
+    {
+        return Modelo().index(fila, columna).data().toString();
+    }
+    // A line typed into the grid: one stored and one still being edited.
+    void TeclearLineas() const
+    {
+        LineasModel& m = Modelo();
+        m.Anadir();
+        m.setData(m.index(0, LineasModel::Descripcion), u"Guardada"_s);
+        m.setData(m.index(0, LineasModel::Cantidad), u"2"_s);
+        m.setData(m.index(0, LineasModel::Precio), u"10"_s);
+        m.Guardar();
+        m.Anadir();
+        m.setData(m.index(1, LineasModel::Descripcion), u"En curso"_s);
+        m.setData(m.index(1, LineasModel::Cantidad), u"1"_s);
+        m.setData(m.index(1, LineasModel::Precio), u"3"_s);
+    }
+    QStringList Metodos() const
+    {
+        QStringList r;
+        for (const LlamadaEntorno& l : entorno.llamadas)
+            r << l.metodo;
+        return r;
+    }
+    // Everything the user sees of the invoice: every named field, box, button and date, the two name captions,
+    // the grid's cells and row indicators, and where the next document goes.
+    QStringList Estado() const
+    {
+        QStringList r;
+        for (const QLineEdit* e : ventana.findChildren<QLineEdit*>())
+            if (!e->objectName().isEmpty())
+                r << e->objectName() + u'=' + e->text() + (e->isHidden() ? u" (oculto)"_s : QString());
+        for (const QAbstractButton* b : ventana.findChildren<QAbstractButton*>())
+            if (b->isCheckable()) r << b->objectName() + (b->isChecked() ? u" sí"_s : u" no"_s);
+        for (const QDateEdit* d : ventana.findChildren<QDateEdit*>())
+            r << d->objectName() + u'=' + d->date().toString(Qt::ISODate);
+        r << Control<QLabel>(ventana, u"Label1"_s)->text() << Control<QLabel>(ventana, u"Label7"_s)->text();
+        const LineasModel& m = Modelo();
+        for (int f = 0; f < m.rowCount(); ++f) {
+            QString fila = m.headerData(f, Qt::Vertical).toString();
+            for (int c = 0; c < m.columnCount(); ++c)
+                fila += u'|' + m.index(f, c).data().toString();
+            r << fila;
+        }
+        r << ventana.RutaDelFichero + ventana.NombreFichero;
+        return r;
+    }
+};
+
+} // namespace
+
+class PruebaImportar : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // Dates in the files are day/month/year, the form of a system without regional settings.
+        qputenv("LC_ALL", "C.UTF-8");
+        QVERIFY2(!qEnvironmentVariableIsEmpty("BRASVEL_TEST_DATA"), "BRASVEL_TEST_DATA not set");
+    }
+
+    void init()
+    {
+        QTest::failOnWarning(QRegularExpression(u".*"_s));
+    }
+
+    void soloFechaUnaLineaVaciaYCamposVacios()
+    {
+        Escena s;
+        s.Poner(kEmisor,
+            {u"Talleres S.L."_s, u"Luis"_s, u"A"_s, u"B"_s, u"Rúa 1"_s, u"27001"_s, u"Lugo"_s, u"Lugo"_s, u"B1"_s,
+                u"Marta"_s, u"t@x.es"_s});
+        s.Poner(kComprador, {u"Cliente S.A."_s, u"Rúa 2"_s, u"15001"_s, u"Coruña"_s, u"Coruña"_s, u"A1"_s});
+        s.Poner(kBanco, {u"2100"_s, u"0418"_s, u"45"_s, u"0200051033"_s, u"ES00"_s});
+        s.Poner(kOcultos, {u"G"_s, u"GN"_s, u"O"_s, u"ON"_s, u"U"_s, u"UN"_s});
+        s.Edit(u"Edit24"_s)->setText(u"A"_s);
+        s.Edit(u"Edit25"_s)->setText(u"7"_s);
+        s.TeclearLineas();
+        const QStringList emisor = s.Textos(kEmisor);
+        const QStringList comprador = s.Textos(kComprador);
+
+        const QString fichero = s.Copiar(u"solo_fecha.ini"_s, u"solo_fecha.ini"_s);
+        s.Importar(fichero);
+
+        QCOMPARE(s.Metodos(), QStringList {u"FicheroAbrir"_s});
+        const LlamadaEntorno& dialogo = s.entorno.llamadas.at(0);
+        QCOMPARE(dialogo.filtros,
+            (QStringList {u"Ficheros Importacion (*.ini)"_s, u"Facturas Electrónicas sin firmar (*.xml)"_s,
+                u"Todos los archivos (*)"_s}));
+        QCOMPARE(dialogo.indiceFiltro, 1);
+        QCOMPARE(s.ventana.NombreFichero, u"solo_fecha"_s);
+        QCOMPARE(s.ventana.RutaDelFichero, QDir::toNativeSeparators(s.carpeta.path()) + QDir::separator());
+        QVERIFY(!s.ventana.Importando);
+
+        QCOMPARE(s.Modelo().rowCount(), 1);
+        QCOMPARE(s.ventana.Lineas().Memoria().EstadoActual(), invoice::Memoria::Estado::Navegar);
+        const invoice::InvoiceLine& l = s.ventana.Lineas().Memoria().Filas().at(0);
+        QCOMPARE(l.descripcion, std::string());
+        QCOMPARE(l.total, 0.0);
+        QCOMPARE(l.iva, 0.0);
+        QVERIFY(l.exento);
+        QVERIFY(Control<QCheckBox>(s.ventana, u"DBCheckBox1"_s)->isChecked());
+        QCOMPARE(Control<EditNumerico>(s.ventana, u"eTotal"_s)->value(), 0.0);
+
+        for (const QStringList& vacios : {kBanco, kOcultos, QStringList {u"Edit24"_s, u"Edit25"_s}})
+            QCOMPARE(s.Textos(vacios), QStringList(vacios.size(), QString()));
+        QCOMPARE(s.ventana.CuentaCompleta, std::string());
+        QCOMPARE(Control<QDateEdit>(s.ventana, u"FechaFactura"_s)->date(), QDate(2021, 3, 15));
+        QCOMPARE(Control<QDateEdit>(s.ventana, u"FechaVencimiento"_s)->date(), QDate(1899, 12, 30));
+        QCOMPARE(s.Textos(kEmisor), emisor);
+        QCOMPARE(s.Textos(kComprador), comprador);
+    }
+
+    void lineasNumerosYTotalesTrasCadaLinea()
+    {
+        Escena s;
+        QStringList totales;
+        connect(&s.ventana.Lineas(), &GridLineas::memoriaAfterPost, &s.ventana,
+            [&] { totales << Control<QLineEdit>(s.ventana, u"eTotal"_s)->text(); });
+        s.Importar(s.Copiar(u"lineas.ini"_s, u"lineas.ini"_s));
+
+        // Description, price, VAT rate, exempt: "12.50" and "1.250,00" are no numbers; no rate is rate 0.
+        struct Esperada
+        {
+            QString descripcion, cantidad, precio, total, iva;
+            bool exenta;
+        };
+        const Esperada esperadas[] = {
+            {u"Coma"_s, u"2,00"_s, u"12,50"_s, u"25,00"_s, u"21,00"_s, false},
+            {u"Punto"_s, u"2,00"_s, u"0,00"_s, u"0,00"_s, u"21,00"_s, false},
+            {u"Miles"_s, u"2,00"_s, u"0,00"_s, u"0,00"_s, u"10,00"_s, false},
+            {u"Sin IVA"_s, u"1,00"_s, u"10,00"_s, u"9,00"_s, u"0,00"_s, true},
+            {QString(), u"0,00"_s, u"0,00"_s, u"0,00"_s, u"0,00"_s, true},
+        };
+        QCOMPARE(s.Modelo().rowCount(), int(std::size(esperadas)));
+        for (int f = 0; f < s.Modelo().rowCount(); ++f) {
+            const Esperada& e = esperadas[f];
+            QCOMPARE(s.Celda(f, LineasModel::Descripcion), e.descripcion);
+            QCOMPARE(s.Celda(f, LineasModel::Cantidad), e.cantidad);
+            QCOMPARE(s.Celda(f, LineasModel::Precio), e.precio);
+            QCOMPARE(s.Celda(f, LineasModel::Total), e.total);
+            QCOMPARE(s.Celda(f, LineasModel::Iva), e.iva);
+            QCOMPARE(s.ventana.Lineas().Memoria().Filas().at(std::size_t(f)).exento, e.exenta);
+        }
+        // The totals follow every stored line, in order.
+        QVERIFY(totales.size() >= 5);
+        QCOMPARE(totales.mid(totales.size() - 5),
+            (QStringList {u"30,25"_s, u"30,25"_s, u"30,25"_s, u"39,25"_s, u"39,25"_s}));
+        QCOMPARE(Control<EditNumerico>(s.ventana, u"eBase"_s)->value(), 34.0);
+        // Longer than the field takes when typed: placed whole.
+        QCOMPARE(s.Edit(u"Edit13"_s)->text(), u"210099"_s);
+    }
+
+    void tiposDePersona()
+    {
+        Escena s;
+        Control<QRadioButton>(s.ventana, u"RadioButton4"_s)->setChecked(true);
+        s.Edit(u"Edit18"_s)->setText(u"Luis"_s);
+        s.Edit(u"Edit8"_s)->setText(u"Vieja S.L."_s);
+        s.Edit(u"Edit27"_s)->setText(u"Pepe"_s);
+        s.Importar(s.Copiar(u"personas.ini"_s, u"personas.ini"_s));
+
+        // The issuer becomes a legal person and keeps the contact read; its first name stays, hidden.
+        QVERIFY(Control<QRadioButton>(s.ventana, u"RadioButton3"_s)->isChecked());
+        QCOMPARE(s.Textos(kEmisor),
+            (QStringList {u"Talleres Díaz S.L."_s, u"Luis"_s, QString(), QString(), u"Rúa Nova, 12"_s, u"27001"_s,
+                u"Lugo"_s, u"Lugo"_s, u"B27000001"_s, u"Marta"_s, u"taller@example.es"_s}));
+        QVERIFY(!s.Oculto(u"Edit1"_s) && !s.Oculto(u"Edit26"_s) && !s.Oculto(u"Label26"_s));
+        QVERIFY(s.Oculto(u"Edit18"_s) && s.Oculto(u"Edit19"_s) && s.Oculto(u"Label20"_s));
+        QCOMPARE(Control<QLabel>(s.ventana, u"Label1"_s)->text(), u"R.Social"_s);
+
+        // The buyer becomes a natural person without a contact; the company name stays, hidden.
+        QVERIFY(Control<QRadioButton>(s.ventana, u"RadioButton6"_s)->isChecked());
+        QCOMPARE(s.Textos({u"Edit21"_s, u"Edit22"_s, u"Edit23"_s, u"Edit27"_s, u"Edit8"_s, u"Edit11"_s}),
+            (QStringList {u"Ana"_s, u"Souto"_s, u"Pena"_s, QString(), u"Vieja S.L."_s, u"33333333A"_s}));
+        QVERIFY(s.Oculto(u"Edit27"_s) && s.Oculto(u"Label27"_s) && s.Oculto(u"Edit8"_s));
+        QVERIFY(!s.Oculto(u"Edit21"_s) && !s.Oculto(u"Edit22"_s));
+        QCOMPARE(Control<QLabel>(s.ventana, u"Label7"_s)->text(), u"Nombre"_s);
+
+        // "j" is no type: the issuer stays as it is, but the bank account is the file's.
+        const QStringList emisor = s.Textos(kEmisor);
+        s.Importar(s.Copiar(u"emisor_minusculas.ini"_s, u"emisor_minusculas.ini"_s));
+        QCOMPARE(s.Textos(kEmisor), emisor);
+        QVERIFY(Control<QRadioButton>(s.ventana, u"RadioButton3"_s)->isChecked());
+        QCOMPARE(s.Textos(kBanco),
+            (QStringList {u"2100"_s, u"0418"_s, u"45"_s, u"0200051033"_s, u"ES1621000418450200051033"_s}));
+        QCOMPARE(s.ventana.CuentaCompleta, std::string("21000418450200051033"));
+    }
+
+    void sinGestorLaCajaSigueMarcada()
+    {
+        Escena s;
+        s.Poner(kOcultos, {u"G"_s, u"GN"_s, u"O"_s, u"ON"_s, u"U"_s, u"UN"_s});
+        Control<QCheckBox>(s.ventana, u"CheckBox1"_s)->setChecked(true); // the catalogue is cancelled
+        QCOMPARE(s.catalogos, 1);
+        s.PonerPorDefecto(u"solo_fecha.ini"_s);
+        s.Importar();
+        QVERIFY(Control<QCheckBox>(s.ventana, u"CheckBox1"_s)->isChecked());
+        QCOMPARE(s.Textos(kOcultos), QStringList(kOcultos.size(), QString()));
+        QCOMPARE(s.catalogos, 1);
+    }
+
+    void catalogoSoloConElFicheroPorDefecto_data()
+    {
+        QTest::addColumn<bool>("porDefecto");
+        QTest::newRow("Importa/Factura.Ini") << true;
+        QTest::newRow("elegido") << false;
+    }
+
+    void catalogoSoloConElFicheroPorDefecto()
+    {
+        QFETCH(bool, porDefecto);
+        Escena s;
+        s.entorno.Escribir("Concellos.Ini", kConcellos);
+        s.usuario = [](TFormAdmon& d) {
+            auto* lista = Control<QComboBox>(d, u"ComboBox1"_s);
+            lista->setCurrentIndex(lista->findText(u"OLEIROS"_s));
+            Q_EMIT lista->activated(lista->currentIndex());
+            Control<QToolButton>(d, u"Button1"_s)->click();
+        };
+        s.ventana.NombreFichero = u"Anterior"_s;
+        s.ventana.RutaDelFichero = u"/otra/"_s;
+        QList<bool> importandoEnLineas;
+        connect(&s.ventana.Lineas(), &GridLineas::memoriaAfterPost, &s.ventana,
+            [&] { importandoEnLineas << s.ventana.Importando; });
+        if (porDefecto) {
+            s.PonerPorDefecto(u"F-0001.ini"_s);
+            s.Importar();
+        } else {
+            s.Importar(s.Copiar(u"F-0001.ini"_s, u"F-0001.ini"_s));
+        }
+
+        QCOMPARE(s.Metodos(), porDefecto ? QStringList() : QStringList {u"FicheroAbrir"_s});
+        QVERIFY(Control<QCheckBox>(s.ventana, u"CheckBox1"_s)->isChecked());
+        QCOMPARE(s.Modelo().rowCount(), 2);
+        QVERIFY(!s.ventana.Importando);
+        QVERIFY(!importandoEnLineas.isEmpty());
+        QCOMPARE(importandoEnLineas, QList<bool>(importandoEnLineas.size(), !porDefecto));
+        if (porDefecto) {
+            // Offered during the import, starting from the imported units; the accepted entry wins over the file.
+            QCOMPARE(s.catalogos, 1);
+            QVERIFY(!s.importandoEnCatalogo);
+            QCOMPARE(s.catalogoMostrado,
+                (QStringList {u"L01150001"_s, u"Alcaldía"_s, u"L01150002"_s, u"Intervención Municipal"_s,
+                    u"L01150003"_s, u"Servicios Generales"_s}));
+            QCOMPARE(s.Textos(kOcultos),
+                (QStringList {u"L01150585"_s, u"Alcaldía de Oleiros"_s, u"L01150586"_s, u"Intervención"_s,
+                    u"L01150587"_s, u"Contratación"_s}));
+            QCOMPARE(s.Textos(kComprador),
+                (QStringList {u"Concello de Oleiros"_s, u"Praza de Galicia, 1"_s, u"15173"_s, u"Oleiros"_s,
+                    u"A Coruña"_s, u"P1505800I"_s}));
+            QCOMPARE(s.ventana.NombreFichero, QString());
+            QCOMPARE(s.ventana.RutaDelFichero, QString());
+        } else {
+            QCOMPARE(s.catalogos, 0);
+            QCOMPARE(s.Textos(kOcultos).at(0), u"L01150001"_s);
+            QCOMPARE(s.Textos(kComprador).at(0), u"Concello de Exemplo"_s);
+            QCOMPARE(s.ventana.NombreFichero, u"F-0001"_s);
+        }
+    }
+
+    void documentoJuntoAlFicheroElegido()
+    {
+        Escena s;
+        s.entorno.Escribir("Registro.Ini", kFirmador);
+        s.Importar(s.Copiar(u"F-0001.ini"_s, u"F-0001.ini"_s));
+        s.Pulsar(u"AdvSmoothButton3"_s);
+        QCOMPARE(s.Metodos(), QStringList {u"FicheroAbrir"_s}); // neither save dialog nor signer
+        QVERIFY(Leer(s.Ruta(u"F-0001.XML"_s)).find("<InvoiceNumber>0001</InvoiceNumber>") != std::string::npos);
+
+        // The default file brings back the save dialog and the signing after it.
+        s.entorno.llamadas.clear();
+        s.PonerPorDefecto(u"F-0001.ini"_s);
+        s.Importar();
+        s.entorno.respuestasFichero = {s.Ruta(u"guardada.XML"_s)};
+        s.entorno.respuestasEjecutar = {{true, {}}};
+        s.Pulsar(u"AdvSmoothButton3"_s);
+        QCOMPARE(s.Metodos(), (QStringList {u"FicheroGuardar"_s, u"Ejecutar"_s}));
+        QVERIFY(QFile::exists(s.Ruta(u"guardada.XML"_s)));
+    }
+
+    void dcVacioIbanDeDieciochoHastaEntrarEnElIban()
+    {
+        Escena s;
+        s.Importar(s.Copiar(u"dc_vacio.ini"_s, u"dc_vacio.ini"_s));
+        QCOMPARE(s.ventana.CuentaCompleta, std::string("210004180200051033"));
+        QCOMPARE(s.Edit(u"Edit15"_s)->text(), QString());
+        QCOMPARE(s.Edit(u"Edit17"_s)->text(), u"ES10210004180200051033"_s);
+
+        s.ventana.Edit17Enter();
+        QCOMPARE(s.Edit(u"Edit15"_s)->text(), u"49"_s);
+        QCOMPARE(s.Edit(u"Edit17"_s)->text(), u"ES5921000418490200051033"_s);
+    }
+
+    void canceladoOFallidoNoCambiaNada_data()
+    {
+        QTest::addColumn<QString>("contenido"); // empty: the dialog is cancelled
+        QTest::addColumn<QString>("error");
+        QTest::newRow("dialogo cancelado") << QString() << QString();
+        QTest::newRow("fecha") << u"[DATOS_GENERALES]\nSERIE=Z\nFACTURA=9\nFECHA=31/02/2021\n[VENDEDOR]\nENTIDAD=9"_s
+                               << u"'31/02/2021' no es una fecha válida"_s;
+        QTest::newRow("vencimiento") << u"[DATOS_GENERALES]\nFECHA=15/03/2021\nVENCIMIENTO=mañana\nLINEAS=1\n"_s
+                                     << u"'mañana' no es una fecha válida"_s;
+        QTest::newRow("demasiadas lineas")
+            << u"[DATOS_GENERALES]\nFECHA=15/03/2021\nLINEAS=100001\n"_s
+            << u"El fichero de importación indica 100.001 líneas; el máximo es 100.000."_s;
+        QTest::newRow("no es un INI") << u"<?xml version=\"1.0\"?>\n<fe:Facturae/>\n"_s
+                                      << u"'' no es una fecha válida"_s;
+    }
+
+    void canceladoOFallidoNoCambiaNada()
+    {
+        QFETCH(QString, contenido);
+        QFETCH(QString, error);
+        Escena s;
+        s.Poner(kEmisor,
+            {u"Talleres S.L."_s, u"Luis"_s, u"A"_s, u"B"_s, u"Rúa 1"_s, u"27001"_s, u"Lugo"_s, u"Lugo"_s, u"B1"_s,
+                u"Marta"_s, u"t@x.es"_s});
+        s.Poner(kBanco, {u"2100"_s, u"0418"_s, u"45"_s, u"0200051033"_s, u"ES00"_s});
+        s.Edit(u"Edit25"_s)->setText(u"7"_s);
+        s.TeclearLineas();
+        s.ventana.NombreFichero = u"Anterior"_s;
+        s.ventana.RutaDelFichero = u"/otra/"_s;
+        const QStringList antes = s.Estado();
+
+        QString fichero;
+        if (!contenido.isEmpty()) {
+            fichero = s.Ruta(u"mala.ini"_s);
+            QFile f(fichero);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(contenido.toUtf8());
+        }
+        s.Importar(fichero);
+
+        QCOMPARE(s.Estado(), antes);
+        QVERIFY(!s.ventana.Importando);
+        const auto errores = s.entorno.De(u"MostrarError"_s);
+        QCOMPARE(errores.size(), std::size_t(error.isEmpty() ? 0 : 1));
+        if (!error.isEmpty()) {
+            QCOMPARE(errores.at(0).titulo, u"Brasvel"_s);
+            QCOMPARE(errores.at(0).texto, error);
+        }
+        // The table goes on taking lines.
+        LineasModel& m = s.Modelo();
+        m.Anadir();
+        m.setData(m.index(2, LineasModel::Cantidad), u"1"_s);
+        m.setData(m.index(2, LineasModel::Precio), u"100"_s);
+        QVERIFY(m.Guardar());
+        QCOMPARE(m.rowCount(), 3);
+        QCOMPARE(Control<EditNumerico>(s.ventana, u"eBase"_s)->value(), 123.0);
+    }
+
+    void mismoDocumentoQueLaLineaDeOrdenes()
+    {
+        Escena s;
+        s.entorno.Escribir("Registro.Ini",
+            "[MISDATOS]\r\nENTIDAD=2100\r\nOFICINA=0418\r\nDC=45\r\nCUENTA=0200051033\r\nPERSONA=F\r\nNOMBRE=Ana\r\n"
+            "APELLIDO1=Díaz\r\nAPELLIDO2=Souto\r\nNIF=33333333A\r\nMAIL=ana@example.es\r\n");
+        s.ventana.FormShow();
+        Control<QComboBox>(s.ventana, u"ComboBox1"_s)->setCurrentIndex(1);
+        const QString importacion = s.Copiar(u"F-0001.ini"_s, u"Factura 7.ini"_s);
+        s.Importar(importacion);
+        s.Pulsar(u"AdvSmoothButton3"_s);
+        QCOMPARE(s.Metodos(), QStringList {u"FicheroAbrir"_s});
+        const std::string ventana = Leer(s.Ruta(u"Factura 7.XML"_s));
+        QVERIFY(ventana.find("<FirstSurname>Díaz</FirstSurname>") != std::string::npos);
+        QVERIFY(ventana.find("<TaxesWithheld>") != std::string::npos);
+
+        // The core path the command-line tool takes, in this process.
+        const std::filesystem::path programa = s.entorno.CarpetaPrograma();
+        std::string error;
+        const auto factura = importacion::FacturaImportada(
+            programa, importacion.toStdString(), "15", invoice::FormatoFechaRegional(), invoice::Hoy(), error);
+        QVERIFY2(factura.has_value(), error.c_str());
+        QVERIFY2(importacion::GenerarDocumento(*factura, programa / "nucleo.XML", error), error.c_str());
+        QCOMPARE(ventana, Leer(Q(programa / "nucleo.XML")));
+
+        // The tool itself, beside the same Registro.Ini.
+        const QString bin = QString::fromLocal8Bit(qgetenv("BRASVEL_BIN")) + u"/brasvel-cli"_s;
+        if (qEnvironmentVariableIsEmpty("BRASVEL_BIN") || !QFile::exists(bin))
+            QSKIP("brasvel-cli not built: compared with the core path only");
+        const QString cli = Q(programa / "brasvel-cli");
+        QVERIFY(QFile::copy(bin, cli));
+        QProcess proceso;
+        QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+        entorno.insert(u"LC_ALL"_s, u"C.UTF-8"_s);
+        proceso.setProcessEnvironment(entorno);
+        proceso.start(cli, {u"convert"_s, importacion, u"--irpf"_s, u"15"_s, u"-o"_s, s.Ruta(u"cli.XML"_s)});
+        QVERIFY(proceso.waitForFinished(-1));
+        QCOMPARE(proceso.exitCode(), 0);
+        QCOMPARE(ventana, Leer(s.Ruta(u"cli.XML"_s)));
+    }
+};
+
+QTEST_MAIN(PruebaImportar)
+#include "importar.moc"

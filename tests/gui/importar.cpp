@@ -442,22 +442,27 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("contenido"); // empty: the dialog is cancelled
         QTest::addColumn<QString>("error");
-        QTest::newRow("dialogo cancelado") << QString() << QString();
+        QTest::addColumn<qint64>("relleno"); // size the file is stretched to, with zero bytes
+        QTest::newRow("dialogo cancelado") << QString() << QString() << qint64(0);
         QTest::newRow("fecha") << u"[DATOS_GENERALES]\nSERIE=Z\nFACTURA=9\nFECHA=31/02/2021\n[VENDEDOR]\nENTIDAD=9"_s
-                               << u"'31/02/2021' no es una fecha válida"_s;
+                               << u"'31/02/2021' no es una fecha válida"_s << qint64(0);
         QTest::newRow("vencimiento") << u"[DATOS_GENERALES]\nFECHA=15/03/2021\nVENCIMIENTO=mañana\nLINEAS=1\n"_s
-                                     << u"'mañana' no es una fecha válida"_s;
+                                     << u"'mañana' no es una fecha válida"_s << qint64(0);
         QTest::newRow("demasiadas lineas")
             << u"[DATOS_GENERALES]\nFECHA=15/03/2021\nLINEAS=100001\n"_s
-            << u"El fichero de importación indica 100.001 líneas; el máximo es 100.000."_s;
+            << u"El fichero de importación indica 100.001 líneas; el máximo es 100.000."_s << qint64(0);
         QTest::newRow("no es un INI") << u"<?xml version=\"1.0\"?>\n<fe:Facturae/>\n"_s
-                                      << u"'' no es una fecha válida"_s;
+                                      << u"'' no es una fecha válida"_s << qint64(0);
+        QTest::newRow("demasiado grande")
+            << u"[DATOS_GENERALES]\nFECHA=15/03/2021\n"_s
+            << u"El fichero de importación es demasiado grande; el máximo es 64 MB."_s << (qint64(64) << 20) + 1;
     }
 
     void canceladoOFallidoNoCambiaNada()
     {
         QFETCH(QString, contenido);
         QFETCH(QString, error);
+        QFETCH(qint64, relleno);
         Escena s;
         s.Poner(kEmisor,
             {u"Talleres S.L."_s, u"Luis"_s, u"A"_s, u"B"_s, u"Rúa 1"_s, u"27001"_s, u"Lugo"_s, u"Lugo"_s, u"B1"_s,
@@ -475,6 +480,7 @@ private Q_SLOTS:
             QFile f(fichero);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(contenido.toUtf8());
+            if (relleno > 0) QVERIFY(f.resize(relleno));
         }
         s.Importar(fichero);
 

@@ -192,8 +192,8 @@ TForm2::TForm2(Entorno& entorno, QWidget* padre)
     connect(AdvSmoothButton4, &QToolButton::clicked, this, &TForm2::AdvSmoothButton4Click);
 
     m_lineas = std::make_unique<GridLineas>(m_entorno,
-        CamposLineas {SMDBGrid1, DBEdit1, RzDBDateTimeEdit1, DBCheckBox1, eBruto, eDto, eBase, eIva, eIRPF, eTotal,
-            ComboBox1});
+        CamposLineas {
+            SMDBGrid1, DBEdit1, RzDBDateTimeEdit1, DBCheckBox1, eBruto, eDto, eBase, eIva, eIRPF, eTotal, ComboBox1});
     connect(m_lineas.get(), &GridLineas::memoriaAfterPost, this, &TForm2::MemoriaAfterPost);
     connect(m_lineas.get(), &GridLineas::tasaElegida, this, &TForm2::ComboBox1CloseUp);
     connect(m_lineas.get(), &GridLineas::tasaAbandonada, this, &TForm2::ComboBox1Exit);
@@ -215,56 +215,20 @@ QGroupBox* TForm2::CrearMisDatos()
     g->setFixedWidth(495);
     auto* r = Rejilla(g);
 
-    RadioButton3 = NuevaRadio(g, QStringLiteral("RadioButton3"), QStringLiteral("Pers.Jurídica"),
-        QStringLiteral("Mis datos: persona jurídica"));
-    RadioButton4 = NuevaRadio(
-        g, QStringLiteral("RadioButton4"), QStringLiteral("Pers. Física"), QStringLiteral("Mis datos: persona física"));
-    auto* tipo = new QHBoxLayout;
-    tipo->addWidget(RadioButton3);
-    tipo->addWidget(RadioButton4);
-    tipo->addStretch();
-    r->addLayout(tipo, 0, 0, 1, 4);
-
-    Edit1 = NuevoEdit(g, QStringLiteral("Edit1"), QStringLiteral("Razón social"));
-    Edit18 = NuevoEdit(g, QStringLiteral("Edit18"), QStringLiteral("Nombre"));
-    auto* nombre = new QHBoxLayout;
-    nombre->addWidget(Edit1);
-    nombre->addWidget(Edit18);
-    r->addWidget(NuevaEtiqueta(g, QStringLiteral("Label1"), QStringLiteral("R.Social"), Edit1), 1, 0);
-    r->addLayout(nombre, 1, 1, 1, 3);
-
-    // The surnames of a natural person and the contact of a legal person take turns on one row.
-    Edit19 = NuevoEdit(g, QStringLiteral("Edit19"), QStringLiteral("Primer apellido"));
-    Edit20 = NuevoEdit(g, QStringLiteral("Edit20"), QStringLiteral("Segundo apellido"));
-    Edit26 = NuevoEdit(g, QStringLiteral("Edit26"), QStringLiteral("Contacto"));
-    r->addWidget(NuevaEtiqueta(g, QStringLiteral("Label19"), QStringLiteral("Ap. 1"), Edit19), 2, 0);
-    r->addWidget(Edit19, 2, 1);
-    r->addWidget(NuevaEtiqueta(g, QStringLiteral("Label20"), QStringLiteral("Ap. 2"), Edit20), 2, 2);
-    r->addWidget(Edit20, 2, 3);
-    r->addWidget(NuevaEtiqueta(g, QStringLiteral("Label26"), QStringLiteral("Contacto"), Edit26), 2, 0);
-    r->addWidget(Edit26, 2, 1, 1, 3);
-
-    Edit2 = NuevoEdit(g, QStringLiteral("Edit2"), QStringLiteral("Dirección"));
-    r->addWidget(NuevaEtiqueta(g, QStringLiteral("Label2"), QStringLiteral("Dirección"), Edit2), 3, 0);
-    r->addWidget(Edit2, 3, 1, 1, 3);
-
-    Edit3 = NuevoEdit(g, QStringLiteral("Edit3"), QStringLiteral("C.P."));
-    Edit4 = NuevoEdit(g, QStringLiteral("Edit4"), QStringLiteral("Población"));
-    r->addWidget(NuevaEtiqueta(g, QStringLiteral("Label3"), QStringLiteral("C.P."), Edit3), 4, 0);
-    r->addWidget(Edit3, 4, 1);
-    r->addWidget(NuevaEtiqueta(g, QStringLiteral("Label4"), QStringLiteral("Población"), Edit4), 4, 2);
-    r->addWidget(Edit4, 4, 3);
-
-    Edit5 = NuevoEdit(g, QStringLiteral("Edit5"), QStringLiteral("Provincia"));
-    Edit6 = NuevoEdit(g, QStringLiteral("Edit6"), QStringLiteral("N.I.F./C.I.F."));
-    r->addWidget(NuevaEtiqueta(g, QStringLiteral("Label5"), QStringLiteral("Provincia"), Edit5), 5, 0);
-    r->addWidget(Edit5, 5, 1);
-    r->addWidget(NuevaEtiqueta(g, QStringLiteral("Label6"), QStringLiteral("N.I.F./C.I.F."), Edit6), 5, 2);
-    r->addWidget(Edit6, 5, 3);
-
-    Edit28 = NuevoEdit(g, QStringLiteral("Edit28"), QStringLiteral("E-Mail"));
-    r->addWidget(NuevaEtiqueta(g, QStringLiteral("Label28"), QStringLiteral("E-Mail"), Edit28), 6, 0);
-    r->addWidget(Edit28, 6, 1, 1, 3);
+    const CamposPersona c = CrearCamposEmisor(g, r);
+    RadioButton3 = c.juridica;
+    RadioButton4 = c.fisica;
+    Edit1 = c.razonSocial;
+    Edit18 = c.nombre;
+    Edit19 = c.apellido1;
+    Edit20 = c.apellido2;
+    Edit2 = c.direccion;
+    Edit3 = c.cp;
+    Edit4 = c.poblacion;
+    Edit5 = c.provincia;
+    Edit6 = c.nif;
+    Edit26 = c.contacto;
+    Edit28 = c.mail;
 
     r->setColumnStretch(1, 3);
     r->setColumnStretch(3, 4);

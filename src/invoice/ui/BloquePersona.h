@@ -4,9 +4,11 @@
 
 #include "invoice/Invoice.h"
 
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
+class QWidget;
 
 // The controls of one block; the window owns them. `mail` is null for the buyer.
 struct CamposPersona
@@ -29,6 +31,10 @@ struct CamposPersona
     QLabel* etiquetaContacto = nullptr;
     QLineEdit* mail = nullptr;
 };
+
+// Creates the issuer's controls, with the same names, labels and places wherever the issuer is edited, in rows
+// 0 to 6 of `rejilla`, a grid of four columns on `grupo`.
+CamposPersona CrearCamposEmisor(QWidget* grupo, QGridLayout* rejilla);
 
 class BloquePersona
 {

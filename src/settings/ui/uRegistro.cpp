@@ -111,62 +111,20 @@ void TFormRegistro::CrearControles()
     r->setHorizontalSpacing(6);
     r->setVerticalSpacing(6);
 
-    RadioButton3 = new QRadioButton(QStringLiteral("Pers.Jurídica"), g);
-    RadioButton3->setObjectName(QStringLiteral("RadioButton3"));
-    RadioButton3->setAccessibleName(QStringLiteral("Mis datos: persona jurídica"));
-    RadioButton4 = new QRadioButton(QStringLiteral("Pers. Física"), g);
-    RadioButton4->setObjectName(QStringLiteral("RadioButton4"));
-    RadioButton4->setAccessibleName(QStringLiteral("Mis datos: persona física"));
-    auto* tipo = new QHBoxLayout;
-    tipo->addWidget(RadioButton3);
-    tipo->addWidget(RadioButton4);
-    tipo->addStretch();
-    r->addLayout(tipo, 0, 0, 1, 4);
-
-    Edit1 = NuevoEdit(g, QStringLiteral("Edit1"), QStringLiteral("Razón social"));
-    Edit18 = NuevoEdit(g, QStringLiteral("Edit18"), QStringLiteral("Nombre"));
-    auto* nombre = new QHBoxLayout;
-    nombre->addWidget(Edit1);
-    nombre->addWidget(Edit18);
-    r->addWidget(NuevaEtiqueta(g, QStringLiteral("Label1"), QStringLiteral("R.Social"), Edit1), 1, 0);
-    r->addLayout(nombre, 1, 1, 1, 3);
-
-    // The surnames of a natural person and the contact of a legal person take turns on one row.
-    Edit19 = NuevoEdit(g, QStringLiteral("Edit19"), QStringLiteral("Primer apellido"));
-    Edit20 = NuevoEdit(g, QStringLiteral("Edit20"), QStringLiteral("Segundo apellido"));
-    Edit26 = NuevoEdit(g, QStringLiteral("Edit26"), QStringLiteral("Contacto"));
-    // The two labels share one cell through a box that is never wholly hidden: a grid whose row shows only
-    // hidden widgets in its cells leaves out the spacing above that row.
-    auto* etiquetas = new QHBoxLayout;
-    etiquetas->addWidget(NuevaEtiqueta(g, QStringLiteral("Label19"), QStringLiteral("Ap. 1"), Edit19));
-    etiquetas->addWidget(NuevaEtiqueta(g, QStringLiteral("Label26"), QStringLiteral("Contacto"), Edit26));
-    r->addLayout(etiquetas, 2, 0);
-    r->addWidget(Edit26, 2, 1, 1, 3);
-    r->addWidget(Edit19, 2, 1);
-    r->addWidget(NuevaEtiqueta(g, QStringLiteral("Label20"), QStringLiteral("Ap. 2"), Edit20), 2, 2);
-    r->addWidget(Edit20, 2, 3);
-
-    Edit2 = NuevoEdit(g, QStringLiteral("Edit2"), QStringLiteral("Dirección"));
-    r->addWidget(NuevaEtiqueta(g, QStringLiteral("Label2"), QStringLiteral("Dirección"), Edit2), 3, 0);
-    r->addWidget(Edit2, 3, 1, 1, 3);
-
-    Edit3 = NuevoEdit(g, QStringLiteral("Edit3"), QStringLiteral("C.P."));
-    Edit4 = NuevoEdit(g, QStringLiteral("Edit4"), QStringLiteral("Población"));
-    r->addWidget(NuevaEtiqueta(g, QStringLiteral("Label3"), QStringLiteral("C.P."), Edit3), 4, 0);
-    r->addWidget(Edit3, 4, 1);
-    r->addWidget(NuevaEtiqueta(g, QStringLiteral("Label4"), QStringLiteral("Población"), Edit4), 4, 2);
-    r->addWidget(Edit4, 4, 3);
-
-    Edit5 = NuevoEdit(g, QStringLiteral("Edit5"), QStringLiteral("Provincia"));
-    Edit6 = NuevoEdit(g, QStringLiteral("Edit6"), QStringLiteral("N.I.F./C.I.F."));
-    r->addWidget(NuevaEtiqueta(g, QStringLiteral("Label5"), QStringLiteral("Provincia"), Edit5), 5, 0);
-    r->addWidget(Edit5, 5, 1);
-    r->addWidget(NuevaEtiqueta(g, QStringLiteral("Label6"), QStringLiteral("N.I.F./C.I.F."), Edit6), 5, 2);
-    r->addWidget(Edit6, 5, 3);
-
-    Edit28 = NuevoEdit(g, QStringLiteral("Edit28"), QStringLiteral("E-Mail"));
-    r->addWidget(NuevaEtiqueta(g, QStringLiteral("Label28"), QStringLiteral("E-Mail"), Edit28), 6, 0);
-    r->addWidget(Edit28, 6, 1, 1, 3);
+    const CamposPersona c = CrearCamposEmisor(g, r);
+    RadioButton3 = c.juridica;
+    RadioButton4 = c.fisica;
+    Edit1 = c.razonSocial;
+    Edit18 = c.nombre;
+    Edit19 = c.apellido1;
+    Edit20 = c.apellido2;
+    Edit2 = c.direccion;
+    Edit3 = c.cp;
+    Edit4 = c.poblacion;
+    Edit5 = c.provincia;
+    Edit6 = c.nif;
+    Edit26 = c.contacto;
+    Edit28 = c.mail;
 
     Edit13 = NuevoEdit(g, QStringLiteral("Edit13"), QStringLiteral("Cuenta bancaria: entidad"));
     Edit14 = NuevoEdit(g, QStringLiteral("Edit14"), QStringLiteral("Cuenta bancaria: oficina"));

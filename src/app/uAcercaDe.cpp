@@ -4,6 +4,7 @@
 #include "app/Imagenes.h"
 #include "platform/Entorno.h"
 #include "platform/Iconos.h"
+#include "platform/NuevosControles.h"
 #include "settings/ui/uRegistro.h"
 #include "signing/ui/uAutoFirma.h"
 
@@ -27,20 +28,6 @@ QFont Tahoma(int puntos, bool negrita)
     QFont letra(QStringLiteral("Tahoma"), puntos, negrita ? QFont::Bold : QFont::Normal);
     letra.setStyleHint(QFont::SansSerif);
     return letra;
-}
-
-QToolButton* NuevoBoton(QWidget* padre, const QString& nombre, const QString& ayuda, const QIcon& icono)
-{
-    auto* b = new QToolButton(padre);
-    b->setObjectName(nombre);
-    b->setToolTip(ayuda);
-    b->setAccessibleName(ayuda);
-    b->setIcon(icono);
-    b->setIconSize(QSize(46, 46));
-    b->setFixedSize(70, 61);
-    b->setAutoRaise(true);
-    b->setFocusPolicy(Qt::StrongFocus);
-    return b;
 }
 
 } // namespace
@@ -96,11 +83,12 @@ TFormAcercaDe::TFormAcercaDe(Entorno& entorno, QWidget* padre)
     auto* botones = new QHBoxLayout(barra);
     botones->setContentsMargins(2, 2, 2, 2);
     botones->setSpacing(0);
-    AdvSmoothButton2
-        = NuevoBoton(barra, QStringLiteral("AdvSmoothButton2"), QStringLiteral("AutoFirma"), iconos::Firmar());
-    AdvSmoothButton1 = NuevoBoton(
-        barra, QStringLiteral("AdvSmoothButton1"), QStringLiteral("Datos de Registro"), iconos::Contacto());
-    AdvSmoothButton4 = NuevoBoton(barra, QStringLiteral("AdvSmoothButton4"), QString(), iconos::Cerrar());
+    AdvSmoothButton2 = NuevoBoton(barra, QStringLiteral("AdvSmoothButton2"), QStringLiteral("AutoFirma"),
+        iconos::Firmar(), QSize(70, 61), QSize(46, 46));
+    AdvSmoothButton1 = NuevoBoton(barra, QStringLiteral("AdvSmoothButton1"), QStringLiteral("Datos de Registro"),
+        iconos::Contacto(), QSize(70, 61), QSize(46, 46));
+    AdvSmoothButton4 = NuevoBoton(
+        barra, QStringLiteral("AdvSmoothButton4"), QString(), iconos::Cerrar(), QSize(70, 61), QSize(46, 46));
     AdvSmoothButton4->setAccessibleName(QStringLiteral("Cerrar"));
     botones->addWidget(AdvSmoothButton2);
     botones->addSpacing(281);

@@ -9,6 +9,7 @@
 #include "platform/Entorno.h"
 #include "platform/Iconos.h"
 #include "platform/LimiteTecleo.h"
+#include "platform/NuevosControles.h"
 #include "settings/Registro.h"
 #include "settings/ui/AdmonComprador.h"
 #include "signing/ui/GenerarFirmar.h"
@@ -39,30 +40,6 @@ constexpr const char* kPaginaValidar = "/es/facturas/validar-visualizar-facturas
 
 constexpr int kAncho = 978;
 constexpr int kAlto = 729;
-
-QLineEdit* NuevoEdit(QWidget* padre, const QString& nombre, const QString& accesible)
-{
-    auto* e = new QLineEdit(padre);
-    e->setObjectName(nombre);
-    e->setAccessibleName(accesible);
-    return e;
-}
-
-QLabel* NuevaEtiqueta(QWidget* padre, const QString& nombre, const QString& texto, QWidget* companero)
-{
-    auto* l = new QLabel(texto, padre);
-    l->setObjectName(nombre);
-    if (companero) l->setBuddy(companero);
-    return l;
-}
-
-QRadioButton* NuevaRadio(QWidget* padre, const QString& nombre, const QString& texto, const QString& accesible)
-{
-    auto* r = new QRadioButton(texto, padre);
-    r->setObjectName(nombre);
-    r->setAccessibleName(accesible);
-    return r;
-}
 
 QDateEdit* NuevaFecha(QWidget* padre, const QString& nombre, const QString& accesible)
 {

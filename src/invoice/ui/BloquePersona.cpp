@@ -1,5 +1,7 @@
 #include "invoice/ui/BloquePersona.h"
 
+#include "platform/NuevosControles.h"
+
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,92 +20,68 @@ std::string S(const QLineEdit* e)
     return e ? e->text().toStdString() : std::string();
 }
 
-QLineEdit* NuevoEdit(QWidget* padre, const char* nombre, const QString& accesible)
-{
-    auto* e = new QLineEdit(padre);
-    e->setObjectName(QLatin1String(nombre));
-    e->setAccessibleName(accesible);
-    return e;
-}
-
-QLabel* NuevaEtiqueta(QWidget* padre, const char* nombre, const QString& texto, QWidget* companero)
-{
-    auto* l = new QLabel(texto, padre);
-    l->setObjectName(QLatin1String(nombre));
-    l->setBuddy(companero);
-    return l;
-}
-
-QRadioButton* NuevaRadio(QWidget* padre, const char* nombre, const QString& texto, const QString& accesible)
-{
-    auto* r = new QRadioButton(texto, padre);
-    r->setObjectName(QLatin1String(nombre));
-    r->setAccessibleName(accesible);
-    return r;
-}
-
 } // namespace
 
 CamposPersona CrearCamposEmisor(QWidget* g, QGridLayout* r)
 {
     CamposPersona c;
-    c.juridica
-        = NuevaRadio(g, "RadioButton3", QStringLiteral("Pers.Jurídica"), QStringLiteral("Mis datos: persona jurídica"));
-    c.fisica
-        = NuevaRadio(g, "RadioButton4", QStringLiteral("Pers. Física"), QStringLiteral("Mis datos: persona física"));
+    c.juridica = NuevaRadio(g, QStringLiteral("RadioButton3"), QStringLiteral("Pers.Jurídica"),
+        QStringLiteral("Mis datos: persona jurídica"));
+    c.fisica = NuevaRadio(
+        g, QStringLiteral("RadioButton4"), QStringLiteral("Pers. Física"), QStringLiteral("Mis datos: persona física"));
     auto* tipo = new QHBoxLayout;
     tipo->addWidget(c.juridica);
     tipo->addWidget(c.fisica);
     tipo->addStretch();
     r->addLayout(tipo, 0, 0, 1, 4);
 
-    c.razonSocial = NuevoEdit(g, "Edit1", QStringLiteral("Razón social"));
-    c.nombre = NuevoEdit(g, "Edit18", QStringLiteral("Nombre"));
+    c.razonSocial = NuevoEdit(g, QStringLiteral("Edit1"), QStringLiteral("Razón social"));
+    c.nombre = NuevoEdit(g, QStringLiteral("Edit18"), QStringLiteral("Nombre"));
     auto* nombre = new QHBoxLayout;
     nombre->addWidget(c.razonSocial);
     nombre->addWidget(c.nombre);
-    c.etiquetaNombre = NuevaEtiqueta(g, "Label1", QStringLiteral("R.Social"), c.razonSocial);
+    c.etiquetaNombre = NuevaEtiqueta(g, QStringLiteral("Label1"), QStringLiteral("R.Social"), c.razonSocial);
     r->addWidget(c.etiquetaNombre, 1, 0);
     r->addLayout(nombre, 1, 1, 1, 3);
 
     // The surnames of a natural person and the contact of a legal person take turns on one row.
-    c.apellido1 = NuevoEdit(g, "Edit19", QStringLiteral("Primer apellido"));
-    c.apellido2 = NuevoEdit(g, "Edit20", QStringLiteral("Segundo apellido"));
-    c.contacto = NuevoEdit(g, "Edit26", QStringLiteral("Contacto"));
+    c.apellido1 = NuevoEdit(g, QStringLiteral("Edit19"), QStringLiteral("Primer apellido"));
+    c.apellido2 = NuevoEdit(g, QStringLiteral("Edit20"), QStringLiteral("Segundo apellido"));
+    c.contacto = NuevoEdit(g, QStringLiteral("Edit26"), QStringLiteral("Contacto"));
     // The two labels share one cell through a box that is never wholly hidden: a grid whose row shows only
     // hidden widgets in its cells leaves out the spacing above that row.
-    c.etiquetaApellido1 = NuevaEtiqueta(g, "Label19", QStringLiteral("Ap. 1"), c.apellido1);
-    c.etiquetaContacto = NuevaEtiqueta(g, "Label26", QStringLiteral("Contacto"), c.contacto);
+    c.etiquetaApellido1 = NuevaEtiqueta(g, QStringLiteral("Label19"), QStringLiteral("Ap. 1"), c.apellido1);
+    c.etiquetaContacto = NuevaEtiqueta(g, QStringLiteral("Label26"), QStringLiteral("Contacto"), c.contacto);
     auto* etiquetas = new QHBoxLayout;
     etiquetas->addWidget(c.etiquetaApellido1);
     etiquetas->addWidget(c.etiquetaContacto);
     r->addLayout(etiquetas, 2, 0);
     r->addWidget(c.contacto, 2, 1, 1, 3);
     r->addWidget(c.apellido1, 2, 1);
-    c.etiquetaApellido2 = NuevaEtiqueta(g, "Label20", QStringLiteral("Ap. 2"), c.apellido2);
+    c.etiquetaApellido2 = NuevaEtiqueta(g, QStringLiteral("Label20"), QStringLiteral("Ap. 2"), c.apellido2);
     r->addWidget(c.etiquetaApellido2, 2, 2);
     r->addWidget(c.apellido2, 2, 3);
 
-    c.direccion = NuevoEdit(g, "Edit2", QStringLiteral("Dirección"));
-    r->addWidget(NuevaEtiqueta(g, "Label2", QStringLiteral("Dirección"), c.direccion), 3, 0);
+    c.direccion = NuevoEdit(g, QStringLiteral("Edit2"), QStringLiteral("Dirección"));
+    r->addWidget(NuevaEtiqueta(g, QStringLiteral("Label2"), QStringLiteral("Dirección"), c.direccion), 3, 0);
     r->addWidget(c.direccion, 3, 1, 1, 3);
 
-    c.cp = NuevoEdit(g, "Edit3", QStringLiteral("C.P."));
-    c.poblacion = NuevoEdit(g, "Edit4", QStringLiteral("Población"));
-    r->addWidget(NuevaEtiqueta(g, "Label3", QStringLiteral("C.P."), c.cp), 4, 0);
+    c.cp = NuevoEdit(g, QStringLiteral("Edit3"), QStringLiteral("C.P."));
+    c.poblacion = NuevoEdit(g, QStringLiteral("Edit4"), QStringLiteral("Población"));
+    r->addWidget(NuevaEtiqueta(g, QStringLiteral("Label3"), QStringLiteral("C.P."), c.cp), 4, 0);
     r->addWidget(c.cp, 4, 1);
-    r->addWidget(NuevaEtiqueta(g, "Label4", QStringLiteral("Población"), c.poblacion), 4, 2);
+    r->addWidget(NuevaEtiqueta(g, QStringLiteral("Label4"), QStringLiteral("Población"), c.poblacion), 4, 2);
     r->addWidget(c.poblacion, 4, 3);
 
-    c.provincia = NuevoEdit(g, "Edit5", QStringLiteral("Provincia"));
-    c.nif = NuevoEdit(g, "Edit6", QStringLiteral("N.I.F./C.I.F."));
-    r->addWidget(NuevaEtiqueta(g, "Label5", QStringLiteral("Provincia"), c.provincia), 5, 0);
+    c.provincia = NuevoEdit(g, QStringLiteral("Edit5"), QStringLiteral("Provincia"));
+    c.nif = NuevoEdit(g, QStringLiteral("Edit6"), QStringLiteral("N.I.F./C.I.F."));
+    r->addWidget(NuevaEtiqueta(g, QStringLiteral("Label5"), QStringLiteral("Provincia"), c.provincia), 5, 0);
     r->addWidget(c.provincia, 5, 1);
-    r->addWidget(NuevaEtiqueta(g, "Label6", QStringLiteral("N.I.F./C.I.F."), c.nif), 5, 2);
+    r->addWidget(NuevaEtiqueta(g, QStringLiteral("Label6"), QStringLiteral("N.I.F./C.I.F."), c.nif), 5, 2);
     r->addWidget(c.nif, 5, 3);
 
-    c.mail = NuevoEdit(g, "Edit28", QStringLiteral("E-Mail"));
-    r->addWidget(NuevaEtiqueta(g, "Label28", QStringLiteral("E-Mail"), c.mail), 6, 0);
+    c.mail = NuevoEdit(g, QStringLiteral("Edit28"), QStringLiteral("E-Mail"));
+    r->addWidget(NuevaEtiqueta(g, QStringLiteral("Label28"), QStringLiteral("E-Mail"), c.mail), 6, 0);
     r->addWidget(c.mail, 6, 1, 1, 3);
     return c;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/Entorno.h"
 #include "platform/Iconos.h"
+#include "platform/NuevosControles.h"
 #include "settings/Concellos.h"
 
 #include <QComboBox>
@@ -45,14 +46,6 @@ QIcon IconoAceptar()
         icono.addPixmap(lienzo);
     }
     return icono;
-}
-
-QLineEdit* NuevoEdit(QWidget* padre, const QString& nombre, const QString& accesible)
-{
-    auto* e = new QLineEdit(padre);
-    e->setObjectName(nombre);
-    e->setAccessibleName(accesible);
-    return e;
 }
 
 // One unit: its caption, "NOMBRE " above the wide name field, the code field at the right.

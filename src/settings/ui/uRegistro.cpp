@@ -4,6 +4,7 @@
 #include "platform/Entorno.h"
 #include "platform/Iconos.h"
 #include "platform/LimiteTecleo.h"
+#include "platform/NuevosControles.h"
 #include "settings/Registro.h"
 
 #include <QGridLayout>
@@ -20,36 +21,6 @@ namespace {
 
 constexpr int kAncho = 451;
 constexpr int kAlto = 351;
-
-QLineEdit* NuevoEdit(QWidget* padre, const QString& nombre, const QString& accesible)
-{
-    auto* e = new QLineEdit(padre);
-    e->setObjectName(nombre);
-    e->setAccessibleName(accesible);
-    return e;
-}
-
-QLabel* NuevaEtiqueta(QWidget* padre, const QString& nombre, const QString& texto, QWidget* companero)
-{
-    auto* l = new QLabel(texto, padre);
-    l->setObjectName(nombre);
-    l->setBuddy(companero);
-    return l;
-}
-
-QToolButton* NuevoBoton(QWidget* padre, const QString& nombre, const QString& ayuda, const QIcon& icono)
-{
-    auto* b = new QToolButton(padre);
-    b->setObjectName(nombre);
-    b->setToolTip(ayuda);
-    b->setAccessibleName(ayuda);
-    b->setIcon(icono);
-    b->setIconSize(QSize(36, 36));
-    b->setFixedSize(64, 48);
-    b->setAutoRaise(true);
-    b->setFocusPolicy(Qt::StrongFocus);
-    return b;
-}
 
 std::string S(const QLineEdit* e)
 {
@@ -155,9 +126,10 @@ void TFormRegistro::CrearControles()
     capa->addWidget(g, 1);
 
     auto* botones = new QHBoxLayout;
-    AdvSmoothButton1
-        = NuevoBoton(this, QStringLiteral("AdvSmoothButton1"), QStringLiteral("Guardar Cambios"), iconos::Guardar());
-    AdvSmoothButton3 = NuevoBoton(this, QStringLiteral("AdvSmoothButton3"), QStringLiteral("Cerrar"), iconos::Cerrar());
+    AdvSmoothButton1 = NuevoBoton(this, QStringLiteral("AdvSmoothButton1"), QStringLiteral("Guardar Cambios"),
+        iconos::Guardar(), QSize(64, 48), QSize(36, 36));
+    AdvSmoothButton3 = NuevoBoton(this, QStringLiteral("AdvSmoothButton3"), QStringLiteral("Cerrar"), iconos::Cerrar(),
+        QSize(64, 48), QSize(36, 36));
     botones->addWidget(AdvSmoothButton1);
     botones->addStretch();
     botones->addWidget(AdvSmoothButton3);

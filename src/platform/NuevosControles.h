@@ -1,0 +1,21 @@
+#pragma once
+// Small makers of named controls: every control gets its objectName, for tests, and an accessible name, for
+// screen readers.
+
+#include <QIcon>
+#include <QSize>
+#include <QString>
+
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+class QToolButton;
+class QWidget;
+
+QLineEdit* NuevoEdit(QWidget* padre, const QString& nombre, const QString& accesible);
+// The label speaks for `companero` (its buddy), which may be null.
+QLabel* NuevaEtiqueta(QWidget* padre, const QString& nombre, const QString& texto, QWidget* companero);
+QRadioButton* NuevaRadio(QWidget* padre, const QString& nombre, const QString& texto, const QString& accesible);
+// An image button without caption; its tooltip, when given, is also its accessible name.
+QToolButton* NuevoBoton(
+    QWidget* padre, const QString& nombre, const QString& ayuda, const QIcon& icono, QSize tamano, QSize tamanoIcono);

@@ -5,8 +5,9 @@
 #include "import/ImportaFactura.h"
 #include "invoice/Memoria.h"
 
-#include <libxml/parser.h>
+#include <libxml/xmlreader.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -60,12 +61,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t tam
     factura.lineas = lineas.Filas();
     const std::string documento = facturae::ConstruirFacturae(factura);
 
-    xmlDocPtr doc = xmlReadMemory(documento.data(), static_cast<int>(documento.size()), "factura.xml", nullptr,
-        XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE);
-    if (!doc) {
-        std::fwrite(documento.data(), 1, documento.size(), stderr);
+    // Streamed, so that a document of the largest accepted line count is checked in little memory.
+    xmlTextReaderPtr lector = xmlReaderForMemory(documento.data(), static_cast<int>(documento.size()), "factura.xml",
+        nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE);
+    if (!lector) Fallo("sin lector XML");
+    int r;
+    while ((r = xmlTextReaderRead(lector)) == 1) { }
+    xmlFreeTextReader(lector);
+    if (r != 0) {
+        std::fwrite(documento.data(), 1, std::min<std::size_t>(documento.size(), 1 << 16), stderr);
         Fallo("\nel documento no es XML bien formado");
     }
-    xmlFreeDoc(doc);
     return 0;
 }

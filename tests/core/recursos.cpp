@@ -130,6 +130,8 @@ TEST(Recursos, HugeImportFilesAnswerInBoundedMemory)
             Generar(dir, "linea.ini", std::string(kCabecera) + "LINEAS=1\r\n[LINEAS]\r\nNOMBRE1=", "ñx",
                 std::size_t {50} << 20),
             true, ""},
+        // The largest count accepted: every line is read (as defaults) and goes into the document.
+        {"100 000 lines", Generar(dir, "maximo.ini", std::string(kCabecera) + "LINEAS=100000\r\n", "", 0), true, ""},
         {"2 000 000 000 lines", Generar(dir, "lineas.ini", std::string(kCabecera) + "LINEAS=2000000000\r\n", "", 0),
             false, "2.000.000.000"},
     };

@@ -722,7 +722,9 @@ bool ProfileFile::Guardar(std::string& error)
         bytes = d->marcaUtf8 ? "\xEF\xBB\xBF" + d->texto : d->texto;
         break;
     case Codificacion::Ansi:
-        if (HaciaAnsi(d->texto, bytes)) break;
+        // Windows-1252 bytes that happen to form UTF-8 (beyond ASCII) would be read back as UTF-8, changing
+        // every such value, written or not; they go as UTF-16 too.
+        if (HaciaAnsi(d->texto, bytes) && (bytes == d->texto || !EsUtf8(bytes))) break;
         // Windows-1252 cannot hold some character: UTF-16 with its mark loses nothing and Windows reads it.
         codificacion = Codificacion::Utf16;
         d->colaImpar.clear();

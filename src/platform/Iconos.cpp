@@ -135,4 +135,20 @@ QIcon Cerrar()
     });
 }
 
+QIcon Carpeta()
+{
+    return Dibujar(QColor(0xf9, 0xa8, 0x25), [](QPainter& p) {
+        QPainterPath carpeta;
+        carpeta.moveTo(12, 48);
+        carpeta.lineTo(12, 18);
+        carpeta.lineTo(26, 18);
+        carpeta.lineTo(30, 23);
+        carpeta.lineTo(52, 23);
+        carpeta.lineTo(52, 48);
+        carpeta.closeSubpath();
+        p.drawPath(carpeta);
+        p.drawLine(QPointF(12, 30), QPointF(52, 30));
+    });
+}
+
 } // namespace iconos

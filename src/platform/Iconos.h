@@ -13,5 +13,6 @@ QIcon Contacto(); // "Contacto"
 QIcon Salir(); // "Salir / Cerrar Aplicación"
 QIcon Guardar(); // save in a dialog
 QIcon Cerrar(); // close a dialog
+QIcon Carpeta(); // browse for a file
 
 } // namespace iconos

@@ -2,6 +2,7 @@
 
 #include "platform/Entorno.h"
 #include "platform/Iconos.h"
+#include "platform/NuevosControles.h"
 #include "settings/Registro.h"
 #include "signing/Firma.h"
 
@@ -14,7 +15,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QScreen>
-#include <QStyle>
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -41,20 +41,6 @@ QLabel* Titulo(QWidget* padre, const QString& texto, QWidget* companero)
     l->setFont(letra);
     l->setBuddy(companero);
     return l;
-}
-
-QToolButton* Boton(QWidget* padre, const QString& nombre, const QString& ayuda, const QIcon& icono, int lado)
-{
-    auto* b = new QToolButton(padre);
-    b->setObjectName(nombre);
-    b->setToolTip(ayuda);
-    b->setAccessibleName(ayuda);
-    b->setIcon(icono);
-    b->setIconSize(QSize(lado - 10, lado - 10));
-    b->setFixedSize(lado, lado);
-    b->setAutoRaise(true);
-    b->setFocusPolicy(Qt::StrongFocus);
-    return b;
 }
 
 QComboBox* Lista(QWidget* padre, const QString& nombre, const QStringList& elementos)
@@ -111,8 +97,8 @@ TFormAutoFirma::TFormAutoFirma(Entorno& entorno, QWidget* padre)
     Edit30 = new QLineEdit(this);
     Edit30->setObjectName(QStringLiteral("Edit30"));
     Edit30->setAccessibleName(QStringLiteral("Programa de AutoFirma"));
-    AdvSmoothButton2 = Boton(this, QStringLiteral("AdvSmoothButton2"),
-        QStringLiteral("Indicar configuración AutoFirma"), style()->standardIcon(QStyle::SP_DirOpenIcon), 30);
+    AdvSmoothButton2 = NuevoBoton(this, QStringLiteral("AdvSmoothButton2"),
+        QStringLiteral("Indicar configuración AutoFirma"), iconos::Carpeta(), QSize(34, 34), QSize(26, 26));
 
     ComboBox1
         = Lista(this, QStringLiteral("ComboBox1"), {QStringLiteral("Sign -certgui"), QStringLiteral("Sign -gui")});
@@ -121,9 +107,10 @@ TFormAutoFirma::TFormAutoFirma(Entorno& entorno, QWidget* padre)
             QStringLiteral("-format CADES"), QStringLiteral("-format XADES"), QStringLiteral("-format OOXML"),
             QStringLiteral("-format ODF")});
 
-    AdvSmoothButton1
-        = Boton(this, QStringLiteral("AdvSmoothButton1"), QStringLiteral("Guardar Cambios"), iconos::Guardar(), 44);
-    AdvSmoothButton3 = Boton(this, QStringLiteral("AdvSmoothButton3"), QStringLiteral("Cerrar"), iconos::Cerrar(), 44);
+    AdvSmoothButton1 = NuevoBoton(this, QStringLiteral("AdvSmoothButton1"), QStringLiteral("Guardar Cambios"),
+        iconos::Guardar(), QSize(44, 44), QSize(34, 34));
+    AdvSmoothButton3 = NuevoBoton(this, QStringLiteral("AdvSmoothButton3"), QStringLiteral("Cerrar"), iconos::Cerrar(),
+        QSize(44, 44), QSize(34, 34));
 
     RichEdit1 = new QTextEdit(this);
     RichEdit1->setObjectName(QStringLiteral("RichEdit1"));

@@ -46,18 +46,15 @@ TFormRegistro::TFormRegistro(Entorno& entorno, QWidget* padre)
     setFixedSize(kAncho, kAlto);
     CrearControles();
 
-    m_emisor = std::make_unique<BloquePersona>(
-        CamposPersona {RadioButton3, RadioButton4, findChild<QLabel*>(QStringLiteral("Label1")), Edit1, Edit18, Edit19,
-            findChild<QLabel*>(QStringLiteral("Label19")), Edit20, findChild<QLabel*>(QStringLiteral("Label20")), Edit2,
-            Edit3, Edit4, Edit5, Edit6, Edit26, findChild<QLabel*>(QStringLiteral("Label26")), Edit28});
-    RadioButton3->setChecked(true);
+    m_emisor = std::make_unique<BloquePersona>(m_campos);
+    m_campos.juridica->setChecked(true);
     m_emisor->AJuridica();
 
     // Handlers run only when a type becomes chosen; clicking the chosen one does nothing.
-    connect(RadioButton3, &QRadioButton::toggled, this, [this](bool si) {
+    connect(m_campos.juridica, &QRadioButton::toggled, this, [this](bool si) {
         if (si) RadioButton3Click();
     });
-    connect(RadioButton4, &QRadioButton::toggled, this, [this](bool si) {
+    connect(m_campos.fisica, &QRadioButton::toggled, this, [this](bool si) {
         if (si) RadioButton4Click();
     });
     connect(AdvSmoothButton1, &QToolButton::clicked, this, &TFormRegistro::AdvSmoothButton1Click);
@@ -82,20 +79,7 @@ void TFormRegistro::CrearControles()
     r->setHorizontalSpacing(6);
     r->setVerticalSpacing(6);
 
-    const CamposPersona c = CrearCamposEmisor(g, r);
-    RadioButton3 = c.juridica;
-    RadioButton4 = c.fisica;
-    Edit1 = c.razonSocial;
-    Edit18 = c.nombre;
-    Edit19 = c.apellido1;
-    Edit20 = c.apellido2;
-    Edit2 = c.direccion;
-    Edit3 = c.cp;
-    Edit4 = c.poblacion;
-    Edit5 = c.provincia;
-    Edit6 = c.nif;
-    Edit26 = c.contacto;
-    Edit28 = c.mail;
+    m_campos = CrearCamposEmisor(g, r);
 
     Edit13 = NuevoEdit(g, QStringLiteral("Edit13"), QStringLiteral("Cuenta bancaria: entidad"));
     Edit14 = NuevoEdit(g, QStringLiteral("Edit14"), QStringLiteral("Cuenta bancaria: oficina"));
@@ -136,8 +120,10 @@ void TFormRegistro::CrearControles()
     capa->addLayout(botones);
 
     // Before the person-type layout takes the focus from the unchosen type: the chain skips controls without it.
-    const QList<QWidget*> orden {RadioButton3, RadioButton4, Edit1, Edit18, Edit19, Edit20, Edit26, Edit2, Edit3, Edit4,
-        Edit5, Edit6, Edit28, Edit13, Edit14, Edit15, Edit16, Edit17, AdvSmoothButton1, AdvSmoothButton3};
+    const CamposPersona& c = m_campos;
+    const QList<QWidget*> orden {c.juridica, c.fisica, c.razonSocial, c.nombre, c.apellido1, c.apellido2, c.contacto,
+        c.direccion, c.cp, c.poblacion, c.provincia, c.nif, c.mail, Edit13, Edit14, Edit15, Edit16, Edit17,
+        AdvSmoothButton1, AdvSmoothButton3};
     for (qsizetype i = 1; i < orden.size(); ++i)
         setTabOrder(orden.at(i - 1), orden.at(i));
 }

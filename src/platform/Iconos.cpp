@@ -135,6 +135,14 @@ QIcon Cerrar()
     });
 }
 
+QIcon Aceptar()
+{
+    return Dibujar(QColor(0x15, 0x65, 0xc0), [](QPainter& p) {
+        p.setPen(QPen(Qt::white, 6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolyline(QPolygonF({QPointF(18, 33), QPointF(28, 43), QPointF(46, 22)}));
+    });
+}
+
 QIcon Carpeta()
 {
     return Dibujar(QColor(0xf9, 0xa8, 0x25), [](QPainter& p) {

@@ -11,6 +11,7 @@ QIcon Firmar(); // "Firmar Factura"
 QIcon Validar(); // "Validar"
 QIcon Contacto(); // "Contacto"
 QIcon Salir(); // "Salir / Cerrar Aplicación"
+QIcon Aceptar(); // accept a dialog
 QIcon Guardar(); // save in a dialog
 QIcon Cerrar(); // close a dialog
 QIcon Carpeta(); // browse for a file

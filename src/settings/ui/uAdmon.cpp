@@ -11,42 +11,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPixmap>
 #include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
 
-constexpr int kLadoIcono = 64;
 constexpr int kLadoBoton = 52;
-
-// A white tick on a blue tile, in the manner of the other image buttons.
-QIcon IconoAceptar()
-{
-    QIcon icono;
-    for (const int escala : {1, 2}) {
-        QPixmap lienzo(kLadoIcono * escala, kLadoIcono * escala);
-        lienzo.fill(Qt::transparent);
-        QPainter p(&lienzo);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.scale(escala, escala);
-        const QColor fondo(0x15, 0x65, 0xc0);
-        QLinearGradient degradado(0, 0, 0, kLadoIcono);
-        degradado.setColorAt(0, fondo.lighter(125));
-        degradado.setColorAt(1, fondo.darker(115));
-        p.setPen(QPen(fondo.darker(140), 1.5));
-        p.setBrush(degradado);
-        p.drawRoundedRect(QRectF(2, 2, kLadoIcono - 4, kLadoIcono - 4), 12, 12);
-        p.setPen(QPen(Qt::white, 6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.drawPolyline(QPolygonF({QPointF(18, 33), QPointF(28, 43), QPointF(46, 22)}));
-        p.end();
-        lienzo.setDevicePixelRatio(escala);
-        icono.addPixmap(lienzo);
-    }
-    return icono;
-}
 
 // One unit: its caption, "NOMBRE " above the wide name field, the code field at the right.
 QGroupBox* Grupo(QWidget* padre, const QString& titulo, QLineEdit* nombre, QLineEdit* codigo)
@@ -108,7 +79,7 @@ TFormAdmon::TFormAdmon(Entorno& entorno, QWidget* padre)
     etiquetaLista->setBuddy(ComboBox1);
     ComboBox1->setAccessibleName(QStringLiteral("Concellos disponibles"));
 
-    Button1 = Boton(this, QStringLiteral("Button1"), QStringLiteral("Aceptar"), IconoAceptar());
+    Button1 = Boton(this, QStringLiteral("Button1"), QStringLiteral("Aceptar"), iconos::Aceptar());
     Button3 = Boton(this, QStringLiteral("Button3"), QStringLiteral("Guardar en el catálogo"), iconos::Guardar());
     AdvSmoothButton4 = Boton(this, QStringLiteral("AdvSmoothButton4"), QStringLiteral("Cerrar"), iconos::Cerrar());
 

@@ -3,6 +3,7 @@
 #include "app/uPrincipal.h"
 #include "banking/Banking.h"
 #include "gui/Controles.h"
+#include "gui/EscenaPrincipal.h"
 #include "gui/FakeEntorno.h"
 
 #include <QApplication>
@@ -15,20 +16,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct Escena
+struct Escena : EscenaPrincipal
 {
-    FakeEntorno entorno;
-    TForm2 ventana {entorno};
-
-    bool Mostrar()
-    {
-        ventana.show();
-        return QTest::qWaitForWindowActive(&ventana);
-    }
-    QLineEdit* Edit(const QString& nombre) const
-    {
-        return Control<QLineEdit>(ventana, nombre);
-    }
     // Types each part and presses Enter, as the user moves through the account.
     void TeclearCuenta(const QStringList& partes) const
     {

@@ -2,6 +2,7 @@
 
 #include "app/uPrincipal.h"
 #include "gui/Controles.h"
+#include "gui/EscenaPrincipal.h"
 #include "gui/FakeEntorno.h"
 #include "invoice/ui/EditNumerico.h"
 
@@ -28,33 +29,7 @@ using namespace std::string_literals;
 
 namespace {
 
-struct Escena
-{
-    FakeEntorno entorno;
-    TForm2 ventana {entorno};
-
-    bool Mostrar()
-    {
-        ventana.show();
-        return QTest::qWaitForWindowActive(&ventana);
-    }
-    QLineEdit* Edit(const QString& nombre) const
-    {
-        return Control<QLineEdit>(ventana, nombre);
-    }
-    QString Texto(const QString& nombre) const
-    {
-        return Edit(nombre)->text();
-    }
-    QWidget* Foco() const
-    {
-        // The focus of a date edit or an editable list sits in its inner line edit.
-        QWidget* w = QApplication::focusWidget();
-        while (w && w->objectName().startsWith("qt_"_L1))
-            w = w->parentWidget();
-        return w;
-    }
-};
+using Escena = EscenaPrincipal;
 
 const QStringList kCamposEmisorYBanco {u"Edit1"_s, u"Edit18"_s, u"Edit19"_s, u"Edit20"_s, u"Edit2"_s, u"Edit3"_s,
     u"Edit4"_s, u"Edit5"_s, u"Edit6"_s, u"Edit26"_s, u"Edit28"_s, u"Edit13"_s, u"Edit14"_s, u"Edit15"_s, u"Edit16"_s,

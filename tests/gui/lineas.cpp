@@ -3,6 +3,7 @@
 #include "app/uPrincipal.h"
 #include "gui/Controles.h"
 #include "gui/FakeEntorno.h"
+#include "gui/Teclado.h"
 #include "invoice/ui/EditNumerico.h"
 #include "invoice/ui/GridLineas.h"
 
@@ -178,6 +179,25 @@ private Q_SLOTS:
         QCOMPARE(f.lineas.at(0).descripcion, std::string("Tornillos"));
         QCOMPARE(f.tasaIrpf, std::optional<std::string>("0"));
         QCOMPARE(f.totales.total, 28.62);
+    }
+
+    // A real keyboard sends the capital with Shift held: the first key into an empty grid, after a click into it or
+    // after the last line was deleted, reaches the cell all the same.
+    void primeraTeclaEnLaRejillaVacia()
+    {
+        Escena s;
+        QVERIFY(s.Mostrar());
+        QTest::mouseClick(s.rejilla->viewport(), Qt::LeftButton, {}, QPoint(200, 40));
+        teclado::Escribir(u"Tornillos M8"_s);
+        s.Tecla(Qt::Key_Return);
+        QCOMPARE(s.Ver(0, Desc), u"Tornillos M8"_s);
+
+        s.entorno.respuestasConfirmar = {true};
+        QTest::mouseDClick(s.rejilla->viewport(), Qt::LeftButton, {}, QPoint(200, 5));
+        QCOMPARE(s.Filas(), 0);
+        teclado::Escribir(u"Ñandú"_s);
+        s.Tecla(Qt::Key_Return);
+        QCOMPARE(s.Ver(0, Desc), u"Ñandú"_s);
     }
 
     void enterRecorreLasColumnasYNuncaLlegaAlIva()

@@ -35,6 +35,14 @@ bool EsIntro(int tecla)
     return tecla == Qt::Key_Return || tecla == Qt::Key_Enter;
 }
 
+// A key the view opens a cell editor with: it brings a printable character and neither Control, Alt nor Meta.
+// Shift (capitals, and "/" on a Spanish keyboard) does not count.
+bool EsTecleo(const QKeyEvent& tecla)
+{
+    if (tecla.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+    return !tecla.text().isEmpty() && tecla.text().at(0).isPrint();
+}
+
 QDate AQDate(const invoice::Fecha& f)
 {
     return QDate(static_cast<int>(f.year()), static_cast<int>(static_cast<unsigned>(f.month())),
@@ -342,6 +350,11 @@ bool GridLineas::TeclaEnRejilla(QKeyEvent* tecla)
         Q_EMIT teclaPulsada(tecla->key());
         return true;
     }
+    // Typing into an empty grid starts a row, and the view then opens the editor with the key, capitals included.
+    if (filas == 0 && EsTecleo(*tecla)) {
+        m_modelo.Anadir();
+        return false;
+    }
     if (mods != Qt::NoModifier) return false;
     switch (tecla->key()) {
     case Qt::Key_Delete:
@@ -362,8 +375,6 @@ bool GridLineas::TeclaEnRejilla(QKeyEvent* tecla)
         if (m_memoria.EstadoActual() != Estado::Insertar || m_memoria.Modificada()) m_modelo.Anadir();
         return true;
     default:
-        // Typing into an empty grid starts a row; the view then opens the editor with the key.
-        if (filas == 0 && !tecla->text().isEmpty() && tecla->text().at(0).isPrint()) m_modelo.Anadir();
         return false;
     }
 }

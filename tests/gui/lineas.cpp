@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 
@@ -388,6 +389,24 @@ private Q_SLOTS:
         s.Celda(u"19"_s);
         QCOMPARE(s.Total(u"eIRPF"_s), u"57,00"_s);
         QCOMPARE(s.ventana.Instantanea().tasaIrpf, std::optional<std::string>("19"));
+    }
+
+    // Lines that do not fit bring a vertical scroll bar, which reaches the first line; the columns still fit.
+    void lineasFueraDeLaVistaConBarra()
+    {
+        Escena s;
+        QVERIFY(s.Mostrar());
+        for (int i = 1; i <= 20; ++i) {
+            teclado::Escribir(u"Línea %1"_s.arg(i));
+            s.Tecla(Qt::Key_Down);
+        }
+        QCOMPARE(s.Memoria().Filas().size(), std::size_t(20));
+        QScrollBar* barra = s.rejilla->verticalScrollBar();
+        QVERIFY(barra->isVisible());
+        QVERIFY(s.rejilla->rowViewportPosition(0) < 0);
+        barra->triggerAction(QAbstractSlider::SliderToMinimum);
+        QCOMPARE(s.rejilla->rowViewportPosition(0), 0);
+        QVERIFY(!s.rejilla->horizontalScrollBar()->isVisible());
     }
 
     void aspectoDeLaRejilla()

@@ -185,7 +185,8 @@ void GridLineas::Configurar()
     r->setTabKeyNavigation(true);
     r->setShowGrid(true);
     r->setWordWrap(false);
-    r->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Lines that do not fit must show that they exist: an invoice is never sent with lines nobody saw.
+    r->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     r->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
     QHeaderView* titulos = r->horizontalHeader();

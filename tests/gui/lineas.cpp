@@ -2,7 +2,7 @@
 
 #include "app/uPrincipal.h"
 #include "gui/Controles.h"
-#include "gui/FakeEntorno.h"
+#include "gui/EntornoConCajas.h"
 #include "gui/Teclado.h"
 #include "invoice/ui/EditNumerico.h"
 #include "invoice/ui/GridLineas.h"
@@ -25,9 +25,10 @@ namespace {
 
 enum Col { Desc, Cant, Precio, Importe, Dto, DtoE, Total, Iva };
 
-struct Escena
+template <class E>
+struct EscenaCon
 {
-    FakeEntorno entorno;
+    E entorno;
     TForm2 ventana {entorno};
     QTableView* rejilla = Control<QTableView>(ventana, u"SMDBGrid1"_s);
 
@@ -104,6 +105,8 @@ struct Escena
     }
 };
 
+using Escena = EscenaCon<FakeEntorno>;
+
 const QStringList kTotalesCero {u"0,00"_s, u"0,00"_s, u"0,00"_s, u"0,00"_s, u"0,00"_s, u"0,00"_s};
 
 } // namespace
@@ -115,7 +118,8 @@ class PruebaLineas : public QObject
 private Q_SLOTS:
     void init()
     {
-        QTest::failOnWarning(QRegularExpression(u".*"_s));
+        // Any warning fails, but the offscreen platform's remark on showing a real message box.
+        QTest::failOnWarning(QRegularExpression(u"^(?!This plugin does not support propagateSizeHints).*"_s));
     }
 
     void filaNuevaConSusValoresIniciales()
@@ -265,6 +269,29 @@ private Q_SLOTS:
         QCOMPARE(avisos.at(0).texto, u"'%1' no es un valor numérico válido"_s.arg(tecleado));
         QCOMPARE(s.Ver(0, Cant), u"3,00"_s);
         QCOMPARE(s.Columna(), int(Cant));
+    }
+
+    // With a real message box, which takes the focus while it is up, the refused cell gets it back with its text
+    // selected, so that what is typed next replaces it there.
+    void numeroRechazadoVuelveALaCelda()
+    {
+        EscenaCon<EntornoConCajas> s;
+        QVERIFY(s.Mostrar());
+        s.Celda(u"Tuercas"_s);
+        s.Celda(u"3"_s);
+        QCOMPARE(s.Columna(), int(Precio));
+        s.Celda(u"12.50"_s);
+        QCOMPARE(s.entorno.De(u"Avisar"_s).size(), std::size_t(1));
+
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY(editor);
+        QVERIFY(s.rejilla->isAncestorOf(editor));
+        QCOMPARE(s.Columna(), int(Precio));
+        QCOMPARE(editor->selectedText(), u"12.50"_s);
+        s.Celda(u"12,50"_s);
+        QCOMPARE(s.Ver(0, Precio), u"12,50"_s);
+        QCOMPARE(s.Columna(), int(Importe));
+        QCOMPARE(s.entorno.De(u"Avisar"_s).size(), std::size_t(1));
     }
 
     void borrarLineaConDobleClic()

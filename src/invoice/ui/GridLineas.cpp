@@ -99,17 +99,36 @@ public:
 
     bool eventFilter(QObject* objeto, QEvent* e) override
     {
-        auto* editor = qobject_cast<QWidget*>(objeto);
+        auto* editor = qobject_cast<QLineEdit*>(objeto);
         if (m_avisando && e->type() == QEvent::FocusOut) return false;
-        if (editor && e->type() == QEvent::KeyPress && EsIntro(static_cast<QKeyEvent*>(e)->key())) {
-            Q_EMIT commitData(editor);
-            const bool rechazado = m_rechazado;
-            Q_EMIT closeEditor(editor, QAbstractItemDelegate::NoHint);
-            // A refused number keeps the user in its cell.
-            if (!rechazado) m_grid.IntroEnEditor();
-            return true;
+        if (editor && e->type() == QEvent::KeyPress) {
+            const int tecla = static_cast<QKeyEvent*>(e)->key();
+            if (EsIntro(tecla)) {
+                if (!Confirmar(editor)) return true;
+                Q_EMIT closeEditor(editor, QAbstractItemDelegate::NoHint);
+                m_grid.IntroEnEditor();
+                return true;
+            }
+            if (tecla == Qt::Key_Tab || tecla == Qt::Key_Backtab) {
+                if (!Confirmar(editor)) return true;
+                Q_EMIT closeEditor(editor,
+                    tecla == Qt::Key_Tab ? QAbstractItemDelegate::EditNextItem
+                                         : QAbstractItemDelegate::EditPreviousItem);
+                return true;
+            }
         }
         return QStyledItemDelegate::eventFilter(objeto, e);
+    }
+
+    // Keys the editor's text into the table. A refused number keeps the user in its cell: the message box took
+    // the focus, so the editor takes it back with the text selected, and what is typed next replaces it.
+    bool Confirmar(QLineEdit* editor)
+    {
+        Q_EMIT commitData(editor);
+        if (!m_rechazado) return true;
+        editor->setFocus(Qt::OtherFocusReason);
+        editor->selectAll();
+        return false;
     }
 
     // Commits and closes the open editor, if any, before the table changes under it.

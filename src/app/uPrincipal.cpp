@@ -3,7 +3,9 @@
 #include "app/uAcercaDe.h"
 #include "banking/ui/CuentaBancaria.h"
 #include "import/ui/ImportarVentana.h"
+#include "invoice/Conversiones.h"
 #include "invoice/ui/BloquePersona.h"
+#include "invoice/ui/EditFecha.h"
 #include "invoice/ui/EditNumerico.h"
 #include "invoice/ui/GridLineas.h"
 #include "platform/Entorno.h"
@@ -17,7 +19,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -41,15 +42,11 @@ constexpr const char* kPaginaValidar = "/es/facturas/validar-visualizar-facturas
 constexpr int kAncho = 978;
 constexpr int kAlto = 729;
 
-QDateEdit* NuevaFecha(QWidget* padre, const QString& nombre, const QString& accesible)
+EditFecha* NuevaFecha(QWidget* padre, const QString& nombre, const QString& accesible)
 {
-    auto* f = new QDateEdit(padre);
+    auto* f = new EditFecha(padre);
     f->setObjectName(nombre);
     f->setAccessibleName(accesible);
-    f->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    f->setCalendarPopup(true);
-    // The zero date 30/12/1899 must survive a trip through the control.
-    f->setMinimumDate(QDate(100, 1, 1));
     return f;
 }
 
@@ -179,6 +176,15 @@ TForm2::TForm2(Entorno& entorno, QWidget* padre)
     connect(m_lineas.get(), &GridLineas::teclaPulsada, this, &TForm2::SMDBGrid1KeyPress);
     AlRecibirFoco(Edit17, [this] { Edit17Enter(); });
 
+    for (EditFecha* fecha : {FechaFactura, FechaVencimiento, RzDBDateTimeEdit1}) {
+        fecha->setHoy([this] { return m_entorno.Hoy(); });
+        connect(fecha, &EditFecha::fechaNoValida, this, &TForm2::FechaNoValida);
+    }
+    // A line's date is most often near the invoice's own.
+    RzDBDateTimeEdit1->setFechaCalendario([this] { return FechaFactura->date(); });
+    FechaFactura->setDate(m_entorno.Hoy());
+    FechaVencimiento->setDate(m_entorno.Hoy());
+
     // The window sees every key before the focused control does.
     qApp->installEventFilter(this);
 }
@@ -303,6 +309,7 @@ QGroupBox* TForm2::CrearDetalle()
     DBCheckBox1->setObjectName(QStringLiteral("DBCheckBox1"));
     DBCheckBox1->setAccessibleName(QStringLiteral("Exento de IVA"));
     RzDBDateTimeEdit1 = NuevaFecha(banda, QStringLiteral("RzDBDateTimeEdit1"), QStringLiteral("Fecha del expediente"));
+    RzDBDateTimeEdit1->PermitirSinFecha(true);
     b->addWidget(NuevaEtiqueta(banda, QStringLiteral("LabelDBEdit1"), QStringLiteral("Nº"), DBEdit1));
     b->addWidget(DBEdit1);
     b->addSpacing(8);
@@ -524,26 +531,18 @@ bool TForm2::eventFilter(QObject* objeto, QEvent* e)
 
 bool TForm2::FormKeyPress(QKeyEvent* tecla)
 {
-    if (tecla->key() == Qt::Key_Tab || tecla->key() == Qt::Key_Backtab) {
-        // A date edit would spend Tab on its day, month and year; here Tab leaves it like any other field.
-        if (tecla->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return false;
-        for (const QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
-            if (qobject_cast<const QDateTimeEdit*>(w)) {
-                if (tecla->key() == Qt::Key_Tab && !(tecla->modifiers() & Qt::ShiftModifier))
-                    focusNextChild();
-                else
-                    focusPreviousChild();
-                return true;
-            }
-        }
-        return false;
-    }
     if (tecla->key() != Qt::Key_Return && tecla->key() != Qt::Key_Enter) return false;
     // In the grid (and its cell editors) Enter belongs to the grid.
     for (const QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
         if (w == SMDBGrid1) return false;
     focusNextChild();
     return true;
+}
+
+void TForm2::FechaNoValida(const QString& texto)
+{
+    m_entorno.MostrarError(
+        this, QStringLiteral("Brasvel"), QString::fromStdString(invoice::ErrorFecha(texto.toStdString())));
 }
 
 void TForm2::AdvSmoothButton4Click()

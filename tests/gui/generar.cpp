@@ -8,9 +8,9 @@
 #include "invoice/Conversiones.h"
 #include "invoice/ui/GridLineas.h"
 
+#include "invoice/ui/EditFecha.h"
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -125,8 +125,8 @@ void PonerFactura(TForm2& v, const invoice::Invoice& f)
     poner("Edit13", f.cuenta.entidad), poner("Edit14", f.cuenta.oficina), poner("Edit15", f.cuenta.dc);
     poner("Edit16", f.cuenta.cuenta), poner("Edit17", f.cuenta.iban);
     poner("Edit24", f.serie), poner("Edit25", f.numero);
-    Control<QDateEdit>(v, u"FechaFactura"_s)->setDate(AQDate(f.fechaFactura));
-    Control<QDateEdit>(v, u"FechaVencimiento"_s)->setDate(AQDate(f.fechaVencimiento));
+    Control<EditFecha>(v, u"FechaFactura"_s)->setDate(AQDate(f.fechaFactura));
+    Control<EditFecha>(v, u"FechaVencimiento"_s)->setDate(AQDate(f.fechaVencimiento));
     v.Lineas().Modelo().CambiarEnBloque([&f](invoice::Memoria& m) {
         m.Vaciar();
         for (const invoice::InvoiceLine& linea : f.lineas) {

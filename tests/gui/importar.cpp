@@ -11,9 +11,9 @@
 #include "settings/ui/AdmonComprador.h"
 #include "settings/ui/uAdmon.h"
 
+#include "invoice/ui/EditFecha.h"
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -176,7 +176,7 @@ struct Escena
                 r << e->objectName() + u'=' + e->text() + (e->isHidden() ? u" (oculto)"_s : QString());
         for (const QAbstractButton* b : ventana.findChildren<QAbstractButton*>())
             if (b->isCheckable()) r << b->objectName() + (b->isChecked() ? u" sí"_s : u" no"_s);
-        for (const QDateEdit* d : ventana.findChildren<QDateEdit*>())
+        for (const EditFecha* d : ventana.findChildren<EditFecha*>())
             r << d->objectName() + u'=' + d->date().toString(Qt::ISODate);
         r << Control<QLabel>(ventana, u"Label1"_s)->text() << Control<QLabel>(ventana, u"Label7"_s)->text();
         const LineasModel& m = Modelo();
@@ -251,8 +251,8 @@ private Q_SLOTS:
         for (const QStringList& vacios : {kBanco, kOcultos, QStringList {u"Edit24"_s, u"Edit25"_s}})
             QCOMPARE(s.Textos(vacios), QStringList(vacios.size(), QString()));
         QCOMPARE(s.ventana.CuentaCompleta, std::string());
-        QCOMPARE(Control<QDateEdit>(s.ventana, u"FechaFactura"_s)->date(), QDate(2021, 3, 15));
-        QCOMPARE(Control<QDateEdit>(s.ventana, u"FechaVencimiento"_s)->date(), QDate(1899, 12, 30));
+        QCOMPARE(Control<EditFecha>(s.ventana, u"FechaFactura"_s)->date(), QDate(2021, 3, 15));
+        QCOMPARE(Control<EditFecha>(s.ventana, u"FechaVencimiento"_s)->date(), QDate(1899, 12, 30));
         QCOMPARE(s.Textos(kEmisor), emisor);
         QCOMPARE(s.Textos(kComprador), comprador);
     }

@@ -7,11 +7,11 @@
 #include "invoice/ui/EditNumerico.h"
 #include "invoice/ui/GridLineas.h"
 
+#include "invoice/ui/EditFecha.h"
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -118,8 +118,8 @@ class PruebaLineas : public QObject
 private Q_SLOTS:
     void init()
     {
-        // Any warning fails, but the offscreen platform's remark on showing a real message box.
-        QTest::failOnWarning(QRegularExpression(u"^(?!This plugin does not support propagateSizeHints).*"_s));
+        // Any warning fails, but the offscreen platform's remarks on what it cannot do (raise, grab, ...).
+        QTest::failOnWarning(QRegularExpression(u"^(?!This plugin does not support ).*"_s));
     }
 
     void filaNuevaConSusValoresIniciales()
@@ -134,7 +134,7 @@ private Q_SLOTS:
         QCOMPARE(s.Indicador(0), u"*"_s);
         QVERIFY(!s.Exento()->isChecked());
         QVERIFY(Control<QLineEdit>(s.ventana, u"DBEdit1"_s)->text().isEmpty());
-        QCOMPARE(Control<QDateEdit>(s.ventana, u"RzDBDateTimeEdit1"_s)->text().trimmed(), QString());
+        QCOMPARE(Control<EditFecha>(s.ventana, u"RzDBDateTimeEdit1"_s)->text().trimmed(), QString());
         QCOMPARE(s.Totales(), kTotalesCero);
     }
 

@@ -6,13 +6,13 @@
 #include "gui/FakeEntorno.h"
 #include "invoice/ui/EditNumerico.h"
 
+#include "invoice/ui/EditFecha.h"
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
-#include <QDateEdit>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -63,8 +63,8 @@ private Q_SLOTS:
         QVERIFY(s.Mostrar());
         QCOMPARE(s.ventana.windowTitle(), u"Generación de Brasvel. Ver. 1.0.1.0"_s);
         QCOMPARE(s.ventana.size(), QSize(978, 729));
-        QCOMPARE(Control<QDateEdit>(s.ventana, u"FechaFactura"_s)->date(), QDate(2024, 3, 15));
-        QCOMPARE(Control<QDateEdit>(s.ventana, u"FechaVencimiento"_s)->date(), QDate(2024, 3, 15));
+        QCOMPARE(Control<EditFecha>(s.ventana, u"FechaFactura"_s)->date(), QDate(2024, 3, 15));
+        QCOMPARE(Control<EditFecha>(s.ventana, u"FechaVencimiento"_s)->date(), QDate(2024, 3, 15));
         QVERIFY(!s.ventana.Importando);
         QVERIFY(Control<QRadioButton>(s.ventana, u"RadioButton3"_s)->isChecked());
         QVERIFY(Control<QRadioButton>(s.ventana, u"RadioButton5"_s)->isChecked());
@@ -155,7 +155,7 @@ private Q_SLOTS:
         QTest::keyClick(s.Edit(u"Edit4"_s), Qt::Key_Enter, Qt::KeypadModifier);
         QCOMPARE(s.Foco(), s.Edit(u"Edit5"_s));
 
-        auto* fecha = Control<QDateEdit>(s.ventana, u"FechaFactura"_s);
+        auto* fecha = Control<EditFecha>(s.ventana, u"FechaFactura"_s);
         fecha->setFocus();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QCOMPARE(s.Foco(), Control<QWidget>(s.ventana, u"FechaVencimiento"_s));
@@ -414,7 +414,7 @@ private Q_SLOTS:
         Control<QCheckBox>(s.ventana, u"CheckBox1"_s)->setChecked(true);
         s.ventana.Importando = false;
         Control<QComboBox>(s.ventana, u"ComboBox1"_s)->setCurrentIndex(1);
-        Control<QDateEdit>(s.ventana, u"FechaVencimiento"_s)->setDate(QDate(1899, 12, 30));
+        Control<EditFecha>(s.ventana, u"FechaVencimiento"_s)->setDate(QDate(1899, 12, 30));
         Control<EditNumerico>(s.ventana, u"eTotal"_s)->setValue(10.005);
 
         const invoice::Invoice f = s.ventana.Instantanea();

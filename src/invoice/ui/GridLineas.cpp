@@ -1,5 +1,6 @@
 #include "invoice/ui/GridLineas.h"
 
+#include "invoice/ui/EditFecha.h"
 #include "invoice/ui/EditNumerico.h"
 #include "platform/Entorno.h"
 #include "platform/LimiteTecleo.h"
@@ -7,7 +8,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -237,18 +237,15 @@ void GridLineas::Configurar()
     r->viewport()->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this, &GridLineas::FocoCambiado);
 
-    // An empty file date shows blank: the lowest date of the control stands for it, so the zero date itself
-    // (30/12/1899) still round-trips.
-    m_campos.fechaExpediente->setSpecialValueText(QStringLiteral(" "));
     connect(m_campos.expediente, &QLineEdit::textEdited, this, [this](const QString& texto) {
         const std::string valor = texto.toStdString();
         ModificarDesdeBanda([&valor](InvoiceLine& l) { l.expediente = valor; });
     });
     connect(m_campos.exento, &QCheckBox::clicked, this,
         [this](bool marcado) { ModificarDesdeBanda([marcado](InvoiceLine& l) { l.exento = marcado; }); });
-    connect(m_campos.fechaExpediente, &QDateEdit::dateChanged, this, [this](const QDate& fecha) {
+    connect(m_campos.fechaExpediente, &EditFecha::dateChanged, this, [this](const QDate& fecha) {
         std::optional<invoice::Fecha> valor;
-        if (fecha != m_campos.fechaExpediente->minimumDate()) valor = AFecha(fecha);
+        if (fecha.isValid()) valor = AFecha(fecha);
         ModificarDesdeBanda([&valor](InvoiceLine& l) { l.fechaExpediente = valor; });
     });
     CargarBanda();
@@ -430,8 +427,7 @@ void GridLineas::CargarBanda()
     // Rewriting the same text would move the cursor of the user typing in it.
     if (m_campos.expediente->text() != expediente) m_campos.expediente->setText(expediente);
     m_campos.exento->setChecked(l.exento);
-    m_campos.fechaExpediente->setDate(
-        l.fechaExpediente ? AQDate(*l.fechaExpediente) : m_campos.fechaExpediente->minimumDate());
+    m_campos.fechaExpediente->setDate(l.fechaExpediente ? AQDate(*l.fechaExpediente) : QDate());
     m_cargandoBanda = false;
 }
 

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableView>
 #include <QTest>
 
@@ -442,14 +443,57 @@ private Q_SLOTS:
         QVERIFY(s.Mostrar());
         const QStringList titulos {
             u"DESCRIPCION"_s, u"CANT."_s, u"PRECIO"_s, u"IMPORTE"_s, u"DTO %"_s, u"DTO €"_s, u"TOTAL"_s, u"I.V.A. %"_s};
+        // Laid out for Tahoma: in another font a number column may take more room, which the description gives up.
         const QList<int> anchos {455, 55, 60, 80, 50, 70, 80, 55};
+        int total = 0;
         for (int c = 0; c < titulos.size(); ++c) {
             QCOMPARE(s.rejilla->model()->headerData(c, Qt::Horizontal).toString(), titulos.at(c));
-            QCOMPARE(s.rejilla->columnWidth(c), anchos.at(c));
+            if (c != Desc) QVERIFY(s.rejilla->columnWidth(c) >= anchos.at(c));
+            total += s.rejilla->columnWidth(c);
         }
+        QCOMPARE(total, 905);
+        QVERIFY(s.rejilla->columnWidth(Desc) >= 400);
         QCOMPARE(s.rejilla->horizontalHeader()->height(), 24);
         s.Tecla(Qt::Key_Down);
         QCOMPARE(s.rejilla->rowHeight(0), 17);
+    }
+
+    // In whatever font the system gives (no Tahoma on a stock Linux desktop), amounts up to 99.999,99 show whole
+    // in the grid and in the totals, with no ellipsis.
+    void importesEnterosEnCualquierLetra()
+    {
+        Escena s;
+        QVERIFY(s.Mostrar());
+        const QFontMetrics medida(s.rejilla->font());
+        const int margen = s.rejilla->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, s.rejilla) + 1;
+        const auto cabe = [&](const QString& texto, int fila, int col) {
+            const int sitio = s.rejilla->visualRect(s.rejilla->model()->index(fila, col)).width() - 2 * margen;
+            return medida.horizontalAdvance(texto) <= sitio;
+        };
+        s.Celda(u"Tornillos"_s);
+        s.Celda(u"1000"_s);
+        s.Celda(u"1250,75"_s);
+        s.Tecla(Qt::Key_Return);
+        s.Celda(u"100"_s);
+        s.Tecla(Qt::Key_Return);
+        s.Tecla(Qt::Key_Return);
+        QCOMPARE(s.Ver(0, Cant), u"1.000,00"_s);
+        QCOMPARE(s.Ver(0, Precio), u"1.250,75"_s);
+        QVERIFY(cabe(s.Ver(0, Cant), 0, Cant));
+        QVERIFY(cabe(s.Ver(0, Precio), 0, Precio));
+        QVERIFY(cabe(s.Ver(0, Dto), 0, Dto));
+        for (const int col : {Cant, Precio, Importe, Total}) {
+            QVERIFY2(cabe(u"99.999,99"_s, 0, col), qPrintable(s.Ver(0, col)));
+        }
+        QVERIFY(cabe(u"99999,99"_s, 0, DtoE));
+        QVERIFY(cabe(u"100,00"_s, 0, Iva));
+
+        for (EditNumerico* e : s.ventana.findChildren<EditNumerico*>()) {
+            e->setValue(99999.99);
+            const int marco = e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, e);
+            QVERIFY2(QFontMetrics(e->font()).horizontalAdvance(e->text()) <= e->width() - 2 * marco - 4,
+                qPrintable(e->objectName()));
+        }
     }
 };
 

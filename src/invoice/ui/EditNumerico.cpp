@@ -3,6 +3,10 @@
 #include "invoice/Conversiones.h"
 #include "invoice/Redondeo.h"
 
+#include <QStyle>
+
+#include <algorithm>
+
 EditNumerico::EditNumerico(QWidget* padre)
     : QLineEdit(padre)
 {
@@ -15,6 +19,18 @@ void EditNumerico::setValue(double valor)
 {
     m_valor = invoice::Redondear2(valor);
     setText(QString::fromStdString(invoice::FormatearPantalla(m_valor)));
+}
+
+QSize EditNumerico::minimumSizeHint() const
+{
+    const QMargins texto = textMargins();
+    const int marco = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+    // The line edit keeps two pixels free on each side of its text.
+    const int ancho = fontMetrics().horizontalAdvance(QStringLiteral("99.999,99")) + texto.left() + texto.right()
+        + 2 * marco + 4 + 2;
+    QSize tamano = QLineEdit::minimumSizeHint();
+    tamano.setWidth(std::max(tamano.width(), ancho));
+    return tamano;
 }
 
 double EditNumerico::value() const

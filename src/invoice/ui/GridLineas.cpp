@@ -13,9 +13,11 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -24,6 +26,10 @@ using invoice::InvoiceLine;
 using Estado = invoice::Memoria::Estado;
 
 constexpr int kAnchos[LineasModel::NumColumnas] = {455, 55, 60, 80, 50, 70, 80, 55};
+// The widest value each number column shows whole: amounts up to 99.999,99, rates up to 100 %, the discount
+// amount in its general form.
+constexpr const char* kMasAncho[LineasModel::NumColumnas]
+    = {nullptr, "99.999,99", "99.999,99", "99.999,99", "100,00", "99999,99", "99.999,99", "100,00"};
 constexpr int kAltoFila = 17;
 constexpr int kAltoTitulos = 24;
 constexpr int kAnchoIndicador = 16;
@@ -214,8 +220,7 @@ void GridLineas::Configurar()
     titulos->setHighlightSections(false);
     titulos->setMinimumSectionSize(8);
     titulos->setSectionResizeMode(QHeaderView::Interactive);
-    for (int c = 0; c < LineasModel::NumColumnas; ++c)
-        r->setColumnWidth(c, kAnchos[c]);
+    AjustarColumnas();
 
     auto* filas = new CabeceraFilas(r);
     r->setVerticalHeader(filas);
@@ -253,6 +258,25 @@ void GridLineas::Configurar()
     // Typed text never becomes a new entry of the rate list.
     m_campos.tasaIrpf->setInsertPolicy(QComboBox::NoInsert);
     connect(m_campos.tasaIrpf, &QComboBox::activated, this, [this] { Q_EMIT tasaElegida(); });
+}
+
+void GridLineas::AjustarColumnas()
+{
+    // Columns are laid out for Tahoma; in another font a number column takes the room its widest value needs,
+    // and the description gives it up, so the grid keeps its width.
+    QTableView* r = m_campos.rejilla;
+    const QFontMetrics medida(r->font());
+    const int margen = 2 * (r->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, r) + 1) + 2;
+    int total = 0;
+    int otras = 0;
+    for (int c = 0; c < LineasModel::NumColumnas; ++c) {
+        total += kAnchos[c];
+        if (!kMasAncho[c]) continue;
+        const int ancho = std::max(kAnchos[c], medida.horizontalAdvance(QString::fromLatin1(kMasAncho[c])) + margen);
+        r->setColumnWidth(c, ancho);
+        otras += ancho;
+    }
+    r->setColumnWidth(LineasModel::Descripcion, total - otras);
 }
 
 std::optional<std::string> GridLineas::TasaIrpfSeleccionada() const
@@ -355,6 +379,7 @@ bool GridLineas::eventFilter(QObject* objeto, QEvent* e)
         return true;
     }
     if (objeto == r && e->type() == QEvent::KeyPress) return TeclaEnRejilla(static_cast<QKeyEvent*>(e));
+    if (objeto == r && e->type() == QEvent::FontChange) AjustarColumnas();
     return QObject::eventFilter(objeto, e);
 }
 

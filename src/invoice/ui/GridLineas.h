@@ -93,6 +93,7 @@ protected:
 
 private:
     void Configurar();
+    void AjustarColumnas();
     bool TeclaEnRejilla(QKeyEvent* tecla);
     void FilaActualCambiada(const QModelIndex& actual, const QModelIndex& anterior);
     void FocoCambiado(QWidget* antes, QWidget* ahora);

@@ -137,7 +137,8 @@ private Q_SLOTS:
         QTest::failOnWarning(QRegularExpression(u".*"_s));
     }
 
-    void aceptarSinElegirVaciaElCompradorSalvoLaProvincia()
+    // Accepting without choosing an entry takes the dialog's six fields but leaves the buyer as it was.
+    void aceptarSinElegirDejaElComprador()
     {
         Escena s;
         Poner(s.ventana, kOcultos, kOcultosAntes);
@@ -153,7 +154,7 @@ private Q_SLOTS:
         QStringList esperado = kOcultosAntes;
         esperado[2] = u"O1"_s;
         QCOMPARE(Textos(s.ventana, kOcultos), esperado);
-        QCOMPARE(Textos(s.ventana, kComprador), (QStringList {{}, {}, {}, {}, u"A CORUÑA"_s, {}}));
+        QCOMPARE(Textos(s.ventana, kComprador), kCompradorAntes);
         QVERIFY(s.Caja()->isChecked());
     }
 

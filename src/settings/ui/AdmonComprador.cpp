@@ -52,6 +52,8 @@ void AdmonComprador::CheckBox1Click(bool importando)
     Poner(m_c.eOficinaName, u.oficinaName);
     Poner(m_c.eUnidadName, u.unidadName);
 
+    // With no entry chosen there is no buyer to take: what the user typed or the import brought stays.
+    if (dialogo.ConcelloSeleccionado().isEmpty()) return;
     const invoice::Party comprador
         = settings::LeerCompradorConcello(m_entorno.CarpetaPrograma(), dialogo.ConcelloSeleccionado().toStdString());
     Poner(m_c.Edit8, comprador.razonSocial);

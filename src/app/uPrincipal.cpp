@@ -507,12 +507,12 @@ void TForm2::CargarRegistro()
     const std::filesystem::path carpeta = m_entorno.CarpetaPrograma();
     if (!settings::ExisteRegistro(carpeta)) return;
     const settings::MisDatos datos = settings::LeerMisDatos(carpeta);
-    Edit13->setText(Q(datos.banco.entidad));
-    Edit14->setText(Q(datos.banco.oficina));
-    Edit15->setText(Q(datos.banco.dc));
-    Edit16->setText(Q(datos.banco.cuenta));
+    PonerTexto(Edit13, Q(datos.banco.entidad));
+    PonerTexto(Edit14, Q(datos.banco.oficina));
+    PonerTexto(Edit15, Q(datos.banco.dc));
+    PonerTexto(Edit16, Q(datos.banco.cuenta));
     // Taken as stored, not derived from the account.
-    Edit17->setText(Q(datos.banco.iban));
+    PonerTexto(Edit17, Q(datos.banco.iban));
     if (!datos.tipo) return;
     invoice::Party emisor = datos.emisor;
     emisor.tipo = *datos.tipo;
@@ -674,23 +674,23 @@ void TForm2::MostrarFactura(const invoice::Invoice& f)
         return QDate(static_cast<int>(d.year()), static_cast<int>(static_cast<unsigned>(d.month())),
             static_cast<int>(static_cast<unsigned>(d.day())));
     };
-    Edit24->setText(Q(f.serie));
-    Edit25->setText(Q(f.numero));
+    PonerTexto(Edit24, Q(f.serie));
+    PonerTexto(Edit25, Q(f.numero));
     FechaFactura->setDate(fecha(f.fechaFactura));
     FechaVencimiento->setDate(fecha(f.fechaVencimiento));
-    Edit13->setText(Q(f.cuenta.entidad));
-    Edit14->setText(Q(f.cuenta.oficina));
-    Edit15->setText(Q(f.cuenta.dc));
-    Edit16->setText(Q(f.cuenta.cuenta));
-    Edit17->setText(Q(f.cuenta.iban));
+    PonerTexto(Edit13, Q(f.cuenta.entidad));
+    PonerTexto(Edit14, Q(f.cuenta.oficina));
+    PonerTexto(Edit15, Q(f.cuenta.dc));
+    PonerTexto(Edit16, Q(f.cuenta.cuenta));
+    PonerTexto(Edit17, Q(f.cuenta.iban));
     m_emisor->Cargar(f.emisor);
     m_comprador->Cargar(f.comprador);
     // The units first: ticking the box may open the catalogue, which starts from them.
-    eGestor->setText(Q(f.unidades.gestor));
-    eGestorName->setText(Q(f.unidades.gestorName));
-    eOficina->setText(Q(f.unidades.oficina));
-    eOficinaName->setText(Q(f.unidades.oficinaName));
-    eUnidad->setText(Q(f.unidades.unidad));
-    eUnidadName->setText(Q(f.unidades.unidadName));
+    PonerTexto(eGestor, Q(f.unidades.gestor));
+    PonerTexto(eGestorName, Q(f.unidades.gestorName));
+    PonerTexto(eOficina, Q(f.unidades.oficina));
+    PonerTexto(eOficinaName, Q(f.unidades.oficinaName));
+    PonerTexto(eUnidad, Q(f.unidades.unidad));
+    PonerTexto(eUnidadName, Q(f.unidades.unidadName));
     CheckBox1->setChecked(f.administracion);
 }

@@ -6,9 +6,9 @@
 #include "gui/FakeEntorno.h"
 #include "import/ImportaFactura.h"
 #include "invoice/Conversiones.h"
+#include "invoice/ui/EditFecha.h"
 #include "invoice/ui/GridLineas.h"
 
-#include "invoice/ui/EditFecha.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>

@@ -6,12 +6,12 @@
 #include "gui/FakeEntorno.h"
 #include "import/ImportaFactura.h"
 #include "invoice/Conversiones.h"
+#include "invoice/ui/EditFecha.h"
 #include "invoice/ui/EditNumerico.h"
 #include "invoice/ui/GridLineas.h"
 #include "settings/ui/AdmonComprador.h"
 #include "settings/ui/uAdmon.h"
 
-#include "invoice/ui/EditFecha.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>

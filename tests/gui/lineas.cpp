@@ -4,10 +4,10 @@
 #include "gui/Controles.h"
 #include "gui/EntornoConCajas.h"
 #include "gui/Teclado.h"
+#include "invoice/ui/EditFecha.h"
 #include "invoice/ui/EditNumerico.h"
 #include "invoice/ui/GridLineas.h"
 
-#include "invoice/ui/EditFecha.h"
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QCheckBox>

@@ -4,9 +4,9 @@
 #include "gui/Controles.h"
 #include "gui/EscenaPrincipal.h"
 #include "gui/FakeEntorno.h"
+#include "invoice/ui/EditFecha.h"
 #include "invoice/ui/EditNumerico.h"
 
-#include "invoice/ui/EditFecha.h"
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -130,6 +130,36 @@ private Q_SLOTS:
         QCOMPARE(s.Edit(u"Edit1"_s)->isVisible(), !fisica);
         QCOMPARE(s.Edit(u"Edit26"_s)->isVisible(), !fisica);
         QCOMPARE(Control<QLabel>(s.ventana, u"Label1"_s)->text(), fisica ? u"Nombre"_s : u"R.Social"_s);
+    }
+
+    // Long values put in by the program, from Registro.Ini and from an import, show their first characters.
+    void textosLargosSeVenDesdeElPrincipio()
+    {
+        const std::string largo = "Cooperativa de Transportes Urbanos e Interurbanos de Santiago de Compostela, "
+                                  "Sociedad Cooperativa Gallega";
+        Escena s;
+        s.entorno.Escribir("Registro.Ini",
+            "[MISDATOS]\nPERSONA=J\nNOMBRE=" + largo + "\nDIRECCION=" + largo + "\nMAIL=" + largo
+                + "\nIBAN=ES91 2100 0418 4502 0005 1332 0000 0000 0000\n");
+        s.entorno.Escribir("F.ini",
+            "[DATOS_GENERALES]\nFECHA=15/03/2021\n[COMPRADOR]\nPERSONA=J\nNOMBRE=" + largo + "\nCONTACTO=" + largo
+                + "\n[ADMON]\nGESTOR=L01\nNOMBREGESTOR=" + largo + "\n");
+        QVERIFY(s.Mostrar());
+        const auto delPrincipio = [&s] {
+            QStringList alFinal;
+            for (const QLineEdit* e : s.ventana.findChildren<QLineEdit*>())
+                if (!e->objectName().isEmpty() && !e->text().isEmpty() && !e->hasFocus() && e->cursorPosition() != 0)
+                    alFinal << e->objectName();
+            return alFinal;
+        };
+        QCOMPARE(s.Texto(u"Edit1"_s).toStdString(), largo);
+        QCOMPARE(delPrincipio().join(u','), QString());
+
+        s.entorno.respuestasFichero = {QString::fromStdU16String((s.entorno.CarpetaPrograma() / "F.ini").u16string())};
+        QTest::mouseClick(Control<QToolButton>(s.ventana, u"AdvSmoothButton2"_s), Qt::LeftButton);
+        QCOMPARE(s.Texto(u"Edit8"_s).toStdString(), largo);
+        QCOMPARE(s.Texto(u"eGestorName"_s).toStdString(), largo);
+        QCOMPARE(delPrincipio().join(u','), QString());
     }
 
     void registroIlegibleNoImpideAbrir()

@@ -19,6 +19,8 @@ void EditNumerico::setValue(double valor)
 {
     m_valor = invoice::Redondear2(valor);
     setText(QString::fromStdString(invoice::FormatearPantalla(m_valor)));
+    // A value too wide for the box shows its leading digits.
+    if (!hasFocus()) setCursorPosition(0);
 }
 
 QSize EditNumerico::minimumSizeHint() const

@@ -1,6 +1,7 @@
 #include "settings/ui/AdmonComprador.h"
 
 #include "platform/Entorno.h"
+#include "platform/NuevosControles.h"
 #include "settings/Concellos.h"
 #include "settings/ui/uAdmon.h"
 
@@ -16,7 +17,7 @@ std::string S(const QLineEdit* e)
 
 void Poner(QLineEdit* e, const std::string& texto)
 {
-    e->setText(QString::fromStdString(texto));
+    PonerTexto(e, QString::fromStdString(texto));
 }
 
 } // namespace

@@ -21,7 +21,9 @@ void FirmarFactura(QWidget* ventana, Entorno& entorno);
 // After a save through the dialog: signs `entrada` unless the signer's folder is blank, which skips silently.
 void FirmarGenerada(QWidget* ventana, Entorno& entorno, const QString& entrada);
 
-// Starts the signer and waits for it. Only a failed start is reported; the exit code means nothing here.
+// Starts the signer (a relative folder taken from the program's folder) and waits for it. A failed start shows the
+// system's description and the program's path; a signer that ends with an error or leaves no new signed file is
+// reported too.
 void RunAutoFirma(QWidget* ventana, Entorno& entorno, const settings::AutoFirmaSettings& ajustes,
     const std::string& entrada, const std::string& salida);
 

@@ -60,3 +60,11 @@ void EntornoConCajas::MostrarError(QWidget* padre, const QString& titulo, const 
     EntornoQt().MostrarError(padre, titulo, texto);
     Reactivar(padre);
 }
+
+void EntornoConCajas::MostrarMensaje(QWidget* padre, const QString& titulo, const QString& texto)
+{
+    FakeEntorno::MostrarMensaje(padre, titulo, texto);
+    AceptarLaCaja();
+    EntornoQt().MostrarMensaje(padre, titulo, texto);
+    Reactivar(padre);
+}

@@ -11,4 +11,5 @@ public:
     void Avisar(QWidget* padre, const QString& titulo, const QString& texto) override;
     void Informar(QWidget* padre, const QString& titulo, const QString& texto) override;
     void MostrarError(QWidget* padre, const QString& titulo, const QString& texto) override;
+    void MostrarMensaje(QWidget* padre, const QString& titulo, const QString& texto) override;
 };

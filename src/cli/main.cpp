@@ -20,7 +20,9 @@ constexpr const char* kUso = "Uso:\n"
                              "  brasvel-cli convert FICHERO_IMPORTACION [-o SALIDA] [--irpf 0|15|18|19]\n"
                              "      Genera la factura electrónica sin firmar de un fichero de importación, como\n"
                              "      \"Capturar Datos\" y \"Generar Factura\" en el programa. Por defecto la guarda\n"
-                             "      junto al fichero de importación con su nombre y la extensión .XML.\n"
+                             "      junto al fichero de importación con su nombre y la extensión .XML. Si la\n"
+                             "      factura no cumple el esquema o las reglas del portal, no escribe nada y\n"
+                             "      lista cada problema en la salida de errores.\n"
                              "  brasvel-cli iban CUENTA\n"
                              "      Escribe el IBAN de la cuenta (una línea vacía si no es válida).\n"
                              "  brasvel-cli dc ENTIDAD_Y_OFICINA CUENTA\n"
@@ -84,12 +86,17 @@ int Convertir(const std::vector<std::string_view>& args, const char* argv0)
     if (!entrada) return ErrorDeUso("falta el fichero de importación");
 
     std::string error;
+    std::vector<facturae::Problema> problemas;
     const std::optional<invoice::Invoice> factura = importacion::FacturaImportada(
-        CarpetaPrograma(argv0), *entrada, tasa, invoice::FormatoFechaRegional(), invoice::Hoy(), error);
+        CarpetaPrograma(argv0), *entrada, tasa, invoice::FormatoFechaRegional(), invoice::Hoy(), error, problemas);
     if (factura
-        && importacion::GenerarDocumento(*factura, salida ? *salida : importacion::RutaDocumento(*entrada), error))
+        && importacion::GenerarDocumento(
+            *factura, salida ? *salida : importacion::RutaDocumento(*entrada), problemas, error))
         return 0;
-    std::cerr << error << "\n";
+    // Every problem at once, one a line, named as the import file names it.
+    for (const facturae::Problema& p : problemas)
+        std::cerr << importacion::TextoImportacion(p) << "\n";
+    if (!error.empty()) std::cerr << error << "\n";
     return 1;
 }
 

@@ -47,6 +47,25 @@ size_t LongitudValida(const unsigned char* p, size_t resto)
 
 } // namespace
 
+std::size_t CaracteresEscritos(std::string_view texto)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(texto.data());
+    const size_t n = texto.size();
+    std::size_t caracteres = 0;
+    for (size_t i = 0; i < n;) {
+        const unsigned char c = p[i];
+        if (c >= 0x80) {
+            const size_t largo = LongitudValida(p + i, n - i);
+            caracteres += largo > 0 ? 1 : 0;
+            i += largo > 0 ? largo : 1;
+            continue;
+        }
+        if (c >= 0x20 || c == '\t' || c == '\n' || (c == '\r' && !(i + 1 < n && p[i + 1] == '\n'))) ++caracteres;
+        ++i;
+    }
+    return caracteres;
+}
+
 void AnadirTextoXml(std::string& destino, std::string_view texto, bool atributo)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(texto.data());

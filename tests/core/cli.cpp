@@ -122,10 +122,11 @@ TEST_F(Cli, ConvertEscribeElDocumentoJuntoAlFichero)
 
     // The program's own code path gives the same bytes.
     std::string error;
-    const auto factura = importacion::FacturaImportada(
-        m_dir / "bin", entrada, "0", invoice::FormatoFecha {invoice::OrdenFecha::DMA, '/'}, invoice::Hoy(), error);
+    std::vector<facturae::Problema> problemas;
+    const auto factura = importacion::FacturaImportada(m_dir / "bin", entrada, "0",
+        invoice::FormatoFecha {invoice::OrdenFecha::DMA, '/'}, invoice::Hoy(), error, problemas);
     ASSERT_TRUE(factura.has_value()) << error;
-    ASSERT_TRUE(importacion::GenerarDocumento(*factura, m_dir / "propio.XML", error)) << error;
+    ASSERT_TRUE(importacion::GenerarDocumento(*factura, m_dir / "propio.XML", problemas, error)) << error;
     EXPECT_EQ(m_dir.Leer("propio.XML"), xml);
 }
 
@@ -166,6 +167,86 @@ TEST_F(Cli, RechazoNoEscribeNada)
         EXPECT_EQ(s.out, "");
         EXPECT_EQ(s.err, c.mensaje);
         EXPECT_FALSE(m_dir.Existe("rechazo/F.XML"));
+    }
+}
+
+// A file the check lets through; each case below spoils it in one way.
+constexpr const char* kValida = "[DATOS_GENERALES]\nSERIE=A\nFACTURA=7\nFECHA=15/03/2021\nVENCIMIENTO=14/04/2021\n"
+                                "LINEAS=1\n[VENDEDOR]\nENTIDAD=1234\nOFICINA=5678\nDC=01\nCUENTA=0123456789\n"
+                                "PERSONA=J\nNOMBRE=Talleres Diaz S.L.\nDIRECCION=Rua Nova, 12\nCP=27001\n"
+                                "POBLACION=Lugo\nPROVINCIA=Lugo\nNIF=B27000001\n[COMPRADOR]\nPERSONA=J\n"
+                                "NOMBRE=Cliente S.A.\nDIRECCION=Praza Maior, 1\nCP=15001\nPOBLACION=A Coruna\n"
+                                "PROVINCIA=A Coruna\nNIF=A15000001\n[ADMON]\n[LINEAS]\nNOMBRE1=Revision\n"
+                                "PRECIO1=10,5\nCANTIDAD1=3\nDTO1=10\nIVA1=21\n";
+
+std::string Cambiar(std::string texto, const std::vector<std::pair<std::string, std::string>>& cambios)
+{
+    for (const auto& [de, a] : cambios) {
+        const auto pos = texto.find(de);
+        EXPECT_NE(pos, std::string::npos) << de;
+        if (pos != std::string::npos) texto.replace(pos, de.size(), a);
+    }
+    return texto;
+}
+
+TEST_F(Cli, ConvertRechazaLoQueElEsquemaOElPortalNoAdmiten)
+{
+    struct Caso
+    {
+        std::vector<std::pair<std::string, std::string>> cambios;
+        const char* err; // every problem, one a line, as the import file names the field
+    };
+    const Caso casos[] = {
+        {{}, ""},
+        {{{"PROVINCIA=A Coruna", "PROVINCIA=Santa Cruz de Tenerife"}},
+            "[COMPRADOR] PROVINCIA: como máximo 20 caracteres; tiene 22\n"},
+        {{{"NOMBRE=Cliente S.A.", "NOMBRE=" + std::string(81, 'S')}},
+            "[COMPRADOR] NOMBRE: como máximo 80 caracteres; tiene 81\n"},
+        {{{"NOMBRE=Talleres Diaz S.L.\nDIRECCION=Rua Nova, 12\nCP=27001\n", ""}, {"NIF=B27000001\n", ""}},
+            "[VENDEDOR] NOMBRE: no puede quedar vacío\n[VENDEDOR] CP: deben ser 5 cifras; está vacío\n"
+            "[VENDEDOR] NIF: no puede quedar vacío\n"},
+        // The numbers that are no numbers come first, then the rest, all at once.
+        {{{"PRECIO1=10,5", "PRECIO1=10.50"}, {"FACTURA=7", "FACTURA="}},
+            "[LINEAS] PRECIO1: '10.50' no es un número\n[DATOS_GENERALES] FACTURA: no puede quedar vacío\n"},
+        {{{"LINEAS=1", "LINEAS=0"}}, "[DATOS_GENERALES] LINEAS: la factura no tiene ninguna línea\n"},
+        {{{"LINEAS=1", "LINEAS=uno"}}, "[DATOS_GENERALES] LINEAS: 'uno' no es un número entero\n"},
+        {{{"DTO1=10", "DTO1=-5"}}, "[LINEAS] DTO1: el descuento no puede ser negativo; es -5\n"},
+        {{{"[ADMON]\n", "[ADMON]\nGESTOR=L01150001\nOFICINA=L01150002\n"}},
+            "[ADMON] UNIDAD: una administración necesita los tres códigos\n"},
+        {{{"PRECIO1=10,5", "PRECIO1=1E308"}, {"CANTIDAD1=3", "CANTIDAD1=1E308"}},
+            "[LINEAS] CANTIDAD1: debe quedar por debajo de 1.000.000.000.000 en valor absoluto; es 1E308\n"
+            "[LINEAS] PRECIO1: debe quedar por debajo de 1.000.000.000.000 en valor absoluto; es 1E308\n"
+            "[LINEAS] CANTIDAD1 × PRECIO1: el importe debe quedar por debajo de 1.000.000.000.000 en valor absoluto; "
+            "es 10.000.000.000.000.000,00\n"},
+        {{{"ENTIDAD=1234", "ENTIDAD=12345678901234567890"}},
+            "[VENDEDOR] ENTIDAD+OFICINA+DC+CUENTA (IBAN): no puede quedar vacío\n"},
+        {{{"FECHA=15/03/2021", "FECHA=15/03/0999"}},
+            "[DATOS_GENERALES] FECHA: el año debe tener cuatro cifras; es 999\n"},
+    };
+    for (std::size_t i = 0; i < std::size(casos); ++i) {
+        const Caso& c = casos[i];
+        SCOPED_TRACE(c.err);
+        const fs::path entrada = m_dir.Escribir("rechazo/F.ini", Cambiar(kValida, c.cambios));
+        // Every other case finds a document of that name already there.
+        const bool existia = i % 2 == 1;
+        if (existia)
+            m_dir.Escribir("rechazo/F.XML", "contenido anterior");
+        else
+            fs::remove(m_dir / "rechazo/F.XML");
+        const Salida s = Ejecutar({"convert", entrada.string()});
+        EXPECT_EQ(s.out, "");
+        EXPECT_EQ(s.err, c.err);
+        if (!*c.err) {
+            EXPECT_EQ(s.codigo, 0);
+            EXPECT_TRUE(prueba::ValidarXsd(m_dir.Leer("rechazo/F.XML")).empty());
+            continue;
+        }
+        EXPECT_EQ(s.codigo, 1);
+        if (existia)
+            EXPECT_EQ(m_dir.Leer("rechazo/F.XML"), "contenido anterior");
+        else
+            EXPECT_FALSE(m_dir.Existe("rechazo/F.XML"));
+        EXPECT_EQ(std::distance(fs::directory_iterator(m_dir / "rechazo"), fs::directory_iterator()), existia ? 2 : 1);
     }
 }
 

@@ -1,6 +1,6 @@
 #include "signing/ui/GenerarFirmar.h"
 
-#include "facturae/Facturae.h"
+#include "facturae/Comprobacion.h"
 #include "import/ImportaFactura.h"
 #include "platform/Entorno.h"
 #include "signing/Firma.h"
@@ -71,11 +71,16 @@ void GenerarFactura(QWidget* ventana, Entorno& entorno, const Generacion& datos,
         return;
     }
     const invoice::Invoice factura = datos.instantanea();
-    // The document is complete before anyone is asked for a file name: a rate that is not a number ends here.
-    try {
-        facturae::TasaRetencion(factura);
-    } catch (const facturae::ErrorConversion& e) {
-        entorno.MostrarError(ventana, kBrasvel, QString::fromStdString(e.what()));
+    // The invoice is checked before anyone is asked for a file name: a rate that is not a number, or anything
+    // the schema or the portal would refuse, ends here.
+    std::string error;
+    std::vector<facturae::Problema> problemas = importacion::ComprobarDocumento(factura, error);
+    if (!error.empty()) {
+        entorno.MostrarError(ventana, kBrasvel, QString::fromStdString(error));
+        return;
+    }
+    if (!problemas.empty()) {
+        entorno.Avisar(ventana, kBrasvel, QString::fromStdString(facturae::MensajeVentana(problemas)));
         return;
     }
 
@@ -90,9 +95,11 @@ void GenerarFactura(QWidget* ventana, Entorno& entorno, const Generacion& datos,
         ultimaRuta = destino;
     }
 
-    std::string error;
-    if (!facturae::GuardarFacturae(factura, Ruta(destino), error)) {
-        entorno.MostrarError(ventana, kBrasvel, SinCola(QString::fromStdString(error)));
+    if (!importacion::GenerarDocumento(factura, Ruta(destino), problemas, error)) {
+        if (!problemas.empty())
+            entorno.Avisar(ventana, kBrasvel, QString::fromStdString(facturae::MensajeVentana(problemas)));
+        else
+            entorno.MostrarError(ventana, kBrasvel, SinCola(QString::fromStdString(error)));
         return;
     }
     if (!junto) FirmarGenerada(ventana, entorno, destino);

@@ -1,6 +1,8 @@
 // Import files of arbitrary bytes: the reader answers with data or a message, never crashes; accepted data
-// are applied to a fresh invoice and its document is built in memory, and that document is well-formed XML.
+// are applied to a fresh invoice, checked, and its document is built in memory, and that document is
+// well-formed XML.
 
+#include "facturae/Comprobacion.h"
 #include "facturae/Facturae.h"
 #include "import/ImportaFactura.h"
 #include "invoice/Memoria.h"
@@ -59,6 +61,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t tam
     invoice::Memoria lineas;
     importacion::AplicarImportacion(*lectura.datos, factura, lineas);
     factura.lineas = lineas.Filas();
+    // Whatever the file holds, every problem of the check names its field.
+    for (const facturae::Problema& p : facturae::ComprobarFactura(factura))
+        if (p.texto.empty() || importacion::TextoImportacion(p).empty()) Fallo("problema sin texto");
+    for (const facturae::Problema& p : lectura.numeros)
+        if (importacion::TextoImportacion(p).find("no es un número") == std::string::npos) Fallo("número sin nombrar");
     const std::string documento = facturae::ConstruirFacturae(factura);
 
     // Streamed, so that a document of the largest accepted line count is checked in little memory.

@@ -206,7 +206,8 @@ void LeerLineas(const settings::ProfileFile& ini, std::size_t cuantas, std::vect
     ini.RecorrerClaves(kLineas, [&](std::string_view clave, std::string_view valor) {
         const auto campo = CampoDeClave(clave, cuantas);
         if (!campo) return;
-        const auto [que, n] = *campo;
+        const Campo que = campo->first;
+        const std::size_t n = campo->second;
         const auto bit = static_cast<unsigned char>(1u << static_cast<unsigned>(que));
         if (leidos[n - 1] & bit) return;
         leidos[n - 1] |= bit;

@@ -339,9 +339,10 @@ Lectura LeerImportacion(
     d.unidades.unidadName = admon("NOMBREUNIDAD");
 
     if (*cuenta > 0) LeerLineas(ini, static_cast<std::size_t>(*cuenta), d.lineas, r.numeros);
-    // The file's order of keys does not matter; the lines' does.
+    // In the lines' order, whatever the order of the keys in the file; the line count first.
+    const auto orden = [](const facturae::Problema& p) { return p.linea == facturae::kSinLinea ? 0 : p.linea + 1; };
     std::stable_sort(r.numeros.begin(), r.numeros.end(),
-        [](const facturae::Problema& a, const facturae::Problema& b) { return a.linea + 1 < b.linea + 1; });
+        [&orden](const facturae::Problema& a, const facturae::Problema& b) { return orden(a) < orden(b); });
     r.datos = std::move(d);
     return r;
 }

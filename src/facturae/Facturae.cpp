@@ -1,8 +1,8 @@
 #include "facturae/Facturae.h"
 
+#include "base/ArchivoAtomico.h"
 #include "facturae/EscritorXml.h"
 #include "facturae/FormatosTexto.h"
-#include "invoice/ArchivoAtomico.h"
 #include "invoice/Conversiones.h"
 #include "invoice/Redondeo.h"
 
@@ -40,7 +40,7 @@ private:
 class SalidaArchivo : public Salida
 {
 public:
-    explicit SalidaArchivo(invoice::ArchivoAtomico& archivo)
+    explicit SalidaArchivo(base::ArchivoAtomico& archivo)
         : m_archivo(archivo)
     { }
     void Escribir(std::string_view texto) override
@@ -49,7 +49,7 @@ public:
     }
 
 private:
-    invoice::ArchivoAtomico& m_archivo;
+    base::ArchivoAtomico& m_archivo;
 };
 
 class Documento
@@ -371,7 +371,7 @@ bool GuardarFacturae(const Invoice& factura, const std::filesystem::path& destin
         error = e.what();
         return false;
     }
-    invoice::ArchivoAtomico archivo(destino);
+    base::ArchivoAtomico archivo(destino);
     if (!archivo.Abrir(error)) return false;
     SalidaArchivo salida(archivo);
     Documento(factura, tasa, salida).Escribir();

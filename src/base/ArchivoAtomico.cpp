@@ -1,4 +1,4 @@
-#include "invoice/ArchivoAtomico.h"
+#include "base/ArchivoAtomico.h"
 
 #include <cerrno>
 #include <cstring>
@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace invoice {
+namespace base {
 
 namespace {
 
@@ -126,4 +126,4 @@ bool SaveAtomically(const std::filesystem::path& destino, std::string_view conte
     return archivo.Confirmar(error);
 }
 
-} // namespace invoice
+} // namespace base

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace invoice {
+namespace base {
 
 class ArchivoAtomico
 {
@@ -36,4 +36,4 @@ private:
 
 bool SaveAtomically(const std::filesystem::path& destino, std::string_view contenido, std::string& error);
 
-} // namespace invoice
+} // namespace base

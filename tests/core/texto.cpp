@@ -56,9 +56,7 @@ TEST(Utf8, LargoYCorteCuentanCaracteres)
         {"año€😀x", 6, 4, "año€"},
         {"año€😀x", 6, 5, "año€😀"},
         {"€€", 2, 2, "€€"}, // six bytes, two characters: nothing cut
-        {"\xFF\xFE"
-         "a",
-            3, 1, "\xFF"}, // a broken byte counts as one character
+        {"\xFF\xFE!", 3, 1, "\xFF"}, // a broken byte counts as one character
         {"", 0, 0, ""},
     };
     for (const Caso& c : casos) {
@@ -112,10 +110,7 @@ TEST(Utf8, SoloSecuenciasBienFormadas)
 TEST(Utf8, SaneadoCambiaCadaByteRotoPorFffd)
 {
     EXPECT_EQ(base::Utf8Saneado("Peña"), "Peña");
-    EXPECT_EQ(base::Utf8Saneado("a\xFF"
-                                "b\xE2\x82"),
-        "a\xEF\xBF\xBD"
-        "b\xEF\xBF\xBD\xEF\xBF\xBD");
+    EXPECT_EQ(base::Utf8Saneado("<\xFF>\xE2\x82"), "<\xEF\xBF\xBD>\xEF\xBF\xBD\xEF\xBF\xBD");
     std::string s;
     for (const char32_t cp : {U'a', U'ñ', U'€', U'😀'})
         base::AnadirUtf8(s, cp);

@@ -1,6 +1,9 @@
 #pragma once
-// Files replaced atomically: the new text goes to a temporary file beside the destination, is flushed to
-// disk and renamed over it, so a crash or a full disk never leaves half a file.
+// Output files that are never harmed. A regular file (or one not there yet) is replaced atomically: the new
+// text goes to a temporary file beside it, is flushed to disk and renamed over it, keeping the old file's
+// permissions, and the folder is flushed too; so a crash or a full disk never leaves half a file. A symbolic
+// link is followed and its target replaced, the link staying a link. A FIFO or a device (/dev/null, a
+// terminal) cannot be renamed over and is written through directly, as is the standard output.
 
 #include <cstdio>
 #include <filesystem>
@@ -12,20 +15,41 @@ namespace base {
 class ArchivoAtomico
 {
 public:
+    struct SalidaEstandar
+    {
+    };
+
     explicit ArchivoAtomico(std::filesystem::path destino);
+    explicit ArchivoAtomico(SalidaEstandar);
     ~ArchivoAtomico(); // an uncommitted temporary file is removed
     ArchivoAtomico(const ArchivoAtomico&) = delete;
     ArchivoAtomico& operator=(const ArchivoAtomico&) = delete;
 
-    // False (with the system's text in `error`) when the temporary file cannot be created.
+    // False, with the Spanish message in `error`, when the destination cannot be written.
     bool Abrir(std::string& error);
     void Escribir(std::string_view texto);
-    // Flushes, syncs and renames; on any failure the destination is left as it was.
+    // Flushes, syncs and renames; on any failure the destination is left as it was (a device or a FIFO may
+    // have taken part of the text).
     bool Confirmar(std::string& error);
 
 private:
-    std::filesystem::path m_destino;
+    enum class Modo { Reemplazar, Directo, Estandar };
+
+    // The system's part of Abrir and Confirmar; false with the error number in `codigo`.
+    bool AbrirSistema(int& codigo);
+    bool ConfirmarSistema(int& codigo);
+    void Descartar();
+    std::string Mensaje(int codigo) const;
+
+    std::filesystem::path m_destino; // as given: messages name it
+    std::filesystem::path m_final; // the file written: the target of a link
     std::filesystem::path m_temporal;
+    Modo m_modo = Modo::Reemplazar;
+    bool m_existia = false;
+    // Of the replaced file.
+    unsigned m_permisos = 0;
+    unsigned m_dueno = 0;
+    unsigned m_grupo = 0;
     std::FILE* m_fichero = nullptr;
     // Holds a lock on the temporary file until it is renamed: a temporary file nobody holds locked was left
     // by a save that died, and the next save beside it removes it.

@@ -34,10 +34,12 @@ FormatoFecha Componer(const std::string& partes, char separador)
     return f;
 }
 
+#ifndef _WIN32
 bool EsLocaleC(std::string_view nombre)
 {
     return nombre == "C" || nombre == "POSIX" || nombre.starts_with("C.");
 }
+#endif
 
 } // namespace
 

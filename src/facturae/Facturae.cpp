@@ -364,6 +364,12 @@ std::string ConstruirFacturae(const Invoice& factura)
 
 bool GuardarFacturae(const Invoice& factura, const std::filesystem::path& destino, std::string& error)
 {
+    base::ArchivoAtomico archivo(destino);
+    return GuardarFacturae(factura, archivo, error);
+}
+
+bool GuardarFacturae(const Invoice& factura, base::ArchivoAtomico& archivo, std::string& error)
+{
     double tasa = 0;
     try {
         tasa = TasaRetencion(factura);
@@ -371,7 +377,6 @@ bool GuardarFacturae(const Invoice& factura, const std::filesystem::path& destin
         error = e.what();
         return false;
     }
-    base::ArchivoAtomico archivo(destino);
     if (!archivo.Abrir(error)) return false;
     SalidaArchivo salida(archivo);
     Documento(factura, tasa, salida).Escribir();

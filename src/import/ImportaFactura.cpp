@@ -1,6 +1,8 @@
 #include "import/ImportaFactura.h"
 
 #include "banking/Banking.h"
+#include "base/ArchivoAtomico.h"
+#include "base/Errores.h"
 #include "base/Texto.h"
 #include "facturae/Facturae.h"
 #include "invoice/Totales.h"
@@ -236,6 +238,10 @@ Lectura LeerImportacion(
 {
     Lectura r;
     const settings::ProfileFile ini(ruta);
+    if (const int motivo = ini.ErrorLectura()) {
+        r.error = base::NoSePuedeLeer(ruta, motivo);
+        return r;
+    }
     if (ini.Truncado()) {
         r.error = "El fichero de importación es demasiado grande; el máximo es "
             + std::to_string(settings::ProfileFile::kMaxBytes >> 20) + " MB.";
@@ -339,6 +345,12 @@ std::optional<invoice::Invoice> FacturaImportada(const std::filesystem::path& ca
 }
 
 bool GenerarDocumento(const invoice::Invoice& factura, const std::filesystem::path& destino, std::string& error)
+{
+    base::ArchivoAtomico archivo(destino);
+    return GenerarDocumento(factura, archivo, error);
+}
+
+bool GenerarDocumento(const invoice::Invoice& factura, base::ArchivoAtomico& destino, std::string& error)
 {
     if (factura.cuenta.entidad.empty()) {
         error = kMensajeDatosBancarios;

@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+namespace base {
+class ArchivoAtomico;
+}
+
 namespace importacion {
 
 inline constexpr const char* kCarpetaImporta = "Importa";
@@ -53,9 +57,9 @@ struct Lectura
     std::string error; // Spanish message for the user when there are no data
 };
 
-// Reads and checks the whole file. Refused: a FECHA or a non-empty VENCIMIENTO that is not a date, a line
-// count above kMaxLineas, a file larger than the INI reader's cap. A missing file reads as empty (and so
-// fails on FECHA).
+// Reads and checks the whole file. Refused: a file that is missing or cannot be read ("No se puede leer
+// 'F.ini': no existe"), a FECHA or a non-empty VENCIMIENTO that is not a date, a line count above kMaxLineas,
+// a file larger than the INI reader's cap.
 Lectura LeerImportacion(
     const std::filesystem::path& ruta, const invoice::FormatoFecha& formato, const invoice::Fecha& hoy);
 
@@ -89,5 +93,7 @@ std::optional<invoice::Invoice> FacturaImportada(const std::filesystem::path& ca
 // The generate button's checks and save: an empty bank entity refuses with kMensajeDatosBancarios and writes
 // nothing; otherwise the document is written to `destino`. False with the message in `error`.
 bool GenerarDocumento(const invoice::Invoice& factura, const std::filesystem::path& destino, std::string& error);
+// The same into an output not yet opened, such as the standard output.
+bool GenerarDocumento(const invoice::Invoice& factura, base::ArchivoAtomico& destino, std::string& error);
 
 } // namespace importacion

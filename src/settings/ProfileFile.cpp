@@ -1,6 +1,7 @@
 #include "settings/ProfileFile.h"
 
 #include "base/ArchivoAtomico.h"
+#include "base/Errores.h"
 #include "base/Texto.h"
 #include "settings/Codificacion.h"
 
@@ -8,7 +9,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 #include <system_error>
 #include <unordered_map>
@@ -236,15 +236,38 @@ long long NumeroInicial(std::string_view s)
     return negativo ? -n : n;
 }
 
-// False when there is no file to read. `fallo` is the error of a file that is there but cannot be read:
-// saving over it would destroy what could not be read.
-bool LeerBytes(const std::filesystem::path& ruta, std::string& bytes, bool& truncado, int& fallo)
+// Why a path that is no regular file cannot be read, for base::MotivoError.
+int SinFichero(const std::filesystem::file_status& estado, const std::error_code& ec)
+{
+    switch (estado.type()) {
+    case std::filesystem::file_type::not_found:
+        return ENOENT;
+    case std::filesystem::file_type::directory:
+        return EISDIR;
+    case std::filesystem::file_type::none:
+    case std::filesystem::file_type::unknown: {
+        const std::error_condition condicion = ec.default_error_condition();
+        return condicion.category() == std::generic_category() && condicion.value() ? condicion.value() : EIO;
+    }
+    default:
+        // A FIFO or a device could block or never end.
+        return base::kNoEsFichero;
+    }
+}
+
+// False when there is no file to read, with the reason in `motivo`. `fallo` is the error of a file that is
+// there but cannot be read: saving over it would destroy what could not be read.
+bool LeerBytes(const std::filesystem::path& ruta, std::string& bytes, bool& truncado, int& fallo, int& motivo)
 {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(ruta, ec)) return false;
+    const std::filesystem::file_status estado = std::filesystem::status(ruta, ec);
+    if (!std::filesystem::is_regular_file(estado)) {
+        motivo = SinFichero(estado, ec);
+        return false;
+    }
     std::FILE* f = std::fopen(ruta.c_str(), "rb");
     if (!f) {
-        fallo = errno;
+        fallo = motivo = errno;
         return false;
     }
     const auto tamano = std::filesystem::file_size(ruta, ec);
@@ -257,7 +280,7 @@ bool LeerBytes(const std::filesystem::path& ruta, std::string& bytes, bool& trun
         if (n == 0) break;
         bytes.append(trozo, n);
     }
-    if (std::ferror(f)) fallo = errno ? errno : EIO;
+    if (std::ferror(f)) fallo = motivo = errno ? errno : EIO;
     char c;
     truncado = bytes.size() == ProfileFile::kMaxBytes && std::fread(&c, 1, 1, f) == 1;
     std::fclose(f);
@@ -273,6 +296,7 @@ struct ProfileFile::Datos
     bool truncado = false;
     bool cambios = false;
     int fallo = 0; // errno of a file that exists but could not be read
+    int errorLectura = 0; // why nothing was read
     TextoFichero fichero;
     std::string& texto = fichero.texto; // UTF-8
     std::string finLinea = "\r\n";
@@ -367,7 +391,7 @@ ProfileFile::ProfileFile(std::filesystem::path ruta)
 {
     d->ruta = std::move(ruta);
     std::string bytes;
-    d->existe = LeerBytes(d->ruta, bytes, d->truncado, d->fallo);
+    d->existe = LeerBytes(d->ruta, bytes, d->truncado, d->fallo, d->errorLectura);
     if (d->fallo) bytes.clear();
     d->fichero = Decodificar(std::move(bytes));
     // New lines take the file's own line end.
@@ -383,6 +407,11 @@ ProfileFile& ProfileFile::operator=(ProfileFile&&) noexcept = default;
 bool ProfileFile::Existe() const
 {
     return d->existe;
+}
+
+int ProfileFile::ErrorLectura() const
+{
+    return d->errorLectura;
 }
 
 bool ProfileFile::Truncado() const
@@ -475,13 +504,14 @@ bool ProfileFile::Guardar(std::string& error)
     if (!d->cambios) return true;
     // Writing back only the part that was read would lose the rest of the file.
     if (d->truncado || d->fallo) {
-        error = std::strerror(d->fallo ? d->fallo : EFBIG);
+        error = base::NoSePuedeEscribir(d->ruta, d->fallo ? d->fallo : EFBIG);
         return false;
     }
     const BytesFichero bytes = Codificar(d->fichero);
     if (!base::SaveAtomically(d->ruta, bytes.bytes, error)) return false;
     d->fichero.codificacion = bytes.codificacion;
     d->existe = true;
+    d->errorLectura = 0;
     d->cambios = false;
     return true;
 }

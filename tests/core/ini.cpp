@@ -6,7 +6,6 @@
 
 #include <csignal>
 #include <cstdint>
-#include <cstring>
 #include <iterator>
 #include <limits>
 #include <optional>
@@ -293,7 +292,7 @@ TEST(ProfileFileCodificacion, Utf8ConYSinMarcaSeConserva)
     }
 }
 
-TEST(ProfileFileGuardar, CarpetaInexistenteDaElErrorDelSistema)
+TEST(ProfileFileGuardar, CarpetaInexistenteLoDiceEnCastellano)
 {
     TempDir dir;
     ProfileFile ini(dir / "falta" / "a.ini");
@@ -301,7 +300,7 @@ TEST(ProfileFileGuardar, CarpetaInexistenteDaElErrorDelSistema)
     ini.Escribir("S", "k", "v");
     std::string error;
     EXPECT_FALSE(ini.Guardar(error));
-    EXPECT_EQ(error, std::strerror(ENOENT));
+    EXPECT_EQ(error, "No se puede escribir '" + (dir / "falta" / "a.ini").string() + "': no existe la carpeta");
     EXPECT_FALSE(dir.Existe("falta"));
 }
 
@@ -325,7 +324,7 @@ TEST(ProfileFileGuardar, DiscoLlenoDejaElFicheroComoEstaba)
     std::signal(SIGXFSZ, senal);
 
     EXPECT_FALSE(guardado);
-    EXPECT_EQ(error, std::strerror(EFBIG));
+    EXPECT_EQ(error, "No se puede escribir '" + (dir / "a.ini").string() + "': el fichero es demasiado grande");
     EXPECT_EQ(dir.Leer("a.ini"), antes);
     const auto ficheros
         = std::distance(std::filesystem::directory_iterator(dir.Ruta()), std::filesystem::directory_iterator());
@@ -381,7 +380,7 @@ TEST(ProfileFileEntradaMala, FicheroEnormeSeLeeHastaElTopeYNoSeGuarda)
     ini.Escribir("S", "a", "2");
     std::string error;
     EXPECT_FALSE(ini.Guardar(error));
-    EXPECT_EQ(error, std::strerror(EFBIG));
+    EXPECT_EQ(error, "No se puede escribir '" + ruta.string() + "': el fichero es demasiado grande");
     EXPECT_EQ(std::filesystem::file_size(ruta), 100u << 20);
     EXPECT_EQ(ProfileFile(ruta).LeerTexto("S", "a"), "1");
 }

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 using invoice::TipoPersona;
 
 namespace {
@@ -149,7 +147,7 @@ TEST(Registro, SinFicheroTodoVacioYGuardarEnCarpetaInexistenteFalla)
     EXPECT_EQ(settings::LeerAutoFirma(dir.Ruta()).rutaPrograma, "");
     std::string error;
     EXPECT_FALSE(settings::GuardarAutoFirma(dir / "falta", {}, error));
-    EXPECT_EQ(error, std::strerror(ENOENT));
+    EXPECT_EQ(error, "No se puede escribir '" + (dir / "falta" / "Registro.Ini").string() + "': no existe la carpeta");
 }
 
 } // namespace

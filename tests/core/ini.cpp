@@ -33,12 +33,13 @@ void ComprobarLecturas(const ProfileFile& ini, const std::vector<Lectura>& casos
     }
 }
 
-std::string Utf16(std::u16string_view texto)
+std::string Utf16(std::u16string_view texto, bool granEndian = false)
 {
-    std::string bytes = "\xFF\xFE";
+    std::string bytes = granEndian ? "\xFE\xFF" : "\xFF\xFE";
     for (const char16_t u : texto) {
-        bytes += static_cast<char>(u & 0xFF);
-        bytes += static_cast<char>(u >> 8);
+        const char bajo = static_cast<char>(u & 0xFF), alto = static_cast<char>(u >> 8);
+        bytes += granEndian ? alto : bajo;
+        bytes += granEndian ? bajo : alto;
     }
     return bytes;
 }
@@ -235,17 +236,23 @@ TEST(ProfileFileCodificacion, Windows1252SeReescribeIgualSalvoElValor)
 
 TEST(ProfileFileCodificacion, Utf16SigueSiendoUtf16ConSusBytesRaros)
 {
-    TempDir dir;
-    // A lone surrogate and a last odd byte are not text, but they are the user's bytes.
-    const std::string cola = Utf16(u"x=\xD800\r\n").substr(2) + "!";
-    ProfileFile ini(dir.Escribir("u.ini", Utf16(u"[Datos]\r\nNombre=Peña\r\nCiudad=Vigo\r\n") + cola));
-    EXPECT_EQ(ini.LeerTexto("DATOS", "Nombre"),
-        "Pe\xC3\xB1"
-        "a");
-    ini.Escribir("Datos", "Ciudad", "Lugo");
-    std::string error;
-    ASSERT_TRUE(ini.Guardar(error)) << error;
-    EXPECT_EQ(dir.Leer("u.ini"), Utf16(u"[Datos]\r\nNombre=Peña\r\nCiudad=Lugo\r\n") + cola);
+    // Big-endian with its mark reads like little-endian, and stays big-endian.
+    for (const bool granEndian : {false, true}) {
+        SCOPED_TRACE(granEndian ? "UTF-16BE" : "UTF-16LE");
+        TempDir dir;
+        // A lone surrogate and a last odd byte are not text, but they are the user's bytes.
+        const std::string cola = Utf16(u"x=\xD800\r\n", granEndian).substr(2) + "!";
+        ProfileFile ini(
+            dir.Escribir("u.ini", Utf16(u"[Datos]\r\nNombre=Peña\r\nCiudad=Vigo \U0001F600\r\n", granEndian) + cola));
+        EXPECT_EQ(ini.LeerTexto("DATOS", "Nombre"),
+            "Pe\xC3\xB1"
+            "a");
+        EXPECT_EQ(ini.LeerTexto("Datos", "Ciudad"), "Vigo 😀");
+        ini.Escribir("Datos", "Ciudad", "Lugo");
+        std::string error;
+        ASSERT_TRUE(ini.Guardar(error)) << error;
+        EXPECT_EQ(dir.Leer("u.ini"), Utf16(u"[Datos]\r\nNombre=Peña\r\nCiudad=Lugo\r\n", granEndian) + cola);
+    }
 }
 
 TEST(ProfileFileCodificacion, CaracterFueraDe1252PasaElFicheroAUtf16)

@@ -1,6 +1,7 @@
 // Import files of arbitrary bytes: the reader answers with data or a message, never crashes; accepted data
 // are applied to a fresh invoice and its document is built in memory, and that document is well-formed XML.
 
+#include "CarpetaFuzz.h"
 #include "facturae/Facturae.h"
 #include "import/ImportaFactura.h"
 #include "invoice/Memoria.h"
@@ -18,14 +19,11 @@
 
 namespace {
 
-std::filesystem::path Carpeta()
+const std::filesystem::path& Carpeta()
 {
-    static const std::filesystem::path carpeta = [] {
-        std::string plantilla = (std::filesystem::temp_directory_path() / "fuzz-importa-XXXXXX").string();
-        if (!mkdtemp(plantilla.data())) std::abort();
-        return std::filesystem::path(plantilla);
-    }();
-    return carpeta;
+    // Static, so that it is removed when the fuzzer exits.
+    static const CarpetaFuzz carpeta("fuzz-importa");
+    return carpeta.Ruta();
 }
 
 void Fallo(const char* que)

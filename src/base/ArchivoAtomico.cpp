@@ -3,6 +3,7 @@
 #include "base/Errores.h"
 
 #include <cerrno>
+#include <system_error>
 
 namespace base {
 
@@ -52,12 +53,44 @@ bool ArchivoAtomico::Confirmar(std::string& error)
         codigo = m_errno;
     } else if (std::fflush(m_fichero) != 0) {
         codigo = errno;
-    } else if (ConfirmarSistema(codigo)) {
+    } else if (Terminar(codigo)) {
         return true;
     }
     Descartar();
     error = Mensaje(codigo ? codigo : EIO);
     return false;
+}
+
+bool ArchivoAtomico::Terminar(int& codigo)
+{
+    // A device, a FIFO or the standard output has nothing to sync or rename; /dev/null refuses fsync.
+    const bool reemplazar = m_modo == Modo::Reemplazar;
+    if (reemplazar && !SincronizarSistema(codigo)) return false;
+    const int cerrado = std::fclose(m_fichero);
+    m_fichero = nullptr;
+    if (cerrado != 0) {
+        codigo = errno;
+        return false;
+    }
+    if (!reemplazar) return true;
+    if (!RenombrarSistema(codigo)) return false;
+    m_temporal.clear();
+    Descartar();
+    return true;
+}
+
+void ArchivoAtomico::Descartar()
+{
+    if (m_fichero) {
+        std::fclose(m_fichero);
+        m_fichero = nullptr;
+    }
+    if (!m_temporal.empty()) {
+        std::error_code ec;
+        std::filesystem::remove(m_temporal, ec);
+        m_temporal.clear();
+    }
+    SoltarCerrojo();
 }
 
 bool SaveAtomically(const std::filesystem::path& destino, std::string_view contenido, std::string& error)

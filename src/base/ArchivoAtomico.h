@@ -35,10 +35,18 @@ public:
 private:
     enum class Modo { Reemplazar, Directo, Estandar };
 
-    // The system's part of Abrir and Confirmar; false with the error number in `codigo`.
+    // The system's part, each false with the error number in `codigo`: opening the destination or a temporary
+    // file beside it, flushing the temporary file to disk, and putting it in place of the destination.
     bool AbrirSistema(int& codigo);
-    bool ConfirmarSistema(int& codigo);
+    bool SincronizarSistema(int& codigo);
+    bool RenombrarSistema(int& codigo);
+    // Closes what is open and removes an uncommitted temporary file.
     void Descartar();
+    void SoltarCerrojo();
+#ifdef _WIN32
+    void* AbrirManejador(int& codigo); // a HANDLE
+#endif
+    bool Terminar(int& codigo);
     std::string Mensaje(int codigo) const;
 
     std::filesystem::path m_destino; // as given: messages name it

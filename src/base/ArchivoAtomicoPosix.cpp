@@ -163,46 +163,27 @@ bool ArchivoAtomico::AbrirSistema(int& codigo)
     return true;
 }
 
-bool ArchivoAtomico::ConfirmarSistema(int& codigo)
+bool ArchivoAtomico::SincronizarSistema(int& codigo)
 {
-    // A device, a FIFO or the standard output has nothing to sync or rename; /dev/null refuses fsync.
-    const bool reemplazar = m_modo == Modo::Reemplazar;
-    if (reemplazar && ::fsync(::fileno(m_fichero)) != 0) {
-        codigo = errno;
-        return false;
-    }
-    const int cerrado = std::fclose(m_fichero);
-    m_fichero = nullptr;
-    if (cerrado != 0) {
-        codigo = errno;
-        return false;
-    }
-    if (!reemplazar) return true;
+    if (::fsync(::fileno(m_fichero)) == 0) return true;
+    codigo = errno;
+    return false;
+}
+
+bool ArchivoAtomico::RenombrarSistema(int& codigo)
+{
     if (std::rename(m_temporal.c_str(), m_final.c_str()) != 0) {
         codigo = errno;
         return false;
     }
-    m_temporal.clear();
     SincronizarCarpeta(Carpeta(m_final));
-    Descartar();
     return true;
 }
 
-void ArchivoAtomico::Descartar()
+void ArchivoAtomico::SoltarCerrojo()
 {
-    if (m_fichero) {
-        std::fclose(m_fichero);
-        m_fichero = nullptr;
-    }
-    if (!m_temporal.empty()) {
-        std::error_code ec;
-        std::filesystem::remove(m_temporal, ec);
-        m_temporal.clear();
-    }
-    if (m_cerrojo >= 0) {
-        ::close(m_cerrojo);
-        m_cerrojo = -1;
-    }
+    if (m_cerrojo >= 0) ::close(m_cerrojo);
+    m_cerrojo = -1;
 }
 
 } // namespace base

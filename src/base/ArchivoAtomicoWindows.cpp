@@ -96,23 +96,35 @@ std::wstring Sufijo(unsigned intento)
 
 bool ArchivoAtomico::AbrirSistema(int& codigo)
 {
-    HANDLE h = INVALID_HANDLE_VALUE;
+    int fd = -1;
     if (m_modo == Modo::Estandar) {
-        const int fd = ::_dup(::_fileno(stdout));
+        fd = ::_dup(::_fileno(stdout));
         if (fd < 0) {
             codigo = errno;
             return false;
         }
         ::_setmode(fd, _O_BINARY);
-        m_fichero = ::_fdopen(fd, "wb");
-        if (!m_fichero) {
+    } else {
+        const HANDLE h = AbrirManejador(codigo);
+        if (h == INVALID_HANDLE_VALUE) return false;
+        fd = ::_open_osfhandle(reinterpret_cast<std::intptr_t>(h), _O_BINARY | _O_WRONLY);
+        if (fd < 0) {
             codigo = errno;
-            ::_close(fd);
+            ::CloseHandle(h);
             return false;
         }
-        return true;
     }
+    m_fichero = ::_fdopen(fd, "wb");
+    if (!m_fichero) {
+        codigo = errno;
+        ::_close(fd);
+        return false;
+    }
+    return true;
+}
 
+HANDLE ArchivoAtomico::AbrirManejador(int& codigo)
+{
     // Opened without access only to learn what the path names: links are followed to their target.
     m_final = m_destino;
     const HANDLE sonda = ::CreateFileW(m_destino.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -121,7 +133,7 @@ bool ArchivoAtomico::AbrirSistema(int& codigo)
         const DWORD error = ::GetLastError();
         if (error != ERROR_FILE_NOT_FOUND) {
             codigo = Codigo(error);
-            return false;
+            return INVALID_HANDLE_VALUE;
         }
     } else {
         const DWORD tipo = ::GetFileType(sonda);
@@ -139,68 +151,49 @@ bool ArchivoAtomico::AbrirSistema(int& codigo)
         if (tipo != FILE_TYPE_DISK) {
             // A device (NUL, CON) or a pipe: nothing can be renamed over it, the text goes straight in.
             m_modo = Modo::Directo;
-        } else if (conInfo && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            const HANDLE h = ::CreateFileW(m_destino.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (h == INVALID_HANDLE_VALUE) codigo = UltimoCodigo();
+            return h;
+        }
+        if (conInfo && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
             codigo = EISDIR;
-            return false;
-        } else if (conInfo && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY)) {
+            return INVALID_HANDLE_VALUE;
+        }
+        if (conInfo && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY)) {
             // A read-only file stays as it is, as a direct write would leave it.
             codigo = EACCES;
-            return false;
-        } else {
-            m_existia = true;
-            if (largo > 0 && largo < destino.size()) m_final = std::filesystem::path(destino.substr(0, largo));
+            return INVALID_HANDLE_VALUE;
         }
+        m_existia = true;
+        if (largo > 0 && largo < destino.size()) m_final = std::filesystem::path(destino.substr(0, largo));
     }
 
-    if (m_modo == Modo::Directo) {
-        h = ::CreateFileW(m_final.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-            FILE_ATTRIBUTE_NORMAL, nullptr);
-    } else {
-        const std::filesystem::path carpeta = Carpeta(m_final);
-        const std::wstring nombre = m_final.filename().wstring();
-        QuitarHuerfanos(carpeta, nombre);
-        for (unsigned intento = 0; h == INVALID_HANDLE_VALUE && intento < 100; ++intento) {
-            m_temporal = carpeta / (L"." + nombre + L"." + Sufijo(intento));
-            // Deletion is not shared: QuitarHuerfanos of another save leaves this file alone while it is open.
-            h = ::CreateFileW(m_temporal.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                FILE_ATTRIBUTE_HIDDEN, nullptr);
-            if (h == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS) break;
-        }
-        if (h == INVALID_HANDLE_VALUE) m_temporal.clear();
+    const std::filesystem::path carpeta = Carpeta(m_final);
+    const std::wstring nombre = m_final.filename().wstring();
+    QuitarHuerfanos(carpeta, nombre);
+    for (unsigned intento = 0; intento < 100; ++intento) {
+        m_temporal = carpeta / (L"." + nombre + L"." + Sufijo(intento));
+        // Deletion is not shared: QuitarHuerfanos of another save leaves this file alone while it is open.
+        const HANDLE h = ::CreateFileW(
+            m_temporal.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
+        if (h != INVALID_HANDLE_VALUE) return h;
+        if (::GetLastError() != ERROR_FILE_EXISTS) break;
     }
-    if (h == INVALID_HANDLE_VALUE) {
-        codigo = UltimoCodigo();
-        return false;
-    }
-    const int fd = ::_open_osfhandle(reinterpret_cast<std::intptr_t>(h), _O_BINARY | _O_WRONLY);
-    if (fd < 0) {
-        codigo = errno;
-        ::CloseHandle(h);
-        return false;
-    }
-    m_fichero = ::_fdopen(fd, "wb");
-    if (!m_fichero) {
-        codigo = errno;
-        ::_close(fd);
-        return false;
-    }
-    return true;
+    codigo = UltimoCodigo();
+    m_temporal.clear();
+    return INVALID_HANDLE_VALUE;
 }
 
-bool ArchivoAtomico::ConfirmarSistema(int& codigo)
+bool ArchivoAtomico::SincronizarSistema(int& codigo)
 {
-    const bool reemplazar = m_modo == Modo::Reemplazar;
-    if (reemplazar && !::FlushFileBuffers(reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(m_fichero))))) {
-        codigo = UltimoCodigo();
-        return false;
-    }
-    const int cerrado = std::fclose(m_fichero);
-    m_fichero = nullptr;
-    if (cerrado != 0) {
-        codigo = errno;
-        return false;
-    }
-    if (!reemplazar) return true;
+    if (::FlushFileBuffers(reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(m_fichero))))) return true;
+    codigo = UltimoCodigo();
+    return false;
+}
+
+bool ArchivoAtomico::RenombrarSistema(int& codigo)
+{
     ::SetFileAttributesW(m_temporal.c_str(), FILE_ATTRIBUTE_NORMAL);
     // ReplaceFileW keeps the replaced file's attributes and permissions (its ACL); a new file is moved in place,
     // written through so that the rename reaches the disk before the save reports success.
@@ -208,24 +201,14 @@ bool ArchivoAtomico::ConfirmarSistema(int& codigo)
         ? ::ReplaceFileW(
             m_final.c_str(), m_temporal.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
         : ::MoveFileExW(m_temporal.c_str(), m_final.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    if (!hecho) {
-        codigo = UltimoCodigo();
-        return false;
-    }
-    m_temporal.clear();
-    return true;
+    if (hecho) return true;
+    codigo = UltimoCodigo();
+    return false;
 }
 
-void ArchivoAtomico::Descartar()
+void ArchivoAtomico::SoltarCerrojo()
 {
-    if (m_fichero) {
-        std::fclose(m_fichero);
-        m_fichero = nullptr;
-    }
-    if (!m_temporal.empty()) {
-        ::DeleteFileW(m_temporal.c_str());
-        m_temporal.clear();
-    }
+    // Windows needs no lock: an open temporary file cannot be deleted by another save.
 }
 
 } // namespace base

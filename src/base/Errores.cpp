@@ -57,6 +57,8 @@ std::string MotivoError(int codigo)
         return "el otro extremo se ha cerrado";
     case ENOMEM:
         return "no hay memoria suficiente";
+    case EBADF:
+        return "no está abierto";
     case EINVAL:
         return "el nombre o la operación no son válidos";
     default:

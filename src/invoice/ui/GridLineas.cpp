@@ -16,7 +16,6 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 
-
 namespace {
 
 using invoice::InvoiceLine;

@@ -95,7 +95,13 @@ protected:
         const std::vector<char*>& argv, const std::vector<char*>& envp, const std::string& out, const std::string& err)
     {
         constexpr uid_t kNadie = 65534;
+        // Everything readable for nobody whatever the umask; no write permission is added.
         fs::permissions(m_dir.Ruta(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+        for (const auto& e : fs::recursive_directory_iterator(m_dir.Ruta()))
+            if (!e.is_symlink())
+                fs::permissions(e.path(),
+                    e.is_directory() ? fs::perms::others_read | fs::perms::others_exec : fs::perms::others_read,
+                    fs::perm_options::add);
         Salida s;
         const pid_t pid = ::fork();
         if (pid == 0) {

@@ -2,6 +2,7 @@
 // are applied to a fresh invoice, checked, and its document is built in memory, and that document is
 // well-formed XML.
 
+#include "CarpetaFuzz.h"
 #include "facturae/Comprobacion.h"
 #include "facturae/Facturae.h"
 #include "import/ImportaFactura.h"
@@ -20,14 +21,11 @@
 
 namespace {
 
-std::filesystem::path Carpeta()
+const std::filesystem::path& Carpeta()
 {
-    static const std::filesystem::path carpeta = [] {
-        std::string plantilla = (std::filesystem::temp_directory_path() / "fuzz-importa-XXXXXX").string();
-        if (!mkdtemp(plantilla.data())) std::abort();
-        return std::filesystem::path(plantilla);
-    }();
-    return carpeta;
+    // Static, so that it is removed when the fuzzer exits.
+    static const CarpetaFuzz carpeta("fuzz-importa");
+    return carpeta.Ruta();
 }
 
 void Fallo(const char* que)

@@ -1,6 +1,7 @@
 // brasvel-cli: the document of an import file without the window, and the bank-account computations.
 
 #include "banking/Banking.h"
+#include "base/ArchivoAtomico.h"
 #include "import/ImportaFactura.h"
 #include "invoice/Conversiones.h"
 #include "invoice/Invoice.h"
@@ -20,9 +21,10 @@ constexpr const char* kUso = "Uso:\n"
                              "  brasvel-cli convert FICHERO_IMPORTACION [-o SALIDA] [--irpf 0|15|18|19]\n"
                              "      Genera la factura electrónica sin firmar de un fichero de importación, como\n"
                              "      \"Capturar Datos\" y \"Generar Factura\" en el programa. Por defecto la guarda\n"
-                             "      junto al fichero de importación con su nombre y la extensión .XML. Si la\n"
-                             "      factura no cumple el esquema o las reglas del portal, no escribe nada y\n"
-                             "      lista cada problema en la salida de errores.\n"
+                             "      junto al fichero de importación con su nombre y la extensión .XML; con\n"
+                             "      -o - la escribe en la salida estándar. Si la factura no cumple el esquema o\n"
+                             "      las reglas del portal, no escribe nada y lista cada problema en la salida de\n"
+                             "      errores.\n"
                              "  brasvel-cli iban CUENTA\n"
                              "      Escribe el IBAN de la cuenta (una línea vacía si no es válida).\n"
                              "  brasvel-cli dc ENTIDAD_Y_OFICINA CUENTA\n"
@@ -89,10 +91,13 @@ int Convertir(const std::vector<std::string_view>& args, const char* argv0)
     std::vector<facturae::Problema> problemas;
     const std::optional<invoice::Invoice> factura = importacion::FacturaImportada(
         CarpetaPrograma(argv0), *entrada, tasa, invoice::FormatoFechaRegional(), invoice::Hoy(), error, problemas);
-    if (factura
-        && importacion::GenerarDocumento(
-            *factura, salida ? *salida : importacion::RutaDocumento(*entrada), problemas, error))
-        return 0;
+    if (factura) {
+        // "-" is the standard output; a file of that name is "./-".
+        base::ArchivoAtomico destino = salida && salida->native() == "-"
+            ? base::ArchivoAtomico(base::ArchivoAtomico::SalidaEstandar {})
+            : base::ArchivoAtomico(salida ? *salida : importacion::RutaDocumento(*entrada));
+        if (importacion::GenerarDocumento(*factura, destino, problemas, error)) return 0;
+    }
     // Every problem at once, one a line, named as the import file names it.
     for (const facturae::Problema& p : problemas)
         std::cerr << importacion::TextoImportacion(p) << "\n";

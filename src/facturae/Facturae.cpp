@@ -1,8 +1,8 @@
 #include "facturae/Facturae.h"
 
+#include "base/ArchivoAtomico.h"
 #include "facturae/EscritorXml.h"
 #include "facturae/FormatosTexto.h"
-#include "invoice/ArchivoAtomico.h"
 #include "invoice/Centimos.h"
 #include "invoice/Conversiones.h"
 #include "invoice/Totales.h"
@@ -41,7 +41,7 @@ private:
 class SalidaArchivo : public Salida
 {
 public:
-    explicit SalidaArchivo(invoice::ArchivoAtomico& archivo)
+    explicit SalidaArchivo(base::ArchivoAtomico& archivo)
         : m_archivo(archivo)
     { }
     void Escribir(std::string_view texto) override
@@ -50,7 +50,7 @@ public:
     }
 
 private:
-    invoice::ArchivoAtomico& m_archivo;
+    base::ArchivoAtomico& m_archivo;
 };
 
 class Documento
@@ -362,6 +362,12 @@ std::string ConstruirFacturae(const Invoice& factura)
 
 bool GuardarFacturae(const Invoice& factura, const std::filesystem::path& destino, std::string& error)
 {
+    base::ArchivoAtomico archivo(destino);
+    return GuardarFacturae(factura, archivo, error);
+}
+
+bool GuardarFacturae(const Invoice& factura, base::ArchivoAtomico& archivo, std::string& error)
+{
     double tasa = 0;
     try {
         tasa = TasaRetencion(factura);
@@ -369,7 +375,6 @@ bool GuardarFacturae(const Invoice& factura, const std::filesystem::path& destin
         error = e.what();
         return false;
     }
-    invoice::ArchivoAtomico archivo(destino);
     if (!archivo.Abrir(error)) return false;
     SalidaArchivo salida(archivo);
     Documento(factura, tasa, salida).Escribir();

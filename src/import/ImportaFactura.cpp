@@ -1,6 +1,9 @@
 #include "import/ImportaFactura.h"
 
 #include "banking/Banking.h"
+#include "base/ArchivoAtomico.h"
+#include "base/Errores.h"
+#include "base/Texto.h"
 #include "facturae/Facturae.h"
 #include "invoice/Totales.h"
 #include "settings/PersonaIni.h"
@@ -64,29 +67,6 @@ void AplicarParte(
     if (conMail) destino.mail = origen.mail;
 }
 
-// Cut to a number of characters, never inside one (the INI layer hands over UTF-8).
-std::string CortarCaracteres(std::string texto, std::size_t maximo)
-{
-    std::size_t caracteres = 0;
-    for (std::size_t i = 0; i < texto.size(); ++i) {
-        if ((static_cast<unsigned char>(texto[i]) & 0xC0) == 0x80) continue;
-        if (++caracteres > maximo) {
-            texto.resize(i);
-            break;
-        }
-    }
-    return texto;
-}
-
-std::string_view Recortar(std::string_view t)
-{
-    while (!t.empty() && (t.front() == ' ' || t.front() == '\t'))
-        t.remove_prefix(1);
-    while (!t.empty() && (t.back() == ' ' || t.back() == '\t'))
-        t.remove_suffix(1);
-    return t;
-}
-
 // "2000000000" -> "2.000.000.000".
 std::string AgruparMiles(std::string_view digitos)
 {
@@ -121,12 +101,12 @@ std::optional<long long> LeerCuenta(
     const std::optional<long long> n = invoice::TextoAEntero(*valor);
     if (n) {
         if (*n <= kMaxLineas) return *n;
-        std::string_view t = Recortar(*valor);
+        std::string_view t = base::Recortar(*valor);
         if (t.front() == '+') t.remove_prefix(1);
         error = MensajeDemasiadasLineas(t);
         return std::nullopt;
     }
-    std::string_view t = Recortar(*valor);
+    std::string_view t = base::Recortar(*valor);
     if (!t.empty() && t.front() == '+') t.remove_prefix(1);
     const bool soloDigitos = !t.empty() && t.find_first_not_of("0123456789") == std::string_view::npos;
     if (!soloDigitos) {
@@ -221,7 +201,8 @@ void LeerLineas(const settings::ProfileFile& ini, std::size_t cuantas, std::vect
         };
         switch (que) {
         case Campo::Nombre:
-            l.nombre = CortarCaracteres(std::string(valor), kMaxDescripcion);
+            // The INI layer hands over UTF-8: the cut never splits a character.
+            l.nombre = base::CortarUtf8(valor, kMaxDescripcion);
             break;
         case Campo::Precio:
             l.precio = numero();
@@ -294,6 +275,10 @@ Lectura LeerImportacion(
 {
     Lectura r;
     const settings::ProfileFile ini(ruta);
+    if (const int motivo = ini.ErrorLectura()) {
+        r.error = base::NoSePuedeLeer(ruta, motivo);
+        return r;
+    }
     if (ini.Truncado()) {
         r.error = "El fichero de importación es demasiado grande; el máximo es "
             + std::to_string(settings::ProfileFile::kMaxBytes >> 20) + " MB.";
@@ -416,13 +401,20 @@ std::vector<facturae::Problema> ComprobarDocumento(const invoice::Invoice& factu
     return facturae::ComprobarFactura(factura);
 }
 
-bool GenerarDocumento(const invoice::Invoice& factura, const std::filesystem::path& destino,
+bool GenerarDocumento(const invoice::Invoice& factura, base::ArchivoAtomico& destino,
     std::vector<facturae::Problema>& problemas, std::string& error)
 {
     std::vector<facturae::Problema> propios = ComprobarDocumento(factura, error);
     problemas.insert(problemas.end(), std::make_move_iterator(propios.begin()), std::make_move_iterator(propios.end()));
     if (!error.empty() || !problemas.empty()) return false;
     return facturae::GuardarFacturae(factura, destino, error);
+}
+
+bool GenerarDocumento(const invoice::Invoice& factura, const std::filesystem::path& destino,
+    std::vector<facturae::Problema>& problemas, std::string& error)
+{
+    base::ArchivoAtomico archivo(destino);
+    return GenerarDocumento(factura, archivo, problemas, error);
 }
 
 namespace {

@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+namespace base {
+class ArchivoAtomico;
+}
+
 namespace importacion {
 
 inline constexpr const char* kCarpetaImporta = "Importa";
@@ -57,9 +61,9 @@ struct Lectura
     std::vector<facturae::Problema> numeros;
 };
 
-// Reads and checks the whole file. Refused: a FECHA or a non-empty VENCIMIENTO that is not a date, a line
-// count above kMaxLineas, a file larger than the INI reader's cap. A missing file reads as empty (and so
-// fails on FECHA).
+// Reads and checks the whole file. Refused: a file that is missing or cannot be read ("No se puede leer
+// 'F.ini': no existe"), a FECHA or a non-empty VENCIMIENTO that is not a date, a line count above kMaxLineas,
+// a file larger than the INI reader's cap.
 Lectura LeerImportacion(
     const std::filesystem::path& ruta, const invoice::FormatoFecha& formato, const invoice::Fecha& hoy);
 
@@ -99,6 +103,9 @@ std::vector<facturae::Problema> ComprobarDocumento(const invoice::Invoice& factu
 // with problems found before (an import's numbers); the check adds its own. Nothing is written, and an existing
 // file stays as it was, unless both `problemas` and `error` end empty; false then.
 bool GenerarDocumento(const invoice::Invoice& factura, const std::filesystem::path& destino,
+    std::vector<facturae::Problema>& problemas, std::string& error);
+// The same into an output not yet opened, such as the standard output.
+bool GenerarDocumento(const invoice::Invoice& factura, base::ArchivoAtomico& destino,
     std::vector<facturae::Problema>& problemas, std::string& error);
 
 // As the import file names the field, section and key: "[COMPRADOR] PROVINCIA: como máximo 20 caracteres;

@@ -3,7 +3,6 @@
 // box, starting the signer, opening a URL, today's date and the executable's folder. Windows receive an
 // Entorno in their constructor; tests pass a fake that records every call and answers it.
 
-#include "invoice/Invoice.h"
 #include "signing/Firma.h"
 
 #include <QDate>

@@ -9,9 +9,14 @@
 
 #include <cstdlib>
 #include <fcntl.h>
+#include <functional>
+#include <grp.h>
+#include <iterator>
 #include <spawn.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -50,7 +55,8 @@ protected:
     }
 
     // Runs the copy with the given arguments, in the temp folder, under a locale without regional settings.
-    Salida Ejecutar(const std::vector<std::string>& argumentos)
+    // `sinPrivilegios`: run as root, the copy runs as user nobody, so that permission bits hold for it.
+    Salida Ejecutar(const std::vector<std::string>& argumentos, bool sinPrivilegios = false)
     {
         std::vector<std::string> args {(m_dir / "bin" / "brasvel-cli").string()};
         args.insert(args.end(), argumentos.begin(), argumentos.end());
@@ -68,6 +74,7 @@ protected:
         envp.push_back(nullptr);
 
         const std::string out = (m_dir / "stdout").string(), err = (m_dir / "stderr").string();
+        if (sinPrivilegios && ::geteuid() == 0) return ComoNadie(argv, envp, out, err);
         posix_spawn_file_actions_t acciones;
         posix_spawn_file_actions_init(&acciones);
         posix_spawn_file_actions_addopen(&acciones, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -79,6 +86,35 @@ protected:
         if (r != 0) return s;
         int estado = 0;
         if (waitpid(pid, &estado, 0) == pid && WIFEXITED(estado)) s.codigo = WEXITSTATUS(estado);
+        s.out = m_dir.Leer("stdout");
+        s.err = m_dir.Leer("stderr");
+        return s;
+    }
+
+    Salida ComoNadie(
+        const std::vector<char*>& argv, const std::vector<char*>& envp, const std::string& out, const std::string& err)
+    {
+        constexpr uid_t kNadie = 65534;
+        // Everything readable for nobody whatever the umask; no write permission is added.
+        fs::permissions(m_dir.Ruta(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+        for (const auto& e : fs::recursive_directory_iterator(m_dir.Ruta()))
+            if (!e.is_symlink())
+                fs::permissions(e.path(),
+                    e.is_directory() ? fs::perms::others_read | fs::perms::others_exec : fs::perms::others_read,
+                    fs::perm_options::add);
+        Salida s;
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (o < 0 || e < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0 || ::setgroups(0, nullptr) != 0
+                || ::setgid(kNadie) != 0 || ::setuid(kNadie) != 0)
+                ::_exit(126);
+            ::execve(argv[0], argv.data(), envp.data());
+            ::_exit(127);
+        }
+        int estado = 0;
+        if (pid > 0 && waitpid(pid, &estado, 0) == pid && WIFEXITED(estado)) s.codigo = WEXITSTATUS(estado);
         s.out = m_dir.Leer("stdout");
         s.err = m_dir.Leer("stderr");
         return s;
@@ -248,6 +284,83 @@ TEST_F(Cli, ConvertRechazaLoQueElEsquemaOElPortalNoAdmiten)
             EXPECT_FALSE(m_dir.Existe("rechazo/F.XML"));
         EXPECT_EQ(std::distance(fs::directory_iterator(m_dir / "rechazo"), fs::directory_iterator()), existia ? 2 : 1);
     }
+}
+
+// Where -o points: a link is followed, a FIFO or a device is written through, "-" is the standard output; what
+// cannot be written or read is said in Spanish, naming the file, and nothing else is touched.
+TEST_F(Cli, SalidaSeaLoQueSea)
+{
+    const fs::path entrada = Importacion("completa.ini", "F.ini");
+    ASSERT_EQ(Ejecutar({"convert", entrada.string(), "-o", (m_dir / "referencia.XML").string()}).codigo, 0);
+    const std::string documento = m_dir.Leer("referencia.XML");
+    ASSERT_FALSE(documento.empty());
+    const auto junto = [&] { return fs::exists(m_dir / "facturas" / "F.XML"); };
+
+    m_dir.Escribir("guardadas/real.XML", "viejo");
+    fs::permissions(m_dir / "guardadas/real.XML", fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink("../guardadas/real.XML", m_dir / "facturas" / "enlace.XML");
+    ASSERT_EQ(::mkfifo((m_dir / "facturas" / "tuberia.XML").c_str(), 0600), 0);
+    // Opened first and without blocking, so that the program finds a reader; the document fits the buffer.
+    const int lector = ::open((m_dir / "facturas" / "tuberia.XML").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(lector, 0);
+    fs::create_directories(m_dir / "solo-lectura");
+    fs::permissions(m_dir / "solo-lectura",
+        fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec
+            | fs::perms::others_read | fs::perms::others_exec);
+
+    const std::string falta = (m_dir / "falta" / "F.XML").string();
+    const std::string soloLectura = (m_dir / "solo-lectura" / "F.XML").string();
+    const std::string sinImportacion = (m_dir / "facturas" / "nada.ini").string();
+    struct Caso
+    {
+        const char* nombre;
+        std::vector<std::string> args;
+        int codigo;
+        std::string out, err;
+        std::function<void()> despues;
+        bool sinPrivilegios = false; // root ignores permission bits; the program then runs as nobody
+    };
+    const Caso casos[] = {
+        {"enlace", {"-o", (m_dir / "facturas" / "enlace.XML").string()}, 0, "", "",
+            [&] {
+                EXPECT_EQ(fs::read_symlink(m_dir / "facturas" / "enlace.XML"), "../guardadas/real.XML");
+                EXPECT_EQ(m_dir.Leer("guardadas/real.XML"), documento);
+                EXPECT_EQ(fs::status(m_dir / "guardadas/real.XML").permissions(),
+                    fs::perms::owner_read | fs::perms::owner_write);
+                EXPECT_EQ(std::distance(fs::directory_iterator(m_dir / "guardadas"), fs::directory_iterator()), 1);
+            }},
+        {"FIFO", {"-o", (m_dir / "facturas" / "tuberia.XML").string()}, 0, "", "",
+            [&] {
+                EXPECT_TRUE(fs::is_fifo(m_dir / "facturas" / "tuberia.XML"));
+                std::string leido(documento.size() + 1, '\0');
+                const ssize_t n = ::read(lector, leido.data(), leido.size());
+                leido.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+                EXPECT_EQ(leido, documento);
+            }},
+        {"/dev/null", {"-o", "/dev/null"}, 0, "", "", [] { EXPECT_TRUE(fs::is_character_file("/dev/null")); }},
+        {"/dev/full", {"-o", "/dev/full"}, 1, "", "No se puede escribir '/dev/full': no queda espacio en el disco\n",
+            [] { EXPECT_TRUE(fs::is_character_file("/dev/full")); }},
+        {"salida estandar", {"-o", "-"}, 0, documento, "", [] {}},
+        {"carpeta que falta", {"-o", falta}, 1, "", "No se puede escribir '" + falta + "': no existe la carpeta\n",
+            [&] { EXPECT_FALSE(fs::exists(m_dir / "falta")); }},
+        {"carpeta de solo lectura", {"-o", soloLectura}, 1, "",
+            "No se puede escribir '" + soloLectura + "': permiso denegado\n",
+            [&] { EXPECT_TRUE(fs::is_empty(m_dir / "solo-lectura")); }, true},
+        {"importacion que falta", {}, 1, "", "No se puede leer '" + sinImportacion + "': no existe\n",
+            [&] { EXPECT_FALSE(fs::exists(m_dir / "facturas" / "nada.XML")); }},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        std::vector<std::string> args {"convert", c.args.empty() ? sinImportacion : entrada.string()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Salida s = Ejecutar(args, c.sinPrivilegios);
+        EXPECT_EQ(s.codigo, c.codigo);
+        EXPECT_EQ(s.out, c.out);
+        EXPECT_EQ(s.err, c.err);
+        c.despues();
+        EXPECT_FALSE(junto());
+    }
+    ::close(lector);
 }
 
 TEST_F(Cli, ErroresDeUso)

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -331,12 +332,22 @@ TEST(LeerImportacion, Rechazos)
     }
 }
 
-TEST(LeerImportacion, FicheroQueNoExisteFallaEnLaFecha)
+TEST(LeerImportacion, FicheroQueNoSePuedeLeerLoDice)
 {
     TempDir dir;
-    const importacion::Lectura l = importacion::LeerImportacion(dir / "no.ini", kDma, kHoy);
-    EXPECT_FALSE(l.datos.has_value());
-    EXPECT_EQ(l.error, "'' no es una fecha válida");
+    std::filesystem::create_directory(dir / "carpeta.ini");
+    ::mkfifo((dir / "tuberia.ini").c_str(), 0600); // never opened: reading it could wait for ever
+    const struct
+    {
+        const char* nombre;
+        const char* motivo;
+    } casos[] = {{"no.ini", "no existe"}, {"carpeta.ini", "es una carpeta"}, {"tuberia.ini", "no es un fichero"}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const importacion::Lectura l = importacion::LeerImportacion(dir / c.nombre, kDma, kHoy);
+        EXPECT_FALSE(l.datos.has_value());
+        EXPECT_EQ(l.error, "No se puede leer '" + (dir / c.nombre).string() + "': " + c.motivo);
+    }
 }
 
 TEST(LeerImportacion, FicherosDanadosDanUnDocumentoValidoOUnRechazo)

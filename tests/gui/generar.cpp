@@ -280,6 +280,7 @@ private Q_SLOTS:
         QCOMPARE(errores.size(), std::size_t {1});
         QCOMPARE(errores.at(0).titulo, u"Brasvel"_s);
         QVERIFY(!errores.at(0).texto.isEmpty());
+        QCOMPARE(errores.at(0).texto, u"No se puede escribir '"_s + falta + u"/F001.XML': no existe la carpeta"_s);
         QVERIFY(s.entorno.ordenes.empty());
         QVERIFY(QDir(s.carpeta.path()).entryList(QDir::Files).isEmpty());
     }

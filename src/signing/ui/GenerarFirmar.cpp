@@ -1,6 +1,8 @@
 #include "signing/ui/GenerarFirmar.h"
 
+#include "base/Texto.h"
 #include "facturae/Comprobacion.h"
+#include "facturae/Facturae.h"
 #include "import/ImportaFactura.h"
 #include "platform/Entorno.h"
 #include "signing/Firma.h"
@@ -60,7 +62,7 @@ void FirmarGenerada(QWidget* ventana, Entorno& entorno, const QString& entrada)
     const std::string ruta = entrada.toStdString();
     const std::string salida = RutaSalida(ruta);
     const settings::AutoFirmaSettings ajustes = settings::LeerAutoFirma(entorno.CarpetaPrograma());
-    if (Recortar(ajustes.rutaPrograma).empty()) return;
+    if (base::RecortarControles(ajustes.rutaPrograma).empty()) return;
     RunAutoFirma(ventana, entorno, ajustes, ruta, salida);
 }
 

@@ -40,7 +40,7 @@ std::size_t CaracteresEscritos(std::string_view texto)
     for (size_t i = 0; i < n;) {
         const unsigned char c = p[i];
         if (c >= 0x80) {
-            const size_t largo = LongitudValida(p + i, n - i);
+            const size_t largo = LongitudValida(texto, i);
             caracteres += largo > 0 ? 1 : 0;
             i += largo > 0 ? largo : 1;
             continue;

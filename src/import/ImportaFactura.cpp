@@ -110,7 +110,7 @@ std::optional<long long> LeerCuenta(
     if (!t.empty() && t.front() == '+') t.remove_prefix(1);
     const bool soloDigitos = !t.empty() && t.find_first_not_of("0123456789") == std::string_view::npos;
     if (!soloDigitos) {
-        if (!Recortar(*valor).empty())
+        if (!base::Recortar(*valor).empty())
             numeros.push_back({facturae::Campo::Lineas, facturae::kSinLinea, NoEsNumero(*valor, true)});
         return 1;
     }
@@ -195,7 +195,7 @@ void LeerLineas(const settings::ProfileFile& ini, std::size_t cuantas, std::vect
         // An empty number reads as 0; any other text that is no number is named too.
         const auto numero = [&] {
             const std::optional<double> leido = invoice::TextoANumero(valor);
-            if (!leido && !Recortar(valor).empty())
+            if (!leido && !base::Recortar(valor).empty())
                 numeros.push_back({CampoComprobacion(que), n - 1, NoEsNumero(valor, false)});
             return leido.value_or(0);
         };

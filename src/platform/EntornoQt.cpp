@@ -70,6 +70,16 @@ bool EntornoQt::Confirmar(QWidget* padre, const QString& texto)
     return Caja(padre, QMessageBox::Question, kTituloPrograma, texto, true) == QMessageBox::Ok;
 }
 
+bool EntornoQt::PreguntarSiNo(QWidget* padre, const QString& titulo, const QString& texto)
+{
+    QMessageBox caja(QMessageBox::Warning, titulo, texto, QMessageBox::Yes | QMessageBox::No, padre);
+    caja.button(QMessageBox::Yes)->setText(QStringLiteral("Sí"));
+    caja.button(QMessageBox::No)->setText(QStringLiteral("No"));
+    caja.setDefaultButton(QMessageBox::No);
+    caja.setEscapeButton(QMessageBox::No);
+    return caja.exec() == QMessageBox::Yes;
+}
+
 void EntornoQt::Avisar(QWidget* padre, const QString& titulo, const QString& texto)
 {
     Caja(padre, QMessageBox::Warning, titulo, texto, false);

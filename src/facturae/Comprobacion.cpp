@@ -544,19 +544,28 @@ void RecogerError(void* datos, xmlErrorPtr error)
     (*e->informar)(Problema {error->line > 0 ? error->line : 0, SinSaltoFinal(error->message)});
 }
 
-// Sends the thread's libxml2 errors to RecogerError while it lives.
+void Callar(void*, const char*, ...)
+{ }
+
+// Sends the thread's libxml2 errors to RecogerError while it lives. The library's notes on the generic channel
+// ("Unimplemented block" for an entity reference) are no finding about the document, which the structured
+// errors and the validity flag already judge, and they would only reach standard error.
 class ErroresDelHilo
 {
 public:
     explicit ErroresDelHilo(Errores* errores)
         : m_funcion(xmlStructuredError)
         , m_contexto(xmlStructuredErrorContext)
+        , m_generica(xmlGenericError)
+        , m_contextoGenerico(xmlGenericErrorContext)
     {
         xmlSetStructuredErrorFunc(errores, RecogerError);
+        xmlSetGenericErrorFunc(nullptr, Callar);
     }
     ~ErroresDelHilo()
     {
         xmlSetStructuredErrorFunc(m_contexto, m_funcion);
+        xmlSetGenericErrorFunc(m_contextoGenerico, m_generica);
     }
     ErroresDelHilo(const ErroresDelHilo&) = delete;
     ErroresDelHilo& operator=(const ErroresDelHilo&) = delete;
@@ -564,6 +573,8 @@ public:
 private:
     xmlStructuredErrorFunc m_funcion;
     void* m_contexto;
+    xmlGenericErrorFunc m_generica;
+    void* m_contextoGenerico;
 };
 
 void RecogerErrorEsquema(void* datos, xmlErrorPtr error)

@@ -366,6 +366,19 @@ TEST_F(Cli, CheckFicherosQueNoSePuedenLeer)
             + ": no se puede abrir: Is a directory\n");
 }
 
+// An entity that names a file is not read: substituted, its 40 characters would be too long an invoice number.
+TEST_F(Cli, CheckNoLeeLoQueElDocumentoNombra)
+{
+    m_dir.Escribir("secreto.txt", "SECRETO-0123456789-0123456789-012345678");
+    std::string texto = LeerDato("ajena_sencilla.xml");
+    texto = CambiarLinea(texto, 1, "?>", "?><!DOCTYPE fe:Facturae [<!ENTITY e SYSTEM \"secreto.txt\">]>");
+    texto = CambiarLinea(texto, 63, "<InvoiceNumber>12<", "<InvoiceNumber>&e;<");
+    const fs::path documento = m_dir.Escribir("F.xml", texto);
+    const Salida s = Ejecutar({"check", documento.string()});
+    EXPECT_EQ(s.codigo, 0) << s.out;
+    EXPECT_EQ(s.out + s.err, "");
+}
+
 // Without its schemas beside it, nothing passes as checked.
 TEST_F(Cli, CheckSinEsquemas)
 {

@@ -706,10 +706,11 @@ bool Comprobador::Comprobar(const std::filesystem::path& documento, const Inform
     // Freed after the reader, which still uses it while it is freed.
     std::unique_ptr<xmlSchemaValidCtxt, decltype(&xmlSchemaFreeValidCtxt)> validacion(
         xmlSchemaNewValidCtxt(m_esquema->esquema), &xmlSchemaFreeValidCtxt);
-    // No network and no entity substitution: what the document names is never fetched or read.
+    // No network and no entity substitution: what the document names is never fetched or read. The blanks
+    // between elements still reach the schema check but make no nodes, which the reader would build for nothing.
     std::unique_ptr<xmlTextReader, decltype(&xmlFreeTextReader)> lector(
         xmlReaderForIO(LeerDeFichero, nullptr, &fichero, documento.string().c_str(), nullptr,
-            XML_PARSE_NONET | XML_PARSE_BIG_LINES),
+            XML_PARSE_NONET | XML_PARSE_BIG_LINES | XML_PARSE_NOBLANKS),
         &xmlFreeTextReader);
     if (!lector || !validacion) {
         avisar({0, "no hay memoria para leerlo"});

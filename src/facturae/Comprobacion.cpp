@@ -44,8 +44,9 @@ constexpr int kMaxCifrasEnteras = 18;
 
 bool SumarEnteros(std::int64_t a, std::int64_t b, std::int64_t& r)
 {
-    // The lowest value is kept out so that every result can change sign.
-    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    // One below the largest on both sides, so that every result, and the opposite of every result with a
+    // fraction (whose euros move one down), can change sign again.
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max() - 1;
     if ((b > 0 && a > kMax - b) || (b < 0 && a < -kMax - b)) return false;
     r = a + b;
     return true;

@@ -289,6 +289,12 @@ const CasoCheck kDocumentosConProblemas[] = {
     {"total de la factura", "ajena_administracion.xml", {{147, "137.80", "137.90"}},
         ":147: InvoiceTotal es 137.90; TotalGrossAmountBeforeTaxes más TotalTaxOutputs menos TotalTaxesWithheld "
         "da 137.80\n"},
+    // Beyond what a double tells apart: the sums are exact.
+    {"importes enormes", "ajena_sencilla.xml",
+        {{101, "24.79", "9007199254740993.01"}, {102, "24.79", "9007199254740993.00"}},
+        ":102: GrossAmount es 9007199254740993.00; TotalCost menos descuentos más cargos de la línea da "
+        "9007199254740993.01\n"
+        ":87: TotalGrossAmount es 24.79; la suma de los GrossAmount de las líneas da 9007199254740993.00\n"},
     // Zeros after the second decimal are no decimals of their own.
     {"tres decimales en una linea", "ajena_administracion.xml", {{174, "19.95", "19.9500"}, {200, "8.93", "8.925"}},
         ":200: TotalAmount es 8.925: un importe de línea lleva como mucho dos decimales\n"},

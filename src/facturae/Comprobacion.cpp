@@ -391,9 +391,8 @@ private:
         case Tipo::ImporteCargo:
         case Tipo::TotalImpuestoLinea:
             if (l && l->decimales > 2)
-                Avisar(v.linea,
-                    std::string(m_nombreHoja) + " es " + v.texto
-                        + ": un importe de línea lleva como mucho dos decimales");
+                Avisar(
+                    v.linea, m_nombreHoja + " es " + v.texto + ": un importe de línea lleva como mucho dos decimales");
             break;
         default:
             break;
@@ -516,7 +515,7 @@ private:
 
     bool m_hoja = false;
     std::size_t m_profundidadHoja = 0;
-    std::string_view m_nombreHoja; // one of the literals compared in Hijo
+    std::string m_nombreHoja;
     std::string m_textoHoja;
     long m_lineaHoja = 0;
 };

@@ -77,6 +77,8 @@ bool EntornoQt::PreguntarSiNo(QWidget* padre, const QString& titulo, const QStri
     caja.button(QMessageBox::No)->setText(QStringLiteral("No"));
     caja.setDefaultButton(QMessageBox::No);
     caja.setEscapeButton(QMessageBox::No);
+    // The text may quote a document's contents, which are never read as markup.
+    caja.setTextFormat(Qt::PlainText);
     return caja.exec() == QMessageBox::Yes;
 }
 

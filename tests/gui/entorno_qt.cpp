@@ -60,14 +60,15 @@ private Q_SLOTS:
             visto = caja->windowTitle() + u'|' + caja->text() + u'|'
                 + QString::number(caja->icon() == QMessageBox::Warning) + u'|'
                 + QString::number(caja->defaultButton() == caja->button(QMessageBox::No)) + u'|'
-                + caja->button(QMessageBox::Yes)->text() + u'|' + caja->button(QMessageBox::No)->text();
+                + QString::number(caja->textFormat() == Qt::PlainText) + u'|' + caja->button(QMessageBox::Yes)->text()
+                + u'|' + caja->button(QMessageBox::No)->text();
             if (tecla == 0)
                 caja->button(QMessageBox::Yes)->click();
             else
                 QTest::keyClick(caja, Qt::Key(tecla));
         });
         QCOMPARE(EntornoQt().PreguntarSiNo(nullptr, u"Factura Electrónica"_s, u"¿Desea firmarlo?"_s), respuesta);
-        QCOMPARE(visto, u"Factura Electrónica|¿Desea firmarlo?|1|1|Sí|No"_s);
+        QCOMPARE(visto, u"Factura Electrónica|¿Desea firmarlo?|1|1|1|Sí|No"_s);
     }
 
     void ejecutarEsperaAlPrograma()

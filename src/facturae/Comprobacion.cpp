@@ -164,6 +164,7 @@ private:
 // What an element is, for the sums; everything the sums do not read is Otro.
 enum class Tipo : std::uint8_t {
     Otro,
+    Documento, // above the root
     Facturae,
     Invoices,
     Invoice,
@@ -200,6 +201,8 @@ enum class Tipo : std::uint8_t {
 Tipo Hijo(Tipo padre, std::string_view n)
 {
     switch (padre) {
+    case Tipo::Documento:
+        return n == "Facturae" ? Tipo::Facturae : Tipo::Otro;
     case Tipo::Facturae:
         return n == "Invoices" ? Tipo::Invoices : Tipo::Otro;
     case Tipo::Invoices:
@@ -281,6 +284,23 @@ bool EsHoja(Tipo t)
     }
 }
 
+// The element's name, for the messages about a line's amount.
+std::string_view NombreHoja(Tipo t)
+{
+    switch (t) {
+    case Tipo::CosteLinea:
+        return "TotalCost";
+    case Tipo::BrutoLinea:
+        return "GrossAmount";
+    case Tipo::ImporteDescuento:
+        return "DiscountAmount";
+    case Tipo::ImporteCargo:
+        return "ChargeAmount";
+    default:
+        return "TotalAmount";
+    }
+}
+
 // One amount of the document: its text as written, its value when it is an amount, its line.
 struct Valor
 {
@@ -303,29 +323,34 @@ public:
     void Nodo()
     {
         const int tipoNodo = xmlTextReaderNodeType(m_lector);
+        // Most text is no amount the sums read: it is passed over without asking for its depth.
+        const bool texto = tipoNodo == XML_READER_TYPE_TEXT || tipoNodo == XML_READER_TYPE_CDATA
+            || tipoNodo == XML_READER_TYPE_WHITESPACE || tipoNodo == XML_READER_TYPE_SIGNIFICANT_WHITESPACE;
+        if (texto && !m_hoja) return;
         const int profundidad = xmlTextReaderDepth(m_lector);
         if (profundidad < 0) return;
         const auto d = static_cast<std::size_t>(profundidad);
+        if (texto) {
+            if (d == m_profundidadHoja + 1) Texto();
+            return;
+        }
         switch (tipoNodo) {
         case XML_READER_TYPE_ELEMENT: {
-            const auto* nombre = reinterpret_cast<const char*>(xmlTextReaderConstLocalName(m_lector));
-            const std::string_view n = nombre ? nombre : "";
-            const Tipo t = d == 0 ? (n == "Facturae" ? Tipo::Facturae : Tipo::Otro)
-                                  : (d <= m_tipos.size() ? Hijo(m_tipos[d - 1], n) : Tipo::Otro);
+            // Below an element the sums do not read, nothing is read either: its name is not even looked at.
+            const Tipo padre = d == 0 ? Tipo::Documento : d <= m_tipos.size() ? m_tipos[d - 1] : Tipo::Otro;
+            Tipo t = Tipo::Otro;
+            if (padre != Tipo::Otro) {
+                const auto* nombre = reinterpret_cast<const char*>(xmlTextReaderConstLocalName(m_lector));
+                t = Hijo(padre, nombre ? nombre : "");
+            }
             m_tipos.resize(d + 1);
             m_tipos[d] = t;
-            Abrir(t, n, d);
+            Abrir(t, d);
             if (xmlTextReaderIsEmptyElement(m_lector)) Cerrar(d);
             break;
         }
         case XML_READER_TYPE_END_ELEMENT:
             Cerrar(d);
-            break;
-        case XML_READER_TYPE_TEXT:
-        case XML_READER_TYPE_CDATA:
-        case XML_READER_TYPE_WHITESPACE:
-        case XML_READER_TYPE_SIGNIFICANT_WHITESPACE:
-            if (m_hoja && d == m_profundidadHoja + 1) Texto();
             break;
         default:
             break;
@@ -335,14 +360,13 @@ public:
 private:
     static constexpr std::size_t kMaxTexto = 64; // longer is no amount; the text is not kept whole
 
-    void Abrir(Tipo t, std::string_view nombre, std::size_t d)
+    void Abrir(Tipo t, std::size_t d)
     {
         if (t == Tipo::Invoice) m_factura = {};
         if (t == Tipo::Linea) m_linea = {};
         if (EsHoja(t)) {
             m_hoja = true;
             m_profundidadHoja = d;
-            m_nombreHoja = nombre;
             m_textoHoja.clear();
             m_lineaHoja = 0;
         }
@@ -391,8 +415,9 @@ private:
         case Tipo::ImporteCargo:
         case Tipo::TotalImpuestoLinea:
             if (l && l->decimales > 2)
-                Avisar(
-                    v.linea, m_nombreHoja + " es " + v.texto + ": un importe de línea lleva como mucho dos decimales");
+                Avisar(v.linea,
+                    std::string(NombreHoja(t)) + " es " + v.texto
+                        + ": un importe de línea lleva como mucho dos decimales");
             break;
         default:
             break;
@@ -515,7 +540,6 @@ private:
 
     bool m_hoja = false;
     std::size_t m_profundidadHoja = 0;
-    std::string m_nombreHoja;
     std::string m_textoHoja;
     long m_lineaHoja = 0;
 };
@@ -696,11 +720,15 @@ bool Comprobador::Comprobar(const std::filesystem::path& documento, const Inform
         avisar({0, std::string("no se puede abrir: ") + std::strerror(EISDIR)});
         return false;
     }
+    // The parser asks for a few kilobytes at a time; one read of the disk serves many of them. Declared first,
+    // the buffer outlives the file that uses it.
+    std::vector<char> bufer(std::size_t {1} << 16);
     std::unique_ptr<std::FILE, decltype(&std::fclose)> abierto(std::fopen(documento.c_str(), "rb"), &std::fclose);
     if (!abierto) {
         avisar({0, std::string("no se puede abrir: ") + std::strerror(errno)});
         return false;
     }
+    std::setvbuf(abierto.get(), bufer.data(), _IOFBF, bufer.size());
     Fichero fichero {abierto.get()};
 
     // Freed after the reader, which still uses it while it is freed.

@@ -723,7 +723,11 @@ bool Comprobador::Comprobar(const std::filesystem::path& documento, const Inform
     // The parser asks for a few kilobytes at a time; one read of the disk serves many of them. Declared first,
     // the buffer outlives the file that uses it.
     std::vector<char> bufer(std::size_t {1} << 16);
+#ifdef _WIN32
+    std::unique_ptr<std::FILE, decltype(&std::fclose)> abierto(_wfopen(documento.c_str(), L"rb"), &std::fclose);
+#else
     std::unique_ptr<std::FILE, decltype(&std::fclose)> abierto(std::fopen(documento.c_str(), "rb"), &std::fclose);
+#endif
     if (!abierto) {
         avisar({0, std::string("no se puede abrir: ") + std::strerror(errno)});
         return false;

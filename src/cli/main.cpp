@@ -1,7 +1,9 @@
-// brasvel-cli: the document of an import file without the window, and the bank-account computations.
+// brasvel-cli: the document of an import file without the window, the check of any document, and the
+// bank-account computations.
 
 #include "banking/Banking.h"
 #include "base/ArchivoAtomico.h"
+#include "facturae/ComprobacionDocumento.h"
 #include "import/ImportaFactura.h"
 #include "invoice/Conversiones.h"
 #include "invoice/Invoice.h"
@@ -25,6 +27,11 @@ constexpr const char* kUso = "Uso:\n"
                              "      -o - la escribe en la salida estándar. Si la factura no cumple el esquema o\n"
                              "      las reglas del portal, no escribe nada y lista cada problema en la salida de\n"
                              "      errores.\n"
+                             "  brasvel-cli check FICHERO...\n"
+                             "      Comprueba documentos Facturae 3.2.1, de este programa o de otro, firmados o no:\n"
+                             "      el esquema y las sumas que comprueba el portal. Escribe cada problema en una\n"
+                             "      línea, FICHERO:LÍNEA: mensaje, y termina con 0 si no hay ninguno y 1 si los hay.\n"
+                             "      Los esquemas se buscan junto a brasvel-cli.\n"
                              "  brasvel-cli iban CUENTA\n"
                              "      Escribe el IBAN de la cuenta (una línea vacía si no es válida).\n"
                              "  brasvel-cli dc ENTIDAD_Y_OFICINA CUENTA\n"
@@ -105,6 +112,36 @@ int Convertir(const std::vector<std::string_view>& args, const char* argv0)
     return 1;
 }
 
+int Comprobar(const std::vector<std::string_view>& args, const char* argv0)
+{
+    std::vector<std::filesystem::path> ficheros;
+    bool opciones = true;
+    for (const std::string_view a : args) {
+        if (opciones && a == "--")
+            opciones = false;
+        else if (opciones && a.size() > 1 && a.front() == '-')
+            return ErrorDeUso(std::string("opción desconocida ") + std::string(a));
+        else if (a.empty())
+            return ErrorDeUso("un nombre de fichero vacío");
+        else
+            ficheros.emplace_back(a);
+    }
+    if (ficheros.empty()) return ErrorDeUso("falta el fichero que comprobar");
+
+    const facturae::Comprobador comprobador(CarpetaPrograma(argv0));
+    bool limpios = true;
+    for (const std::filesystem::path& f : ficheros) {
+        const std::string nombre = f.string();
+        limpios &= comprobador.Comprobar(f, [&](const facturae::ProblemaDocumento& p) {
+            std::cout << nombre << ':';
+            if (p.linea > 0) std::cout << p.linea << ':';
+            std::cout << ' ' << p.mensaje << '\n';
+        });
+    }
+    std::cout.flush();
+    return limpios ? 0 : 1;
+}
+
 int Dc(std::string_view entidadOficina, std::string_view cuenta)
 {
     try {
@@ -133,6 +170,7 @@ int main(int argc, char** argv)
         return 0;
     }
     if (orden == "convert") return Convertir({args.begin() + 1, args.end()}, argv[0]);
+    if (orden == "check") return Comprobar({args.begin() + 1, args.end()}, argv[0]);
     if (orden == "iban") {
         if (args.size() != 2) return ErrorDeUso("iban necesita una cuenta");
         std::cout << banking::CalcularIBAN(args[1]) << "\n";

@@ -1,7 +1,8 @@
-// brasvel-cli as a user runs it: a copy of the executable with its own Registro.Ini beside it.
+// brasvel-cli as a user runs it: a copy of the executable with its own Registro.Ini and the schemas beside it.
 
 #include "core/TempDir.h"
 #include "core/ValidarXsd.h"
+#include "facturae/ComprobacionDocumento.h"
 #include "import/ImportaFactura.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
 #include <functional>
 #include <grp.h>
 #include <iterator>
@@ -29,10 +31,10 @@ constexpr const char* kRegistro
     = "[MISDATOS]\nENTIDAD=2100\nOFICINA=0001\nDC=12\nCUENTA=1234567890\n"
       "IBAN=ES7921000001121234567890\nPERSONA=J\nNOMBRE=Talleres Díaz S.L.\nNIF=B27000001\n";
 
-fs::path Datos(const char* nombre)
+fs::path Datos(const char* nombre, const char* subcarpeta = "import")
 {
     const char* carpeta = std::getenv("BRASVEL_TEST_DATA");
-    return fs::path(carpeta ? carpeta : "tests/data") / "import" / nombre;
+    return fs::path(carpeta ? carpeta : "tests/data") / subcarpeta / nombre;
 }
 
 struct Salida
@@ -51,6 +53,8 @@ protected:
         ASSERT_NE(bin, nullptr) << "BRASVEL_BIN not set";
         fs::create_directories(m_dir / "bin");
         fs::copy_file(fs::path(bin) / "brasvel-cli", m_dir / "bin" / "brasvel-cli");
+        for (const std::string_view esquema : {facturae::kEsquemaFacturae, facturae::kEsquemaFirma})
+            fs::copy_file(fs::path(bin) / esquema, m_dir / "bin" / esquema);
         m_dir.Escribir("bin/Registro.Ini", kRegistro);
     }
 
@@ -403,6 +407,205 @@ TEST_F(Cli, CuentaBancaria)
         EXPECT_EQ(s.out, c.out);
         EXPECT_EQ(s.err.empty(), c.codigo == 0) << s.err;
     }
+}
+
+// ---------------------------------------------------------------- check
+
+std::string LeerDato(const char* nombre)
+{
+    std::ifstream in(Datos(nombre, "check"), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// `texto` with `de` replaced by `a` on line `linea` (from 1) only, so that the other lines keep their numbers.
+std::string CambiarLinea(const std::string& texto, int linea, const std::string& de, const std::string& a)
+{
+    std::size_t inicio = 0;
+    for (int i = 1; i < linea; ++i)
+        inicio = texto.find('\n', inicio) + 1;
+    const std::size_t pos = texto.find(de, inicio);
+    if (pos == std::string::npos || pos > texto.find('\n', inicio)) {
+        ADD_FAILURE() << "'" << de << "' not on line " << linea;
+        return texto;
+    }
+    return std::string(texto).replace(pos, de.size(), a);
+}
+
+TEST_F(Cli, CheckAceptaDocumentosPropiosYAjenos)
+{
+    const fs::path entrada = Importacion("completa.ini", "F-0001.ini");
+    ASSERT_EQ(Ejecutar({"convert", entrada.string()}).codigo, 0);
+    ASSERT_EQ(Ejecutar({"convert", "--irpf", "15", entrada.string(), "-o", (m_dir / "irpf.XML").string()}).codigo, 0);
+    const std::vector<std::string> documentos = {(m_dir / "facturas" / "F-0001.XML").string(),
+        (m_dir / "irpf.XML").string(), Datos("completa.xml", "facturae").string(),
+        // signed, with a 40-digit certificate serial number
+        Datos("firmada.xml", "check").string(),
+        // as other programs write them
+        Datos("ajena_sencilla.xml", "check").string(), Datos("ajena_administracion.xml", "check").string()};
+    std::vector<std::string> args = {"check"};
+    args.insert(args.end(), documentos.begin(), documentos.end());
+    const Salida s = Ejecutar(args);
+    EXPECT_EQ(s.codigo, 0);
+    EXPECT_EQ(s.out, "");
+    EXPECT_EQ(s.err, "");
+}
+
+struct Cambio
+{
+    int linea;
+    const char* de;
+    const char* a;
+};
+
+struct CasoCheck
+{
+    const char* nombre;
+    const char* base; // a clean document of tests/data/check
+    std::vector<Cambio> cambios;
+    const char* salida; // each line without the file name, which the program puts before it
+};
+
+const CasoCheck kDocumentosConProblemas[] = {
+    {"bruto de una linea con cargo", "ajena_administracion.xml", {{191, "42.50", "42.00"}},
+        ":191: GrossAmount es 42.00; TotalCost menos descuentos más cargos de la línea da 42.50\n"
+        ":135: TotalGrossAmount es 137.50; la suma de los GrossAmount de las líneas da 137.00\n"},
+    {"total bruto que no suma las lineas", "ajena_administracion.xml",
+        {{135, "137.50", "137.49"}, {142, "7.50", "7.49"}},
+        ":135: TotalGrossAmount es 137.49; la suma de los GrossAmount de las líneas da 137.50\n"},
+    {"descuentos generales", "ajena_administracion.xml", {{142, "7.50", "7.00"}},
+        ":144: TotalGrossAmountBeforeTaxes es 130.00; TotalGrossAmount menos TotalGeneralDiscounts más "
+        "TotalGeneralSurcharges da 130.50\n"},
+    {"bases del desglose", "ajena_administracion.xml", {{115, "130.00", "129.00"}},
+        ":144: TotalGrossAmountBeforeTaxes es 130.00; la suma de las bases de TaxesOutputs da 129.00\n"},
+    {"cuotas del desglose", "ajena_administracion.xml", {{118, "27.30", "27.29"}},
+        ":145: TotalTaxOutputs es 27.30; la suma de las cuotas de TaxesOutputs da 27.29\n"},
+    {"total de la factura", "ajena_administracion.xml", {{147, "137.80", "137.90"}},
+        ":147: InvoiceTotal es 137.90; TotalGrossAmountBeforeTaxes más TotalTaxOutputs menos TotalTaxesWithheld "
+        "da 137.80\n"},
+    // Beyond what a double tells apart: the sums are exact.
+    {"importes enormes", "ajena_sencilla.xml",
+        {{101, "24.79", "9007199254740993.01"}, {102, "24.79", "9007199254740993.00"}},
+        ":102: GrossAmount es 9007199254740993.00; TotalCost menos descuentos más cargos de la línea da "
+        "9007199254740993.01\n"
+        ":87: TotalGrossAmount es 24.79; la suma de los GrossAmount de las líneas da 9007199254740993.00\n"},
+    // Zeros after the second decimal are no decimals of their own.
+    {"tres decimales en una linea", "ajena_administracion.xml", {{174, "19.95", "19.9500"}, {200, "8.93", "8.925"}},
+        ":200: TotalAmount es 8.925: un importe de línea lleva como mucho dos decimales\n"},
+    {"retencion -0.00", "ajena_sencilla.xml", {{90, "0.00", "-0.00"}},
+        ":90: TotalTaxesWithheld es -0.00: el cero se escribe sin signo\n"},
+    {"retencion negativa", "ajena_administracion.xml", {{146, "19.50", "-19.50"}, {147, "137.80", "176.80"}},
+        ":146: TotalTaxesWithheld es -19.50: no puede ser negativo cuando TotalGrossAmountBeforeTaxes es "
+        "positivo\n"},
+    {"esquema", "ajena_administracion.xml", {{102, "OO", "XX"}},
+        ":102: Element 'InvoiceClass': [facet 'enumeration'] The value 'XX' is not an element of the set {'OO', "
+        "'OR', 'OC', 'CO', 'CR', 'CC'}.\n"},
+    // Only the schema speaks: the sums that need the amount are left out.
+    {"importe que no es un numero", "ajena_administracion.xml", {{191, "42.50", "42,50"}},
+        ":191: Element 'GrossAmount': '42,50' is not a valid value of the atomic type "
+        "'{http://www.facturae.es/Facturae/2014/v3.2.1/Facturae}DoubleUpToEightDecimalType'.\n"},
+    {"mal formado", "ajena_sencilla.xml", {{87, "</TotalGrossAmount>", "</TotalGross>"}},
+        ":87: Opening and ending tag mismatch: TotalGrossAmount line 87 and TotalGross\n"},
+    {"numero de serie que no es un numero", "firmada.xml", {{185, "12345", "12a45"}},
+        ":185: Element '{http://www.w3.org/2000/09/xmldsig#}X509SerialNumber': [facet 'pattern'] The value "
+        "'12a4567890123456789012345678901234567890' is not accepted by the pattern '[+\\-]?[0-9]+'.\n"},
+};
+
+TEST_F(Cli, CheckDocumentosConProblemas)
+{
+    for (const CasoCheck& c : kDocumentosConProblemas) {
+        SCOPED_TRACE(c.nombre);
+        std::string texto = LeerDato(c.base);
+        for (const Cambio& k : c.cambios)
+            texto = CambiarLinea(texto, k.linea, k.de, k.a);
+        const fs::path documento = m_dir.Escribir("F.xml", texto);
+        const Salida s = Ejecutar({"check", documento.string()});
+        EXPECT_EQ(s.codigo, 1);
+        std::string esperado;
+        for (std::string_view resto = c.salida; !resto.empty();) {
+            const std::size_t fin = resto.find('\n') + 1;
+            esperado += documento.string() + std::string(resto.substr(0, fin));
+            resto.remove_prefix(fin);
+        }
+        EXPECT_EQ(s.out, esperado);
+        EXPECT_EQ(s.err, "");
+    }
+}
+
+// Every invoice of a batch is checked, each with its own sums; a clean file beside a broken one stays silent.
+TEST_F(Cli, CheckVariasFacturasYVariosFicheros)
+{
+    const std::string sencilla = LeerDato("ajena_sencilla.xml");
+    const std::size_t inicio = sencilla.find("    <Invoice>");
+    const std::size_t fin = sencilla.find("  </Invoices>");
+    const std::string factura = sencilla.substr(inicio, fin - inicio); // lines 61 to 117
+    const std::string segunda = CambiarLinea(factura, 29, "5.21", "5.12");
+    std::string lote = sencilla;
+    lote.insert(fin, segunda);
+    const fs::path documento = m_dir.Escribir("lote.xml", lote);
+    const fs::path limpio = Datos("ajena_sencilla.xml", "check");
+
+    const Salida s = Ejecutar({"check", limpio.string(), documento.string(), limpio.string()});
+    EXPECT_EQ(s.codigo, 1);
+    EXPECT_EQ(s.out,
+        documento.string() + ":146: TotalTaxOutputs es 5.12; la suma de las cuotas de TaxesOutputs da 5.21\n"
+            + documento.string()
+            + ":148: InvoiceTotal es 30.00; TotalGrossAmountBeforeTaxes más TotalTaxOutputs menos "
+              "TotalTaxesWithheld da 29.91\n");
+}
+
+TEST_F(Cli, CheckFicherosQueNoSePuedenLeer)
+{
+    const fs::path vacio = m_dir.Escribir("vacio.xml", ""); // libxml2's streaming reader words it so
+    const fs::path falta = m_dir / "no existe.xml";
+    const Salida s = Ejecutar({"check", falta.string(), vacio.string(), m_dir.Ruta().string()});
+    EXPECT_EQ(s.codigo, 1);
+    EXPECT_EQ(s.out,
+        falta.string() + ": no se puede abrir: No such file or directory\n" + vacio.string()
+            + ":1: Extra content at the end of the document\n" + m_dir.Ruta().string()
+            + ": no se puede abrir: Is a directory\n");
+}
+
+// An entity that names a file is not read: substituted, its 40 characters would be too long an invoice number.
+TEST_F(Cli, CheckNoLeeLoQueElDocumentoNombra)
+{
+    m_dir.Escribir("secreto.txt", "SECRETO-0123456789-0123456789-012345678");
+    std::string texto = LeerDato("ajena_sencilla.xml");
+    texto = CambiarLinea(texto, 1, "?>", "?><!DOCTYPE fe:Facturae [<!ENTITY e SYSTEM \"secreto.txt\">]>");
+    texto = CambiarLinea(texto, 63, "<InvoiceNumber>12<", "<InvoiceNumber>&e;<");
+    const fs::path documento = m_dir.Escribir("F.xml", texto);
+    const Salida s = Ejecutar({"check", documento.string()});
+    EXPECT_EQ(s.codigo, 0) << s.out;
+    EXPECT_EQ(s.out + s.err, "");
+}
+
+// Without its schemas beside it, nothing passes as checked.
+TEST_F(Cli, CheckSinEsquemas)
+{
+    fs::remove(m_dir / "bin" / std::string(facturae::kEsquemaFirma));
+    const fs::path limpio = Datos("ajena_sencilla.xml", "check");
+    const Salida s = Ejecutar({"check", limpio.string()});
+    EXPECT_EQ(s.codigo, 1);
+    EXPECT_EQ(s.out,
+        limpio.string() + ": no se puede leer el esquema " + (m_dir / "bin" / "xmldsig-core-schema.xsd").string()
+            + ": No such file or directory\n");
+}
+
+TEST_F(Cli, CheckErroresDeUso)
+{
+    const std::string limpio = Datos("ajena_sencilla.xml", "check").string();
+    const std::vector<std::vector<std::string>> casos
+        = {{"check"}, {"check", "--stream", limpio}, {"check", limpio, ""}, {"check", "--"}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(testing::PrintToString(c));
+        const Salida s = Ejecutar(c);
+        EXPECT_EQ(s.codigo, 2);
+        EXPECT_EQ(s.out, "");
+        EXPECT_NE(s.err.find("Uso:"), std::string::npos) << s.err;
+    }
+    // After "--" a name that starts with a dash is a file.
+    const Salida s = Ejecutar({"check", "--", "-no-existe.xml"});
+    EXPECT_EQ(s.codigo, 1);
+    EXPECT_EQ(s.out, "-no-existe.xml: no se puede abrir: No such file or directory\n");
 }
 
 } // namespace

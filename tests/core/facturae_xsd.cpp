@@ -100,10 +100,11 @@ std::string Quitar(std::string texto, const std::string& trozo)
 
 TEST(ValidarXsd, DistingueDocumentosValidosDeLosQueNoLoSon)
 {
-    const char* xsd = std::getenv("BRASVEL_XSD");
-    ASSERT_NE(xsd, nullptr);
-    const std::filesystem::path muestras = std::filesystem::path(xsd).parent_path() / "samples";
-    for (const char* nombre : {"facturae-php-simple.xml", "facturae-php-administration.xml"}) {
+    const char* datos = std::getenv("BRASVEL_TEST_DATA");
+    ASSERT_NE(datos, nullptr);
+    // Documents shaped as other programs write them: no signature namespace, prices with more decimals.
+    const std::filesystem::path muestras = std::filesystem::path(datos) / "check";
+    for (const char* nombre : {"ajena_sencilla.xml", "ajena_administracion.xml"}) {
         const std::vector<std::string> errores = ValidarXsd(Leer(muestras / nombre));
         EXPECT_TRUE(errores.empty()) << nombre << "\n" << UnirMensajes(errores);
     }

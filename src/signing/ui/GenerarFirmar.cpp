@@ -1,6 +1,7 @@
 #include "signing/ui/GenerarFirmar.h"
 
 #include "base/Texto.h"
+#include "facturae/ComprobacionDocumento.h"
 #include "facturae/Comprobacion.h"
 #include "facturae/Facturae.h"
 #include "import/ImportaFactura.h"
@@ -30,6 +31,26 @@ QString SinCola(QString texto)
     return texto;
 }
 
+// A long list of problems would make a box taller than the screen; the first ones say enough.
+constexpr std::size_t kProblemasMostrados = 20;
+
+// The chosen document is checked first; with problems the user sees them and decides, No being the default.
+bool FirmarPeseALosProblemas(QWidget* ventana, Entorno& entorno, const QString& documento)
+{
+    const facturae::ComprobacionDocumento c
+        = facturae::ComprobarDocumento(Ruta(documento), entorno.CarpetaPrograma(), kProblemasMostrados);
+    if (c.total == 0) return true;
+    QString texto = QStringLiteral("El documento tiene problemas:\n\n");
+    for (const facturae::ProblemaDocumento& p : c.problemas) {
+        if (p.linea > 0) texto += QStringLiteral("Línea %1: ").arg(p.linea);
+        texto += QString::fromStdString(p.mensaje) + u'\n';
+    }
+    if (c.total > c.problemas.size())
+        texto += QStringLiteral("… y %1 más.\n").arg(static_cast<qulonglong>(c.total - c.problemas.size()));
+    texto += QStringLiteral("\n¿Desea firmarlo de todos modos?");
+    return entorno.PreguntarSiNo(ventana, QStringLiteral("Factura Electrónica"), texto);
+}
+
 } // namespace
 
 void RunAutoFirma(QWidget* ventana, Entorno& entorno, const settings::AutoFirmaSettings& ajustes,
@@ -54,6 +75,7 @@ void FirmarFactura(QWidget* ventana, Entorno& entorno)
             ventana, QStringLiteral("Factura Electrónica"), QStringLiteral("¡¡¡ No se ha detectado AutoFirma !!!"));
         return;
     }
+    if (!FirmarPeseALosProblemas(ventana, entorno, elegido)) return;
     RunAutoFirma(ventana, entorno, ajustes, entrada, salida);
 }
 

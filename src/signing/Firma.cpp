@@ -1,5 +1,7 @@
 #include "signing/Firma.h"
 
+#include "base/Texto.h"
+
 #include <cstddef>
 #include <filesystem>
 #include <string>
@@ -8,11 +10,6 @@
 namespace signing {
 
 namespace {
-
-bool EsContinuacionUtf8(char c)
-{
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
 
 bool EsSeparador(char c)
 {
@@ -40,7 +37,7 @@ std::string RutaSalida(const std::string& entrada)
     std::size_t corte = entrada.size();
     for (int n = 0; n < 3 && corte > 0; ++n) {
         std::size_t i = corte - 1;
-        while (i > 0 && EsContinuacionUtf8(entrada[i]))
+        while (i > 0 && base::EsContinuacionUtf8(entrada[i]))
             --i;
         // A short name loses only what it has: never the separator, so the output stays in the same folder.
         if (EsSeparador(entrada[i])) break;
@@ -101,15 +98,6 @@ std::string CarpetaDelFirmador(const std::string& rutaPrograma, const std::files
     if (!carpeta.empty() && !EsSeparador(carpeta.back()))
         carpeta += static_cast<char>(std::filesystem::path::preferred_separator);
     return carpeta + rutaPrograma;
-}
-
-std::string Recortar(std::string_view texto)
-{
-    while (!texto.empty() && static_cast<unsigned char>(texto.front()) <= ' ')
-        texto.remove_prefix(1);
-    while (!texto.empty() && static_cast<unsigned char>(texto.back()) <= ' ')
-        texto.remove_suffix(1);
-    return std::string(texto);
 }
 
 } // namespace signing

@@ -52,8 +52,6 @@ std::string CarpetaDelFirmador(const std::string& rutaPrograma, const std::files
 std::string RutaSalida(const std::string& entrada);
 // The words of COMANDO, -i, input, -o, output, the words of FIRMA. Each path is one argument whatever it holds.
 Orden ComponerOrden(const settings::AutoFirmaSettings& ajustes, const std::string& entrada, const std::string& salida);
-// Blanks and control characters stripped from both ends.
-std::string Recortar(std::string_view texto);
 
 // Display names (`Name`) of the desktop entries in these folders and their subfolders that carry an `Exec` key,
 // sorted. An entry found in an earlier folder hides one with the same id in a later folder; `Hidden=true` counts as

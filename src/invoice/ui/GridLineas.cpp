@@ -18,7 +18,6 @@
 #include <QTableView>
 
 #include <algorithm>
-#include <exception>
 
 namespace {
 
@@ -308,12 +307,9 @@ void GridLineas::MostrarTotales()
 
 void GridLineas::RecalcularTotales()
 {
-    try {
-        PrepararRecorrido();
-        MostrarTotales();
-    } catch (const std::exception&) {
-        // The totals stay as they were.
-    }
+    // Nothing here can fail: a rate that is not a number counts as 0 and the rows are numbers already.
+    PrepararRecorrido();
+    MostrarTotales();
 }
 
 void GridLineas::TasaVaciaACero()

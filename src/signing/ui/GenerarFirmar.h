@@ -15,7 +15,8 @@ class QWidget;
 
 namespace signing::ui {
 
-// "Firmar Factura": the user picks an unsigned document; a signer that is not configured is reported.
+// "Firmar Factura": the user picks an unsigned document; a signer that is not configured is reported, and a
+// document with problems is signed only if the user says so.
 void FirmarFactura(QWidget* ventana, Entorno& entorno);
 
 // After a save through the dialog: signs `entrada` unless the signer's folder is blank, which skips silently.

@@ -8,6 +8,7 @@
 #include "invoice/ui/EditFecha.h"
 #include "invoice/ui/EditNumerico.h"
 #include "invoice/ui/GridLineas.h"
+#include "invoice/ui/RejillaLineas.h"
 #include "platform/Entorno.h"
 #include "platform/Iconos.h"
 #include "platform/LimiteTecleo.h"
@@ -291,7 +292,7 @@ QGroupBox* TForm2::CrearDetalle()
     capa->setContentsMargins(6, 2, 6, 4);
     capa->setSpacing(3);
 
-    SMDBGrid1 = new QTableView(g);
+    SMDBGrid1 = new RejillaLineas(g);
     SMDBGrid1->setObjectName(QStringLiteral("SMDBGrid1"));
     SMDBGrid1->setAccessibleName(QStringLiteral("Líneas de la factura"));
     SMDBGrid1->verticalHeader()->setDefaultSectionSize(20);

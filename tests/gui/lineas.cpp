@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTableView>
@@ -461,6 +462,45 @@ private Q_SLOTS:
         barra->triggerAction(QAbstractSlider::SliderToMinimum);
         QCOMPARE(s.rejilla->rowViewportPosition(0), 0);
         QVERIFY(!s.rejilla->horizontalScrollBar()->isVisible());
+    }
+
+    // The grid repaints only what a change touches: what is on screen after appending, editing, inserting,
+    // scrolling and deleting lines is what a full repaint of the window shows.
+    void loQueSeVeEsLoQueHay()
+    {
+        Escena s;
+        QVERIFY(s.Mostrar());
+        const auto igual = [&s] {
+            // A layout posted by one pass is painted by the next, as the event loop of the program goes on.
+            for (int i = 0; i < 3; ++i)
+                QApplication::processEvents();
+            const QImage enPantalla = s.ventana.screen()->grabWindow(s.ventana.winId()).toImage();
+            const QImage repintada = s.ventana.grab().toImage();
+            return enPantalla.convertToFormat(QImage::Format_RGB32) == repintada.convertToFormat(QImage::Format_RGB32);
+        };
+        for (int i = 1; i <= 14; ++i) {
+            teclado::Escribir(u"Línea %1"_s.arg(i));
+            s.Tecla(Qt::Key_Return);
+            s.Celda(QString::number(i));
+            s.Tecla(Qt::Key_Escape);
+            s.Tecla(Qt::Key_Down);
+            QVERIFY2(igual(), qPrintable(u"tras la línea %1"_s.arg(i)));
+        }
+        s.Tecla(Qt::Key_Up);
+        s.Tecla(Qt::Key_Up);
+        s.Tecla(Qt::Key_Insert);
+        teclado::Escribir(u"Insertada"_s);
+        s.Tecla(Qt::Key_Return);
+        s.Tecla(Qt::Key_Escape);
+        s.Tecla(Qt::Key_Up);
+        QVERIFY(igual());
+        s.entorno.respuestasConfirmar = {true};
+        s.Tecla(Qt::Key_Delete);
+        QVERIFY(igual());
+        s.rejilla->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+        QVERIFY(igual());
+        s.Tecla(Qt::Key_PageDown);
+        QVERIFY(igual());
     }
 
     void aspectoDeLaRejilla()

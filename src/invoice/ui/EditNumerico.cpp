@@ -11,6 +11,8 @@ EditNumerico::EditNumerico(QWidget* padre)
     : QLineEdit(padre)
 {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // Painting its own background, the box is repainted alone when its value changes, not with the group under it.
+    setAutoFillBackground(true);
     connect(this, &QLineEdit::editingFinished, this, &EditNumerico::TextoEditado);
     setValue(0);
 }
@@ -18,7 +20,10 @@ EditNumerico::EditNumerico(QWidget* padre)
 void EditNumerico::setValue(double valor)
 {
     m_valor = invoice::Redondear2(valor);
-    setText(QString::fromStdString(invoice::FormatearPantalla(m_valor)));
+    const QString texto = QString::fromStdString(invoice::FormatearPantalla(m_valor));
+    // The same text again would only be laid out and painted again: the totals are set after every stored line.
+    if (texto == text() && !isModified()) return;
+    setText(texto);
     // A value too wide for the box shows its leading digits.
     if (!hasFocus()) setCursorPosition(0);
 }

@@ -12,12 +12,16 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
+#include <QStaticText>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>
 
 #include <algorithm>
+#include <map>
+#include <utility>
 
 namespace {
 
@@ -81,6 +85,38 @@ public:
             e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         m_editor = e;
         return e;
+    }
+
+    // The cell's panel (background, selection, focus) is the style's; its text is drawn from a cache of laid-out
+    // texts. The same texts come back paint after paint (a scroll, a jump to another line, a new current cell),
+    // and laying them out again every time was most of the cost of painting the grid.
+    void paint(QPainter* p, const QStyleOptionViewItem& opcion, const QModelIndex& indice) const override
+    {
+        QStyleOptionViewItem o = opcion;
+        initStyleOption(&o, indice);
+        const QWidget* w = o.widget;
+        const QStyle* estilo = w ? w->style() : QApplication::style();
+        const int margen = estilo->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
+        // The cells hold text only: its place is the cell less the style's margins, found without laying it out.
+        const QRect zona = o.rect.adjusted(margen, 0, -margen, 0);
+        const QString texto = o.text;
+        o.text.clear();
+        estilo->drawControl(QStyle::CE_ItemViewItem, &o, p, w);
+        if (texto.isEmpty() || zona.width() <= 0) return;
+
+        const QStaticText& t = TextoDibujado(texto, o.font, zona.width());
+        const QPalette::ColorGroup grupo = !(o.state & QStyle::State_Enabled) ? QPalette::Disabled
+            : (o.state & QStyle::State_Active)                                ? QPalette::Normal
+                                                                              : QPalette::Inactive;
+        p->save();
+        p->setClipRect(zona);
+        p->setFont(o.font);
+        p->setPen(
+            o.palette.color(grupo, (o.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
+        const QSizeF tamano = t.size();
+        const qreal x = (o.displayAlignment & Qt::AlignRight) ? zona.right() + 1 - tamano.width() : zona.left();
+        p->drawStaticText(QPointF(x, zona.top() + (zona.height() - tamano.height()) / 2), t);
+        p->restore();
     }
 
     void setEditorData(QWidget* editor, const QModelIndex& indice) const override
@@ -147,19 +183,53 @@ public:
     }
 
 private:
+    // The text as shown in `ancho` pixels (with an ellipsis when it does not fit), laid out once.
+    const QStaticText& TextoDibujado(const QString& texto, const QFont& letra, int ancho) const
+    {
+        if (letra != m_letra || m_textos.size() > 4096) {
+            m_textos.clear();
+            m_letra = letra;
+        }
+        const auto clave = std::make_pair(texto, ancho);
+        auto hallado = m_textos.find(clave);
+        if (hallado == m_textos.end()) {
+            const QFontMetrics medida(letra);
+            QStaticText t(
+                medida.horizontalAdvance(texto) <= ancho ? texto : medida.elidedText(texto, Qt::ElideRight, ancho));
+            t.setTextFormat(Qt::PlainText);
+            t.prepare(QTransform(), letra);
+            hallado = m_textos.emplace(clave, std::move(t)).first;
+        }
+        return hallado->second;
+    }
+
     GridLineas& m_grid;
+    mutable QFont m_letra;
+    mutable std::map<std::pair<QString, int>, QStaticText> m_textos;
     mutable QPointer<QWidget> m_editor;
     mutable bool m_avisando = false;
     mutable bool m_rechazado = false;
 };
 
+// The grid's headers show no selection (their sections are not highlighted), so a change of the selected cell,
+// which comes with every stored line, does not repaint them.
+class Cabecera : public QHeaderView
+{
+public:
+    using QHeaderView::QHeaderView;
+
+protected:
+    void selectionChanged(const QItemSelection&, const QItemSelection&) override
+    { }
+};
+
 // The row indicator column: its size is fixed, so it need not measure its sections, which it would otherwise
 // do for a couple of hundred rows after every change of a row.
-class CabeceraFilas final : public QHeaderView
+class CabeceraFilas final : public Cabecera
 {
 public:
     explicit CabeceraFilas(QWidget* padre)
-        : QHeaderView(Qt::Vertical, padre)
+        : Cabecera(Qt::Vertical, padre)
     { }
 
     QSize sizeHint() const override
@@ -213,7 +283,8 @@ void GridLineas::Configurar()
     r->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     r->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
-    QHeaderView* titulos = r->horizontalHeader();
+    auto* titulos = new Cabecera(Qt::Horizontal, r);
+    r->setHorizontalHeader(titulos);
     titulos->setFixedHeight(kAltoTitulos);
     titulos->setSectionsClickable(false);
     titulos->setHighlightSections(false);
@@ -230,6 +301,10 @@ void GridLineas::Configurar()
     filas->setSectionsClickable(false);
     filas->setFixedWidth(kAnchoIndicador);
 
+    connect(&m_modelo, &LineasModel::indicadorCambiado, filas, [filas](int fila) {
+        filas->viewport()->update(
+            0, filas->sectionViewportPosition(fila), filas->viewport()->width(), filas->sectionSize(fila));
+    });
     connect(r->selectionModel(), &QItemSelectionModel::currentChanged, this, &GridLineas::FilaActualCambiada);
     connect(&m_modelo, &LineasModel::estadoCambiado, this, &GridLineas::Sincronizar);
     connect(

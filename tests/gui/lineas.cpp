@@ -14,12 +14,16 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTableView>
 #include <QTest>
+
+#include <algorithm>
+#include <map>
 
 using namespace Qt::StringLiterals;
 
@@ -501,6 +505,53 @@ private Q_SLOTS:
         QVERIFY(igual());
         s.Tecla(Qt::Key_PageDown);
         QVERIFY(igual());
+    }
+
+    // Storing a line at the end of a long grid repaints the rows it touches, not the whole grid, its titles or the
+    // totals group around the totals. (Moving the focus between the grid and a cell editor repaints the grid, as
+    // a table view does; that is not storing.)
+    void guardarUnaLineaRepintaSoloLoQueCambia()
+    {
+        Escena s;
+        LineasModel& modelo = s.ventana.Lineas().Modelo();
+        const auto linea = [&modelo](int n) {
+            modelo.Anadir();
+            modelo.Modificar([n](invoice::InvoiceLine& l) {
+                l.descripcion = "Servicio " + std::to_string(n);
+                l.cantidad = 1;
+                l.precio = 10;
+            });
+            modelo.Guardar();
+        };
+        for (int i = 0; i < 200; ++i)
+            linea(i);
+        QVERIFY(s.Mostrar());
+        QApplication::processEvents();
+
+        struct Pintado : QObject
+        {
+            std::map<const QObject*, qint64> area;
+            bool eventFilter(QObject* o, QEvent* e) override
+            {
+                if (e->type() == QEvent::Paint) {
+                    const QRect r = static_cast<QPaintEvent*>(e)->region().boundingRect();
+                    area[o] += qint64(r.width()) * r.height();
+                }
+                return false;
+            }
+        } pintado;
+        qApp->installEventFilter(&pintado);
+        linea(200);
+        QApplication::processEvents();
+        qApp->removeEventFilter(&pintado);
+
+        QCOMPARE(s.Memoria().Filas().size(), std::size_t(201));
+        QCOMPARE(s.Total(u"eBase"_s), u"2.010,00"_s);
+        const QWidget* celdas = s.rejilla->viewport();
+        const qint64 todo = qint64(celdas->width()) * celdas->height();
+        QVERIFY2(pintado.area[celdas] * 3 < todo, qPrintable(u"%1 of %2 pixels"_s.arg(pintado.area[celdas]).arg(todo)));
+        QCOMPARE(pintado.area[s.rejilla->horizontalHeader()->viewport()], qint64(0));
+        QCOMPARE(pintado.area[Control<QWidget>(s.ventana, u"GroupBox5"_s)], qint64(0));
     }
 
     void aspectoDeLaRejilla()

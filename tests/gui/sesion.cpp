@@ -1,0 +1,196 @@
+// A morning at the window, through keys and clicks only: three lines typed into the empty grid (the first one
+// into the grid as it starts), a file reference and its date for one of them, a wrong number corrected in its
+// cell, twenty lines and a scroll back to the first, an import with an administration buyer over all of it, the
+// next one without, and the document generated. The document is compared with the one the core writes for the
+// same import file and settings, so that it follows the program's rules for figures whatever they become.
+
+#include "app/uPrincipal.h"
+#include "facturae/Comprobacion.h"
+#include "gui/Controles.h"
+#include "gui/EntornoConCajas.h"
+#include "gui/Teclado.h"
+#include "import/ImportaFactura.h"
+#include "invoice/Conversiones.h"
+#include "invoice/ui/GridLineas.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+enum Col { Desc, Cant, Precio, Importe, Dto, DtoE, Total, Iva };
+
+const std::string kRegistro = "[MISDATOS]\r\nENTIDAD=2100\r\nOFICINA=0418\r\nDC=45\r\nCUENTA=0200051332\r\n"
+                              "IBAN=ES9121000418450200051332\r\nPERSONA=F\r\nNOMBRE=Ana\r\nAPELLIDO1=Díaz\r\n"
+                              "APELLIDO2=Souto\r\nDIRECCION=Rúa Nova, 12\r\nCP=27001\r\nPOBLACION=Lugo\r\n"
+                              "PROVINCIA=Lugo\r\nNIF=33333333A\r\nMAIL=ana@example.es\r\n";
+
+std::string Leer(const std::filesystem::path& ruta)
+{
+    std::ifstream in(ruta, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::filesystem::path Ruta(const QString& texto)
+{
+    return std::filesystem::path(texto.toStdU16String());
+}
+
+invoice::Fecha AFecha(const QDate& d)
+{
+    return invoice::Fecha {std::chrono::year {d.year()}, std::chrono::month {static_cast<unsigned>(d.month())},
+        std::chrono::day {static_cast<unsigned>(d.day())}};
+}
+
+void Tecla(int tecla)
+{
+    QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(tecla));
+}
+
+void Clic(QWidget* w, QPoint donde = {})
+{
+    QTest::mouseClick(w, Qt::LeftButton, {}, donde.isNull() ? w->rect().center() : donde);
+}
+
+} // namespace
+
+class PruebaSesion : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        // Any warning fails, but the offscreen platform's remarks on what it cannot do (raise, grab, ...).
+        QTest::failOnWarning(QRegularExpression(u"^(?!This plugin does not support ).*"_s));
+    }
+
+    void unaMananaDeTrabajo()
+    {
+        const QByteArray datos = qgetenv("BRASVEL_TEST_DATA");
+        if (datos.isEmpty()) QSKIP("BRASVEL_TEST_DATA not set");
+        QTemporaryDir carpeta;
+        const QString conAdmon = carpeta.filePath(u"F-0001.ini"_s);
+        const QString sinAdmon = carpeta.filePath(u"F-0002.ini"_s);
+        QVERIFY(QFile::copy(QString::fromLocal8Bit(datos) + u"/import_gui/F-0001.ini"_s, conAdmon));
+        QVERIFY(QFile::copy(QString::fromLocal8Bit(datos) + u"/import_gui/F-0002.ini"_s, sinAdmon));
+
+        EntornoConCajas entorno;
+        entorno.Escribir("Registro.Ini", kRegistro);
+        TForm2 ventana(entorno);
+        ventana.show();
+        QVERIFY(QTest::qWaitForWindowActive(&ventana));
+        auto* rejilla = Control<QTableView>(ventana, u"SMDBGrid1"_s);
+        const invoice::Memoria& memoria = ventana.Lineas().Memoria();
+        const auto ver = [rejilla](int fila, int col) { return rejilla->model()->index(fila, col).data().toString(); };
+
+        // Three lines, the first typed into the grid as it starts; the price 12.50 is refused and corrected in
+        // its cell. Enter goes through the columns and stores the line in TOTAL.
+        Clic(rejilla->viewport(), QPoint(200, 40));
+        teclado::Escribir(u"Tornillos M8"_s);
+        Tecla(Qt::Key_Return);
+        teclado::Escribir(u"3"_s);
+        Tecla(Qt::Key_Return);
+        teclado::Escribir(u"12.50"_s);
+        Tecla(Qt::Key_Return);
+        QCOMPARE(entorno.De(u"Avisar"_s).size(), std::size_t(1));
+        QCOMPARE(entorno.De(u"Avisar"_s).at(0).texto, u"'12.50' no es un valor numérico válido"_s);
+        teclado::Escribir(u"12,50"_s);
+        for (int i = 0; i < 5; ++i)
+            Tecla(Qt::Key_Return);
+        const QStringList lineas[] = {{u"Arandelas"_s, u"100"_s, u"0,15"_s}, {u"Tuercas"_s, u"50"_s, u"0,2"_s}};
+        for (const QStringList& l : lineas) {
+            Tecla(Qt::Key_Down);
+            teclado::Escribir(l.at(0));
+            Tecla(Qt::Key_Return);
+            teclado::Escribir(l.at(1));
+            Tecla(Qt::Key_Return);
+            teclado::Escribir(l.at(2));
+            for (int i = 0; i < 5; ++i)
+                Tecla(Qt::Key_Return);
+        }
+        QCOMPARE(memoria.Filas().size(), std::size_t(3));
+        QCOMPARE(QStringList({ver(0, Desc), ver(0, Precio), ver(0, Total)}),
+            QStringList({u"Tornillos M8"_s, u"12,50"_s, u"37,50"_s}));
+        QCOMPARE(ver(2, Desc), u"Tuercas"_s);
+        QCOMPARE(Control<QLineEdit>(ventana, u"eBase"_s)->text(), u"62,50"_s);
+
+        // The second line gets a file reference and its date, typed into the band below the grid.
+        Clic(rejilla->viewport(), rejilla->visualRect(rejilla->model()->index(1, Desc)).center());
+        Clic(Control<QLineEdit>(ventana, u"DBEdit1"_s));
+        teclado::Escribir(u"EXP-2024/7"_s);
+        Clic(Control<QLineEdit>(ventana, u"RzDBDateTimeEdit1"_s));
+        teclado::Escribir(u"10/12/2026"_s);
+        Tecla(Qt::Key_Tab);
+        QCOMPARE(memoria.Fila(1).expediente, std::string("EXP-2024/7"));
+        QCOMPARE(memoria.Fila(1).fechaExpediente, std::optional<invoice::Fecha>(AFecha(QDate(2026, 12, 10))));
+
+        // Up to twenty lines, then back to the first with the scroll bar.
+        Clic(rejilla->viewport(), rejilla->visualRect(rejilla->model()->index(2, Desc)).center());
+        for (int n = 4; n <= 20; ++n) {
+            Tecla(Qt::Key_Down);
+            teclado::Escribir(u"Línea %1"_s.arg(n));
+        }
+        Tecla(Qt::Key_Up);
+        QCOMPARE(memoria.Filas().size(), std::size_t(20));
+        QScrollBar* barra = rejilla->verticalScrollBar();
+        QVERIFY(barra->isVisible());
+        QVERIFY(rejilla->rowViewportPosition(0) < 0);
+        for (int i = 0; i < 40 && barra->value() > barra->minimum(); ++i)
+            Clic(barra, QPoint(barra->width() / 2, 3)); // the arrow at its top
+        QCOMPARE(rejilla->rowViewportPosition(0), 0);
+        QCOMPARE(ver(0, Desc), u"Tornillos M8"_s);
+
+        // An import with an administration buyer over all of it, then the next one without; both files are
+        // picked in the open dialog, so no catalogue opens and the document goes beside the last one.
+        auto* importar = Control<QToolButton>(ventana, u"AdvSmoothButton2"_s);
+        auto* admon = Control<QCheckBox>(ventana, u"CheckBox1"_s);
+        entorno.respuestasFichero = {conAdmon};
+        Clic(importar);
+        QVERIFY(admon->isChecked());
+        QCOMPARE(memoria.Filas().size(), std::size_t(2));
+        entorno.respuestasFichero = {sinAdmon};
+        Clic(importar);
+        QVERIFY(!admon->isChecked());
+        QCOMPARE(memoria.Filas().size(), std::size_t(3));
+
+        Clic(Control<QToolButton>(ventana, u"AdvSmoothButton3"_s));
+        QStringList metodos;
+        for (const LlamadaEntorno& l : entorno.llamadas)
+            metodos << l.metodo;
+        QCOMPARE(metodos, (QStringList {u"Avisar"_s, u"FicheroAbrir"_s, u"FicheroAbrir"_s}));
+        const std::string documento = Leer(Ruta(carpeta.filePath(u"F-0002.XML"_s)));
+        QVERIFY(documento.find("<InvoiceNumber>0002</InvoiceNumber>") != std::string::npos);
+        QVERIFY(documento.find("<CorporateName>Ferretería Souto S.L.</CorporateName>") != std::string::npos);
+        QCOMPARE(documento.find("<AdministrativeCentres>"), std::string::npos);
+
+        // The expected document: what the core writes for a fresh start with the same settings and this file.
+        std::string error;
+        std::vector<facturae::Problema> problemas;
+        const auto factura = importacion::FacturaImportada(entorno.CarpetaPrograma(), Ruta(sinAdmon), "0",
+            invoice::FormatoFechaRegional(), AFecha(entorno.Hoy()), error, problemas);
+        QVERIFY2(factura.has_value(), error.c_str());
+        const std::filesystem::path esperado = Ruta(carpeta.filePath(u"esperado.XML"_s));
+        QVERIFY2(importacion::GenerarDocumento(*factura, esperado, problemas, error), error.c_str());
+        QCOMPARE(documento, Leer(esperado));
+    }
+};
+
+QTEST_MAIN(PruebaSesion)
+#include "sesion.moc"

@@ -8,10 +8,8 @@
 
 #include <libxml/xmlsave.h>
 #include <openssl/rand.h>
-#include <xmlsec/crypto.h>
-#include <xmlsec/openssl/evp.h>
-#include <xmlsec/xmldsig.h>
 #include <xmlsec/xmlsec.h>
+#include <xmlsec/xmltree.h>
 
 #include <cstring>
 #include <ctime>
@@ -203,34 +201,21 @@ xmlNode* Plantilla(xmlDoc* doc, const Credencial::Claves& claves, Instante momen
     return firma;
 }
 
-struct LiberarDSigCtx
+// Every digest in order (the document, the signed properties, the certificate), then the signature value.
+bool Firmar(xmlDoc* doc, xmlNode* firma, const Credencial::Claves& claves)
 {
-    void operator()(xmlSecDSigCtx* p) const
-    {
-        xmlSecDSigCtxDestroy(p);
+    // The Id attributes of the signature become XML ids, so that its "#id" references find them.
+    const xmlChar* ids[] = {BAD_CAST "Id", nullptr};
+    xmlSecAddIDs(doc, firma, ids);
+    xmlNode* signedInfo = Hijo(firma, kNsDsig, "SignedInfo");
+    for (xmlNode* r = signedInfo->children; r; r = r->next) {
+        if (!Es(r, kNsDsig, "Reference")) continue;
+        const Resultado hecho = EsReferenciaAlDocumento(r) ? HuellaDocumento(doc, firma, r, Operacion::Firmar)
+                                                           : HuellaReferencia(r, Operacion::Firmar);
+        if (hecho != Resultado::Correcto) return false;
     }
-};
-
-bool Firmar(xmlNode* firma, const Credencial::Claves& claves, std::string& diagnostico)
-{
-    std::unique_ptr<xmlSecDSigCtx, LiberarDSigCtx> ctx(xmlSecDSigCtxCreate(nullptr));
-    if (!ctx) return false;
-    ctx->enabledReferenceUris = xmlSecTransformUriTypeEmpty | xmlSecTransformUriTypeSameDocument;
-    EVP_PKEY* clave = claves.clave.get();
-    EVP_PKEY_up_ref(clave);
-    xmlSecKeyDataPtr datos = xmlSecOpenSSLEvpKeyAdopt(clave);
-    if (!datos) {
-        EVP_PKEY_free(clave);
-        return false;
-    }
-    ctx->signKey = xmlSecKeyCreate();
-    if (!ctx->signKey || xmlSecKeySetValue(ctx->signKey, datos) < 0) {
-        xmlSecKeyDataDestroy(datos);
-        return false;
-    }
-    const bool hecho = xmlSecDSigCtxSign(ctx.get(), firma) >= 0 && ctx->status == xmlSecDSigStatusSucceeded;
-    diagnostico = UltimosErroresXmlSec();
-    return hecho;
+    return ValorFirma(doc, signedInfo, Hijo(firma, kNsDsig, "SignatureValue"), claves.clave.get(), Operacion::Firmar)
+        == Resultado::Correcto;
 }
 
 int EscribirEn(void* archivo, const char* bytes, int n)
@@ -271,8 +256,9 @@ bool FirmarFacturae(const std::filesystem::path& entrada, const std::filesystem:
     }
 
     xmlNode* firma = Plantilla(doc.get(), credencial.Internas(), momento);
-    std::string diagnostico;
-    if (!Firmar(firma, credencial.Internas(), diagnostico)) {
+    const bool firmado = Firmar(doc.get(), firma, credencial.Internas());
+    const std::string diagnostico = UltimosErroresXmlSec();
+    if (!firmado) {
         error = "No se pudo calcular la firma de «" + Nombre(entrada) + "».";
         if (!diagnostico.empty()) error += "\n" + diagnostico;
         return false;

@@ -65,6 +65,27 @@ std::string Texto(const xmlNode* n);
 // An attribute without namespace; empty when missing.
 std::string Atributo(const xmlNode* n, const char* nombre);
 
+enum class Operacion {
+    Firmar, // the digest or signature value is written into its element
+    Comprobar, // it is compared with the one written there
+};
+enum class Resultado {
+    Correcto,
+    Distinto, // checked, and it does not match
+    Error, // could not be computed: unknown algorithm, missing element, unreachable reference
+};
+
+// URI="" with the enveloped transform alone, or followed by inclusive C14N 1.0: the whole document, which
+// HuellaDocumento computes.
+bool EsReferenciaAlDocumento(const xmlNode* referencia);
+// The digest of such a reference; `firma` is the signature that holds it.
+Resultado HuellaDocumento(xmlDoc* doc, xmlNode* firma, xmlNode* referencia, Operacion operacion);
+// Any reference, through xmlsec: only same-document URIs, and only canonicalisation, enveloped, XPath and
+// SHA digests as transforms.
+Resultado HuellaReferencia(xmlNode* referencia, Operacion operacion);
+// SignedInfo canonicalised and signed (private key) or checked (public key) against SignatureValue.
+Resultado ValorFirma(xmlDoc* doc, xmlNode* signedInfo, xmlNode* valor, EVP_PKEY* clave, Operacion operacion);
+
 // libxml2, OpenSSL (with the legacy provider for old PKCS#12 files) and xmlsec, started once per process.
 // False when the library cannot start; `error` says why.
 bool IniciarXmlSec(std::string& error);

@@ -7,12 +7,6 @@
 #include <libxml/tree.h>
 #include <libxml/valid.h>
 #include <openssl/err.h>
-#include <xmlsec/crypto.h>
-#include <xmlsec/nodeset.h>
-#include <xmlsec/openssl/evp.h>
-#include <xmlsec/transforms.h>
-#include <xmlsec/xmldsig.h>
-#include <xmlsec/xmlsec.h>
 
 #include <cctype>
 #include <ctime>
@@ -22,35 +16,6 @@
 namespace signing {
 
 namespace {
-
-struct LiberarDSigCtx
-{
-    void operator()(xmlSecDSigCtx* p) const
-    {
-        xmlSecDSigCtxDestroy(p);
-    }
-};
-struct LiberarRefCtx
-{
-    void operator()(xmlSecDSigReferenceCtx* p) const
-    {
-        xmlSecDSigReferenceCtxDestroy(p);
-    }
-};
-struct LiberarClave
-{
-    void operator()(xmlSecKey* p) const
-    {
-        xmlSecKeyDestroy(p);
-    }
-};
-struct LiberarNodos
-{
-    void operator()(xmlSecNodeSet* p) const
-    {
-        xmlSecNodeSetDestroy(p);
-    }
-};
 
 long Linea(const xmlNode* n)
 {
@@ -192,65 +157,7 @@ xmlNode* Destino(xmlDoc* doc, const std::string& uri)
     return id ? id->parent : nullptr;
 }
 
-xmlSecKeyPtr ClavePublica(X509* certificado)
-{
-    EVP_PKEY* publica = X509_get_pubkey(certificado);
-    if (!publica) return nullptr;
-    xmlSecKeyDataPtr datos = xmlSecOpenSSLEvpKeyAdopt(publica);
-    if (!datos) {
-        EVP_PKEY_free(publica);
-        return nullptr;
-    }
-    xmlSecKeyPtr clave = xmlSecKeyCreate();
-    if (!clave || xmlSecKeySetValue(clave, datos) < 0) {
-        xmlSecKeyDataDestroy(datos);
-        if (clave) xmlSecKeyDestroy(clave);
-        return nullptr;
-    }
-    return clave;
-}
-
-// SignedInfo canonicalised and checked against SignatureValue with the certificate's public key.
-bool ValorCorrecto(xmlDoc* doc, xmlNode* signedInfo, xmlNode* valor, X509* certificado)
-{
-    std::unique_ptr<xmlSecKey, LiberarClave> clave(ClavePublica(certificado));
-    if (!clave) return false;
-    xmlSecTransformCtx ctx;
-    if (xmlSecTransformCtxInitialize(&ctx) < 0) return false;
-    bool correcto = false;
-    xmlNode* c14n = Hijo(signedInfo, kNsDsig, "CanonicalizationMethod");
-    xmlNode* metodo = Hijo(signedInfo, kNsDsig, "SignatureMethod");
-    xmlSecTransformPtr canon = c14n ? xmlSecTransformCtxNodeRead(&ctx, c14n, xmlSecTransformUsageC14NMethod) : nullptr;
-    xmlSecTransformPtr firma
-        = canon && metodo ? xmlSecTransformCtxNodeRead(&ctx, metodo, xmlSecTransformUsageSignatureMethod) : nullptr;
-    if (firma) {
-        firma->operation = xmlSecTransformOperationVerify;
-        std::unique_ptr<xmlSecNodeSet, LiberarNodos> nodos(xmlSecNodeSetGetChildren(doc, signedInfo, 1, 0));
-        correcto = nodos && xmlSecTransformSetKey(firma, clave.get()) >= 0
-            && xmlSecTransformCtxXmlExecute(&ctx, nodos.get()) >= 0
-            && xmlSecTransformVerifyNodeContent(firma, valor, &ctx) >= 0 && firma->status == xmlSecTransformStatusOk;
-    }
-    xmlSecTransformCtxFinalize(&ctx);
-    return correcto;
-}
-
-std::unique_ptr<xmlSecDSigCtx, LiberarDSigCtx> ContextoReferencias()
-{
-    std::unique_ptr<xmlSecDSigCtx, LiberarDSigCtx> ctx(xmlSecDSigCtxCreate(nullptr));
-    if (!ctx) return ctx;
-    ctx->operation = xmlSecTransformOperationVerify;
-    // Only this document: a reference to a file or an address is never followed.
-    ctx->enabledReferenceUris = xmlSecTransformUriTypeEmpty | xmlSecTransformUriTypeSameDocument;
-    // The transforms signed invoices use; XSLT and the like are refused.
-    for (const xmlSecTransformId t : {xmlSecTransformEnvelopedId, xmlSecTransformInclC14NId,
-             xmlSecTransformInclC14NWithCommentsId, xmlSecTransformInclC14N11Id,
-             xmlSecTransformInclC14N11WithCommentsId, xmlSecTransformExclC14NId, xmlSecTransformExclC14NWithCommentsId,
-             xmlSecTransformXPathId, xmlSecTransformXPath2Id, xmlSecTransformXPointerId, xmlSecTransformSha1Id,
-             xmlSecTransformSha224Id, xmlSecTransformSha256Id, xmlSecTransformSha384Id, xmlSecTransformSha512Id})
-        if (xmlSecDSigCtxEnableReferenceTransform(ctx.get(), t) < 0) return nullptr;
-    return ctx;
-}
-
+// The reference covers the whole document but the signature itself.
 bool Envolvente(const xmlNode* referencia)
 {
     const xmlNode* transforms = Hijo(referencia, kNsDsig, "Transforms");
@@ -269,9 +176,8 @@ struct Partes
     xmlNode* propiedades = nullptr; // the SignedProperties a reference points at
 };
 
-void ComprobarReferencias(xmlDoc* doc, Partes& p, std::vector<Problema>& problemas)
+void ComprobarReferencias(xmlDoc* doc, xmlNode* firma, Partes& p, std::vector<Problema>& problemas)
 {
-    auto ctx = ContextoReferencias();
     bool documento = false;
     for (xmlNode* r = p.signedInfo->children; r; r = r->next) {
         if (!Es(r, kNsDsig, "Reference")) continue;
@@ -283,15 +189,14 @@ void ComprobarReferencias(xmlDoc* doc, Partes& p, std::vector<Problema>& problem
             p.propiedades = const_cast<xmlNode*>(destino);
         if (uri.empty() && Envolvente(r)) documento = true;
 
-        std::unique_ptr<xmlSecDSigReferenceCtx, LiberarRefCtx> ref(
-            ctx ? xmlSecDSigReferenceCtxCreate(ctx.get(), xmlSecDSigReferenceOriginSignedInfo) : nullptr);
-        const bool procesada = ref && xmlSecDSigReferenceCtxProcessNode(ref.get(), r) >= 0;
+        const Resultado hecho = EsReferenciaAlDocumento(r) ? HuellaDocumento(doc, firma, r, Operacion::Comprobar)
+                                                           : HuellaReferencia(r, Operacion::Comprobar);
         UltimosErroresXmlSec();
-        if (!procesada) {
+        if (hecho == Resultado::Error) {
             problemas.push_back({Linea(r), "No se puede comprobar la referencia «" + uri + "» de la firma."});
             continue;
         }
-        if (ref->status == xmlSecDSigStatusSucceeded) continue;
+        if (hecho == Resultado::Correcto) continue;
         std::string mensaje;
         if (uri.empty())
             mensaje = "La factura ha cambiado después de firmarla: la huella del documento no coincide.";
@@ -423,7 +328,7 @@ Verificacion VerificarFirma(const std::filesystem::path& documento)
     }
 
     const std::vector<Certificado> certificados = CertificadosDe(p.keyInfo);
-    ComprobarReferencias(doc.get(), p, v.problemas);
+    ComprobarReferencias(doc.get(), firma, p, v.problemas);
 
     const xmlNode* firmadas = Hijo(p.propiedades, kNsXades, "SignedSignatureProperties");
     if (!p.propiedades) {
@@ -445,12 +350,34 @@ Verificacion VerificarFirma(const std::filesystem::path& documento)
     if (std::optional<DatosCertificado> d = LeerDatosCertificado(usado.der)) v.certificado = *d;
     if (firmadas) ComprobarVigencia(firmadas, v.certificado, v);
 
-    const bool valor = ValorCorrecto(doc.get(), p.signedInfo, p.valor, usado.x509.get());
+    const Resultado valor
+        = ValorFirma(doc.get(), p.signedInfo, p.valor, X509_get0_pubkey(usado.x509.get()), Operacion::Comprobar);
     UltimosErroresXmlSec();
-    if (!valor)
+    if (valor == Resultado::Error)
+        v.problemas.push_back(
+            {Linea(p.valor), "No se puede comprobar el valor de la firma: su algoritmo no se admite."});
+    else if (valor == Resultado::Distinto)
         v.problemas.push_back({Linea(p.valor),
             "El valor de la firma no corresponde al certificado de KeyInfo: la firma o lo firmado se ha alterado."});
     return v;
+}
+
+std::string Firmante(const Verificacion& v)
+{
+    if (!v.firmado || v.certificado.titular.empty()) return {};
+    std::string texto = "firmado por " + v.certificado.titular;
+    if (!v.certificado.nif.empty()) texto += " (NIF " + v.certificado.nif + ")";
+    const std::optional<Instante> m = LeerHoraXsd(v.momento);
+    if (m) texto += " el " + FechaHora(*m);
+    return texto;
+}
+
+std::vector<std::string> LineasDeProblemas(const std::string& fichero, const Verificacion& v)
+{
+    std::vector<std::string> lineas;
+    for (const Problema& p : v.problemas)
+        lineas.push_back(fichero + (p.linea > 0 ? ":" + std::to_string(p.linea) : std::string()) + ": " + p.mensaje);
+    return lineas;
 }
 
 std::string Informe(const Verificacion& v)

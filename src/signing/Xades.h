@@ -56,6 +56,11 @@ struct Verificacion
 // fetched. An unsigned or unreadable document gives its own problem.
 Verificacion VerificarFirma(const std::filesystem::path& documento);
 
+// "firmado por GARCÍA LÓPEZ ANA (NIF 12345678Z) el 15/03/2024 10:20:30"; empty when no certificate was read.
+std::string Firmante(const Verificacion& v);
+// One line a problem: "FICHERO:LÍNEA: mensaje", or "FICHERO: mensaje" for one not in a single place.
+std::vector<std::string> LineasDeProblemas(const std::string& fichero, const Verificacion& v);
+
 // The verification in Spanish, one statement a line: who signed, when, and each problem or that it is sound.
 std::string Informe(const Verificacion& v);
 

@@ -185,8 +185,9 @@ int Firmar(const std::vector<std::string_view>& args)
     std::string error;
     const std::optional<signing::Secreto> clave = ClaveDelCertificado(error);
     if (clave
-        && signing::FirmarConCertificado(*entrada, salida ? *salida : std::filesystem::path(signing::RutaSalida(entrada->string())),
-            *certificado, *clave, std::chrono::system_clock::now(), error))
+        && signing::FirmarConCertificado(*entrada,
+            salida ? *salida : std::filesystem::path(signing::RutaSalida(entrada->string())), *certificado, *clave,
+            std::chrono::system_clock::now(), error))
         return 0;
     std::cerr << error << "\n";
     return 1;

@@ -211,7 +211,7 @@ bool Firmar(xmlDoc* doc, xmlNode* firma, const Credencial::Claves& claves)
     for (xmlNode* r = signedInfo->children; r; r = r->next) {
         if (!Es(r, kNsDsig, "Reference")) continue;
         const Resultado hecho = EsReferenciaAlDocumento(r) ? HuellaDocumento(doc, firma, r, Operacion::Firmar)
-                                                           : HuellaReferencia(r, Operacion::Firmar);
+                                                           : HuellaReferencia(doc, firma, r, Operacion::Firmar);
         if (hecho != Resultado::Correcto) return false;
     }
     return ValorFirma(doc, signedInfo, Hijo(firma, kNsDsig, "SignatureValue"), claves.clave.get(), Operacion::Firmar)

@@ -6,6 +6,7 @@
 #include "signing/Xades.h"
 
 #include <libxml/c14n.h>
+#include <libxml/valid.h>
 #include <xmlsec/base64.h>
 #include <xmlsec/buffer.h>
 #include <xmlsec/crypto.h>
@@ -14,6 +15,8 @@
 #include <xmlsec/transforms.h>
 #include <xmlsec/xmldsig.h>
 #include <xmlsec/xmlsec.h>
+
+#include <optional>
 
 namespace signing {
 
@@ -111,6 +114,47 @@ Resultado Final(Operacion operacion, xmlSecTransformPtr transforme, xmlNode* val
     return transforme->status == xmlSecTransformStatusOk ? Resultado::Correcto : Resultado::Distinto;
 }
 
+// While it lives the root holds only the signature and what follows it. Canonicalising a node set walks the
+// whole tree and asks every node whether it belongs to the set; for a set inside the signature the invoice
+// beside it only costs time, and the set and all its ancestors stay where they are, so the octets are the same.
+class SoloLaFirma
+{
+public:
+    explicit SoloLaFirma(xmlNode* firma)
+        : m_firma(firma)
+        , m_raiz(firma->parent)
+        , m_primero(m_raiz ? m_raiz->children : nullptr)
+        , m_anterior(firma->prev)
+    {
+        if (!m_raiz || !m_anterior) return;
+        m_anterior->next = nullptr;
+        m_firma->prev = nullptr;
+        m_raiz->children = m_firma;
+    }
+    ~SoloLaFirma()
+    {
+        if (!m_raiz || !m_anterior) return;
+        m_anterior->next = m_firma;
+        m_firma->prev = m_anterior;
+        m_raiz->children = m_primero;
+    }
+    SoloLaFirma(const SoloLaFirma&) = delete;
+    SoloLaFirma& operator=(const SoloLaFirma&) = delete;
+
+private:
+    xmlNode* m_firma;
+    xmlNode* m_raiz;
+    xmlNode* m_primero;
+    xmlNode* m_anterior;
+};
+
+bool Dentro(const xmlNode* n, const xmlNode* contenedor)
+{
+    for (; n; n = n->parent)
+        if (n == contenedor) return true;
+    return false;
+}
+
 } // namespace
 
 bool EsReferenciaAlDocumento(const xmlNode* referencia)
@@ -151,20 +195,26 @@ Resultado HuellaDocumento(xmlDoc* doc, xmlNode* firma, xmlNode* referencia, Oper
     return Final(operacion, huella, valor, t.ctx);
 }
 
-Resultado HuellaReferencia(xmlNode* referencia, Operacion operacion)
+Resultado HuellaReferencia(xmlDoc* doc, xmlNode* firma, xmlNode* referencia, Operacion operacion)
 {
+    // A "#id" inside the signature (its signed properties, its KeyInfo) is computed without the invoice beside it.
+    const std::string uri = Atributo(referencia, "URI");
+    const xmlAttr* id = uri.size() > 1 && uri[0] == '#' ? xmlGetID(doc, BAD_CAST uri.c_str() + 1) : nullptr;
+    std::optional<SoloLaFirma> recorte;
+    if (id && Dentro(id->parent, firma)) recorte.emplace(firma);
+
     std::unique_ptr<xmlSecDSigCtx, LiberarDSigCtx> ctx(xmlSecDSigCtxCreate(nullptr));
     if (!ctx) return Resultado::Error;
     ctx->operation = Operacion_(operacion);
     // Only this document: a reference to a file or an address is never followed.
     ctx->enabledReferenceUris = xmlSecTransformUriTypeEmpty | xmlSecTransformUriTypeSameDocument;
     // The transforms signed invoices use; XSLT and the like are refused.
-    for (const xmlSecTransformId id : {xmlSecTransformEnvelopedId, xmlSecTransformInclC14NId,
+    for (const xmlSecTransformId t : {xmlSecTransformEnvelopedId, xmlSecTransformInclC14NId,
              xmlSecTransformInclC14NWithCommentsId, xmlSecTransformInclC14N11Id,
              xmlSecTransformInclC14N11WithCommentsId, xmlSecTransformExclC14NId, xmlSecTransformExclC14NWithCommentsId,
              xmlSecTransformXPathId, xmlSecTransformXPath2Id, xmlSecTransformXPointerId, xmlSecTransformSha1Id,
              xmlSecTransformSha224Id, xmlSecTransformSha256Id, xmlSecTransformSha384Id, xmlSecTransformSha512Id})
-        if (xmlSecDSigCtxEnableReferenceTransform(ctx.get(), id) < 0) return Resultado::Error;
+        if (xmlSecDSigCtxEnableReferenceTransform(ctx.get(), t) < 0) return Resultado::Error;
     std::unique_ptr<xmlSecDSigReferenceCtx, LiberarRefCtx> ref(
         xmlSecDSigReferenceCtxCreate(ctx.get(), xmlSecDSigReferenceOriginSignedInfo));
     if (!ref || xmlSecDSigReferenceCtxProcessNode(ref.get(), referencia) < 0) return Resultado::Error;
@@ -173,6 +223,7 @@ Resultado HuellaReferencia(xmlNode* referencia, Operacion operacion)
 
 Resultado ValorFirma(xmlDoc* doc, xmlNode* signedInfo, xmlNode* valor, EVP_PKEY* evp, Operacion operacion)
 {
+    const SoloLaFirma recorte(signedInfo->parent);
     std::unique_ptr<xmlSecKey, LiberarClave> clave(Clave(evp));
     ContextoTransformes t;
     xmlNode* c14n = Hijo(signedInfo, kNsDsig, "CanonicalizationMethod");

@@ -82,7 +82,7 @@ bool EsReferenciaAlDocumento(const xmlNode* referencia);
 Resultado HuellaDocumento(xmlDoc* doc, xmlNode* firma, xmlNode* referencia, Operacion operacion);
 // Any reference, through xmlsec: only same-document URIs, and only canonicalisation, enveloped, XPath and
 // SHA digests as transforms.
-Resultado HuellaReferencia(xmlNode* referencia, Operacion operacion);
+Resultado HuellaReferencia(xmlDoc* doc, xmlNode* firma, xmlNode* referencia, Operacion operacion);
 // SignedInfo canonicalised and signed (private key) or checked (public key) against SignatureValue.
 Resultado ValorFirma(xmlDoc* doc, xmlNode* signedInfo, xmlNode* valor, EVP_PKEY* clave, Operacion operacion);
 

@@ -190,7 +190,7 @@ void ComprobarReferencias(xmlDoc* doc, xmlNode* firma, Partes& p, std::vector<Pr
         if (uri.empty() && Envolvente(r)) documento = true;
 
         const Resultado hecho = EsReferenciaAlDocumento(r) ? HuellaDocumento(doc, firma, r, Operacion::Comprobar)
-                                                           : HuellaReferencia(r, Operacion::Comprobar);
+                                                           : HuellaReferencia(doc, firma, r, Operacion::Comprobar);
         UltimosErroresXmlSec();
         if (hecho == Resultado::Error) {
             problemas.push_back({Linea(r), "No se puede comprobar la referencia «" + uri + "» de la firma."});

@@ -1,5 +1,6 @@
 // brasvel-cli as a user runs it: a copy of the executable with its own Registro.Ini beside it.
 
+#include "core/Pki.h"
 #include "core/TempDir.h"
 #include "core/ValidarXsd.h"
 #include "import/ImportaFactura.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
 #include <spawn.h>
@@ -50,7 +52,7 @@ protected:
     }
 
     // Runs the copy with the given arguments, in the temp folder, under a locale without regional settings.
-    Salida Ejecutar(const std::vector<std::string>& argumentos)
+    Salida Ejecutar(const std::vector<std::string>& argumentos, const std::vector<std::string>& variables = {})
     {
         std::vector<std::string> args {(m_dir / "bin" / "brasvel-cli").string()};
         args.insert(args.end(), argumentos.begin(), argumentos.end());
@@ -59,8 +61,10 @@ protected:
             argv.push_back(a.data());
         argv.push_back(nullptr);
         std::vector<std::string> entorno {"LC_ALL=C.UTF-8"};
+        entorno.insert(entorno.end(), variables.begin(), variables.end());
         for (char** e = environ; *e; ++e)
-            if (std::string_view(*e).substr(0, 3) != "LC_" && std::string_view(*e).substr(0, 5) != "LANG=")
+            if (std::string_view(*e).substr(0, 3) != "LC_" && std::string_view(*e).substr(0, 5) != "LANG="
+                && std::string_view(*e).substr(0, 22) != "BRASVEL_CERT_PASSWORD=")
                 entorno.emplace_back(*e);
         std::vector<char*> envp;
         for (std::string& e : entorno)
@@ -72,6 +76,8 @@ protected:
         posix_spawn_file_actions_init(&acciones);
         posix_spawn_file_actions_addopen(&acciones, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&acciones, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        // Never a terminal: nothing may wait for a password typed by hand.
+        posix_spawn_file_actions_addopen(&acciones, 0, "/dev/null", O_RDONLY, 0);
         Salida s;
         pid_t pid = 0;
         const int r = posix_spawn(&pid, argv[0], &acciones, nullptr, argv.data(), envp.data());
@@ -181,6 +187,79 @@ TEST_F(Cli, ErroresDeUso)
         EXPECT_EQ(s.codigo, 2);
         EXPECT_NE(s.err.find("Uso:"), std::string::npos) << s.err;
         EXPECT_FALSE(m_dir.Existe("facturas/F.XML"));
+    }
+}
+
+TEST_F(Cli, FirmaYComprueba)
+{
+    prueba::Pki pki(m_dir / "pki");
+    pki.Certificado("firmante", "/CN=Ana García - 12345678Z/C=ES", 2);
+    const fs::path p12 = pki.Pkcs12("firmante", "secreta", prueba::Pki::Cifrado::Legado, "firmante.p12");
+    const fs::path factura = m_dir / "facturas" / "F 1.xml";
+    fs::create_directories(factura.parent_path());
+    fs::copy_file(Datos("../facturae/completa.xml"), factura);
+    const std::string clave = "BRASVEL_CERT_PASSWORD=secreta";
+
+    Salida s = Ejecutar({"sign", factura.string(), "--cert", p12.string()}, {clave});
+    EXPECT_EQ(s.codigo, 0) << s.err;
+    EXPECT_EQ(s.out + s.err, "");
+    const std::string firmada = (m_dir / "facturas/F 1.XSIG").string();
+    s = Ejecutar({"verify", firmada});
+    EXPECT_EQ(s.codigo, 0) << s.err;
+    EXPECT_EQ(s.out.rfind(firmada + ": firmado por Ana García - 12345678Z (NIF 12345678Z) el ", 0), 0u) << s.out;
+    EXPECT_NE(s.out.find("\n" + firmada + ": la firma es correcta\n"), std::string::npos) << s.out;
+    EXPECT_EQ(s.err, "");
+
+    s = Ejecutar({"sign", factura.string(), "--cert=" + p12.string(), "-o", (m_dir / "otra.XSIG").string()}, {clave});
+    EXPECT_EQ(s.codigo, 0) << s.err;
+    std::string cambiada = m_dir.Leer("otra.XSIG");
+    cambiada.replace(cambiada.find("28.62"), 5, "28.63");
+    m_dir.Escribir("otra.XSIG", cambiada);
+    // The line of the document's reference in the signature.
+    const auto linea = 1 + std::count(cambiada.begin(), cambiada.begin() + cambiada.find("<ds:Reference"), '\n');
+    s = Ejecutar({"verify", (m_dir / "otra.XSIG").string(), factura.string()});
+    EXPECT_EQ(s.codigo, 1);
+    EXPECT_EQ(s.err,
+        (m_dir / "otra.XSIG").string() + ":" + std::to_string(linea)
+            + ": La factura ha cambiado después de firmarla: la huella del documento no coincide.\n" + factura.string()
+            + ": El documento no está firmado.\n");
+}
+
+TEST_F(Cli, FirmaQueNoSeHace)
+{
+    prueba::Pki pki(m_dir / "pki");
+    pki.Certificado("firmante", "/CN=Ana García/C=ES", 2);
+    const fs::path p12 = pki.Pkcs12("firmante", "secreta", prueba::Pki::Cifrado::Actual, "firmante.p12");
+    const fs::path factura = m_dir / "F.xml";
+    fs::copy_file(Datos("../facturae/completa.xml"), factura);
+    struct Caso
+    {
+        std::vector<std::string> args;
+        std::vector<std::string> variables;
+        int codigo;
+        const char* err; // its beginning
+    };
+    const Caso casos[] = {
+        {{"sign", factura.string(), "--cert", p12.string()}, {"BRASVEL_CERT_PASSWORD=otra"}, 1,
+            "La contraseña del certificado «firmante.p12» no es correcta.\n"},
+        {{"sign", factura.string(), "--cert", p12.string()}, {}, 1,
+            "falta la contraseña del certificado: defina la variable BRASVEL_CERT_PASSWORD\n"},
+        {{"sign", factura.string(), "--cert", factura.string()}, {"BRASVEL_CERT_PASSWORD=secreta"}, 1,
+            "El fichero «F.xml» no es un certificado"},
+        {{"sign", factura.string()}, {"BRASVEL_CERT_PASSWORD=secreta"}, 2, "brasvel-cli: falta el certificado"},
+        {{"sign", "--cert", p12.string()}, {"BRASVEL_CERT_PASSWORD=secreta"}, 2, "brasvel-cli: falta la factura"},
+        {{"sign", factura.string(), "--cert", p12.string(), "--password", "secreta"}, {}, 2,
+            "brasvel-cli: opción desconocida --password"},
+        {{"sign", factura.string(), "--cert"}, {}, 2, "brasvel-cli: falta el valor de --cert"},
+        {{"verify"}, {}, 2, "brasvel-cli: verify necesita al menos un fichero"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const Salida s = Ejecutar(c.args, c.variables);
+        EXPECT_EQ(s.codigo, c.codigo);
+        EXPECT_EQ(s.err.rfind(c.err, 0), 0u) << s.err;
+        EXPECT_EQ(s.out, "");
+        EXPECT_FALSE(m_dir.Existe("F.XSIG"));
     }
 }
 

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -164,6 +165,49 @@ TEST_F(FirmaXades, FirmaQueAceptanElProgramaXmlsec1YElEsquema)
         EXPECT_EQ(uno("//etsi:DataObjectFormat/etsi:MimeType"), "text/xml");
         EXPECT_EQ(atributo("//etsi:DataObjectFormat/@ObjectReference"), "#" + atributo("//ds:Reference[@URI='']/@Id"));
         EXPECT_EQ(doc.select_nodes("//ds:X509Certificate").size(), 1u);
+    }
+}
+
+// Our signature with its three digests and its value emptied: a template that xmlsec1 --sign fills in.
+std::string Plantilla(std::string firmada)
+{
+    const std::size_t info = firmada.find("<ds:SignedInfo");
+    const std::size_t finInfo = firmada.find("</ds:SignedInfo>");
+    for (std::size_t p = firmada.find("<ds:DigestValue>", info); p < finInfo; p = firmada.find("<ds:DigestValue>", p)) {
+        p += std::strlen("<ds:DigestValue>");
+        firmada.erase(p, firmada.find('<', p) - p);
+    }
+    const std::size_t valor = firmada.find('>', firmada.find("<ds:SignatureValue")) + 1;
+    firmada.erase(valor, firmada.find("</ds:SignatureValue>") - valor);
+    return firmada;
+}
+
+TEST_F(FirmaXades, ElVerificadorAceptaLaFirmaDeXmlsec1)
+{
+    // The document reference as we write it, and with a transform after the enveloped one, which the verifier
+    // leaves to xmlsec's general path.
+    const std::string nuestra = Leer(Firmada(s_actual, "nuestra.XSIG"));
+    const std::string envolvente
+        = "<ds:Transform Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\"/>";
+    const std::string conExclusiva = Sustituir(
+        nuestra, envolvente, envolvente + "<ds:Transform Algorithm=\"http://www.w3.org/2001/10/xml-exc-c14n#\"/>");
+    const std::pair<const char*, std::string> bases[]
+        = {{"solo envolvente", nuestra}, {"con C14N exclusiva", conExclusiva}};
+    for (const auto& [nombre, base] : bases) {
+        SCOPED_TRACE(nombre);
+        const fs::path plantilla = m_dir.Escribir("plantilla.xml", Plantilla(base));
+        const fs::path salida = m_dir / "xmlsec1.XSIG";
+        const std::string clave = (s_pki->Carpeta() / "firmante.key").string();
+        const std::string pem = (s_pki->Carpeta() / "firmante.pem").string();
+        const prueba::SalidaProceso firma = prueba::Ejecutar({"xmlsec1", "--sign", "--privkey-pem", clave + "," + pem,
+            "--trusted-pem", s_pki->Ca().string(), "--output", salida.string(), plantilla.string()});
+        ASSERT_EQ(firma.codigo, 0) << firma.salida;
+
+        const signing::Verificacion v = signing::VerificarFirma(salida);
+        EXPECT_TRUE(v.Correcta()) << Mensajes(v);
+        const std::string cambiada = Sustituir(Leer(salida), "<InvoiceTotal>28.62<", "<InvoiceTotal>28.63<");
+        const signing::Verificacion mala = signing::VerificarFirma(m_dir.Escribir("cambiada.XSIG", cambiada));
+        EXPECT_TRUE(Dice(mala, "La factura ha cambiado después de firmarla")) << Mensajes(mala);
     }
 }
 

@@ -252,6 +252,7 @@ AperturaCertificado AbrirCertificado(const std::filesystem::path& fichero, const
 {
     std::string error;
     if (!IniciarXmlSec(error)) return {std::nullopt, "No se puede preparar la firma: " + error};
+    if (fichero.empty()) return {std::nullopt, "No se ha elegido el fichero del certificado (.p12 o .pfx)."};
     const LimpiarErrores limpiar;
     const std::string noEs = "El fichero «" + Nombre(fichero) + "» no es un certificado (PKCS#12, .p12 o .pfx).";
 

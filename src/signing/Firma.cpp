@@ -75,4 +75,22 @@ std::string Recortar(std::string_view texto)
     return std::string(texto);
 }
 
+Via ViaFirmarFactura(const settings::AutoFirmaSettings& ajustes)
+{
+    return ajustes.rutaPrograma.empty() ? Via::Certificado : Via::AutoFirma;
+}
+
+Via ViaTrasGenerar(const settings::AutoFirmaSettings& ajustes)
+{
+    return Recortar(ajustes.rutaPrograma).empty() ? Via::Certificado : Via::AutoFirma;
+}
+
+std::string DescribirVia(const settings::AutoFirmaSettings& ajustes, const std::string& certificado)
+{
+    if (ViaTrasGenerar(ajustes) == Via::AutoFirma) return "Las facturas se firman con AutoFirma.";
+    std::string texto = "Sin AutoFirma, las facturas se firman con su certificado";
+    const std::string nombre = std::filesystem::path(certificado).filename().string();
+    return texto + (nombre.empty() ? " (fichero .p12 o .pfx)." : ": " + nombre + ".");
+}
+
 } // namespace signing

@@ -4,7 +4,9 @@
 #include "import/ImportaFactura.h"
 #include "platform/Entorno.h"
 #include "signing/Firma.h"
+#include "signing/ui/uCertificado.h"
 
+#include <QDialog>
 #include <QStringList>
 
 #include <filesystem>
@@ -37,6 +39,14 @@ void RunAutoFirma(QWidget* ventana, Entorno& entorno, const settings::AutoFirmaS
     if (!r.iniciado) entorno.MostrarError(ventana, kBrasvel, SinCola(QString::fromStdString(r.error)));
 }
 
+void FirmarConCertificado(QWidget* ventana, Entorno& entorno, const std::string& entrada, const std::string& salida)
+{
+    TFormCertificado dialogo(entorno, entrada, salida, ventana);
+    if (entorno.Mostrar(dialogo) != QDialog::Accepted) return;
+    entorno.Informar(ventana, QStringLiteral("Factura Electrónica"),
+        QStringLiteral("Factura firmada en %1").arg(QString::fromStdString(salida)));
+}
+
 void FirmarFactura(QWidget* ventana, Entorno& entorno)
 {
     const QString elegido = entorno.FicheroAbrir(ventana,
@@ -47,12 +57,10 @@ void FirmarFactura(QWidget* ventana, Entorno& entorno)
     const std::string entrada = elegido.toStdString();
     const std::string salida = RutaSalida(entrada);
     const settings::AutoFirmaSettings ajustes = settings::LeerAutoFirma(entorno.CarpetaPrograma());
-    if (ajustes.rutaPrograma.empty()) {
-        entorno.Informar(
-            ventana, QStringLiteral("Factura Electrónica"), QStringLiteral("¡¡¡ No se ha detectado AutoFirma !!!"));
-        return;
-    }
-    RunAutoFirma(ventana, entorno, ajustes, entrada, salida);
+    if (ViaFirmarFactura(ajustes) == Via::Certificado)
+        FirmarConCertificado(ventana, entorno, entrada, salida);
+    else
+        RunAutoFirma(ventana, entorno, ajustes, entrada, salida);
 }
 
 void FirmarGenerada(QWidget* ventana, Entorno& entorno, const QString& entrada)
@@ -60,8 +68,10 @@ void FirmarGenerada(QWidget* ventana, Entorno& entorno, const QString& entrada)
     const std::string ruta = entrada.toStdString();
     const std::string salida = RutaSalida(ruta);
     const settings::AutoFirmaSettings ajustes = settings::LeerAutoFirma(entorno.CarpetaPrograma());
-    if (Recortar(ajustes.rutaPrograma).empty()) return;
-    RunAutoFirma(ventana, entorno, ajustes, ruta, salida);
+    if (ViaTrasGenerar(ajustes) == Via::Certificado)
+        FirmarConCertificado(ventana, entorno, ruta, salida);
+    else
+        RunAutoFirma(ventana, entorno, ajustes, ruta, salida);
 }
 
 void GenerarFactura(QWidget* ventana, Entorno& entorno, const Generacion& datos, QString& ultimaRuta)

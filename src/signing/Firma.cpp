@@ -88,9 +88,9 @@ Via ViaTrasGenerar(const settings::AutoFirmaSettings& ajustes)
 std::string DescribirVia(const settings::AutoFirmaSettings& ajustes, const std::string& certificado)
 {
     if (ViaTrasGenerar(ajustes) == Via::AutoFirma) return "Las facturas se firman con AutoFirma.";
-    std::string texto = "Sin AutoFirma, las facturas se firman con su certificado";
     const std::string nombre = std::filesystem::path(certificado).filename().string();
-    return texto + (nombre.empty() ? " (fichero .p12 o .pfx)." : ": " + nombre + ".");
+    if (nombre.empty()) return "Sin AutoFirma, las facturas se firman con su certificado (fichero .p12 o .pfx).";
+    return "Sin AutoFirma, las facturas se firman con su certificado:\n" + nombre;
 }
 
 } // namespace signing

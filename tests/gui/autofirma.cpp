@@ -184,7 +184,7 @@ private Q_SLOTS:
             << QString() << u"Sin AutoFirma, las facturas se firman con su certificado (fichero .p12 o .pfx)."_s;
         QTest::newRow("certificado recordado")
             << u"[AUTOFIRMA]\nRUTAPROGRAMA= \nCERTIFICADO=/home/ana/Firma de Ana.pfx\n"_s
-            << u"Sin AutoFirma, las facturas se firman con su certificado: Firma de Ana.pfx."_s;
+            << u"Sin AutoFirma, las facturas se firman con su certificado:\nFirma de Ana.pfx"_s;
     }
 
     void viaDeFirma()

@@ -79,7 +79,11 @@ TFormCertificado::TFormCertificado(Entorno& entorno, std::string entrada, std::s
     capa->addSpacing(6);
     capa->addWidget(Negrita(
         NuevaEtiqueta(this, QStringLiteral("Label3"), QStringLiteral("Contraseña del certificado"), EditClave)));
-    capa->addWidget(EditClave);
+    auto* filaClave = new QHBoxLayout;
+    filaClave->addWidget(EditClave, 1);
+    // Lines the password up with the file field, leaving the browse button's column free.
+    filaClave->addSpacing(BotonCertificado->width() + fila->spacing());
+    capa->addLayout(filaClave);
     auto* nota = new QLabel(QStringLiteral("La contraseña no se guarda en ningún sitio."), this);
     nota->setObjectName(QStringLiteral("Label4"));
     nota->setEnabled(false);
@@ -91,7 +95,7 @@ TFormCertificado::TFormCertificado(Entorno& entorno, std::string entrada, std::s
     botones->addWidget(BotonFirmar);
     botones->addWidget(BotonCancelar);
     capa->addLayout(botones);
-    setFixedSize(460, 230);
+    setFixedSize(460, 210);
 
     // The password is what is missing most often; the file is chosen once and remembered.
     if (!EditCertificado->text().isEmpty()) EditClave->setFocus();

@@ -11,7 +11,6 @@
 #include <cctype>
 #include <ctime>
 #include <optional>
-#include <set>
 
 namespace signing {
 
@@ -46,10 +45,10 @@ std::optional<std::string> DeBase64(std::string_view texto)
     std::string bytes(limpio.size() / 4 * 3, '\0');
     const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(bytes.data()),
         reinterpret_cast<const unsigned char*>(limpio.data()), static_cast<int>(limpio.size()));
-    if (n < 0) return std::nullopt;
     std::size_t relleno = 0;
     if (limpio.back() == '=') ++relleno;
-    if (limpio.size() > 1 && limpio[limpio.size() - 2] == '=') ++relleno;
+    if (limpio[limpio.size() - 2] == '=') ++relleno;
+    if (n < 0 || static_cast<std::size_t>(n) < relleno) return std::nullopt;
     bytes.resize(static_cast<std::size_t>(n) - relleno);
     return bytes;
 }
@@ -105,7 +104,6 @@ struct Certificado
 {
     PunteroX509 x509;
     std::string der;
-    const xmlNode* nodo = nullptr;
 };
 
 std::vector<Certificado> CertificadosDe(const xmlNode* keyInfo)
@@ -120,7 +118,7 @@ std::vector<Certificado> CertificadosDe(const xmlNode* keyInfo)
             if (!der) continue;
             const auto* p = reinterpret_cast<const unsigned char*>(der->data());
             PunteroX509 x(d2i_X509(nullptr, &p, static_cast<long>(der->size())));
-            if (x) r.push_back({std::move(x), std::move(*der), c});
+            if (x) r.push_back({std::move(x), std::move(*der)});
         }
     }
     ERR_clear_error();

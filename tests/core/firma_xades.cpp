@@ -326,4 +326,46 @@ TEST_F(FirmaXades, ElVerificadorNombraCadaFallo)
     }
 }
 
+// Outside input must not make the verifier fetch, run or read anything beyond the document.
+TEST_F(FirmaXades, FirmasHostilesNoSalenDelDocumento)
+{
+    const std::string firmada = Leer(Firmada(s_actual, "buena.XSIG"));
+    const std::string finInfo = "</ds:SignedInfo>";
+    const auto conReferencia
+        = [&](const std::string& referencia) { return Sustituir(firmada, finInfo, referencia + finInfo); };
+    const std::string huella = "<ds:DigestMethod Algorithm=\"http://www.w3.org/2001/04/xmlenc#sha256\"/>"
+                               "<ds:DigestValue>AAAA</ds:DigestValue></ds:Reference>";
+    struct Caso
+    {
+        const char* nombre;
+        std::string documento;
+        const char* mensaje;
+    };
+    const Caso casos[] = {
+        {"dirección de red", conReferencia("<ds:Reference URI=\"http://127.0.0.1:9/x\">" + huella),
+            "No se puede comprobar la referencia «http://127.0.0.1:9/x» de la firma."},
+        {"fichero local", conReferencia("<ds:Reference URI=\"file:///etc/hostname\">" + huella),
+            "No se puede comprobar la referencia «file:///etc/hostname» de la firma."},
+        {"XSLT",
+            conReferencia("<ds:Reference URI=\"\"><ds:Transforms><ds:Transform "
+                          "Algorithm=\"http://www.w3.org/TR/1999/REC-xslt-19991116\"/></ds:Transforms>"
+                + huella),
+            "No se puede comprobar la referencia «» de la firma."},
+        {"identificador repetido",
+            Sustituir(
+                firmada, "<ds:X509Data>", "<ds:X509Data Id=\"" + Entre(firmada, "<ds:SignedInfo Id=\"", "\"") + "\">"),
+            "está repetido: la firma no se puede interpretar con seguridad."},
+        {"DOCTYPE con entidades",
+            Sustituir(firmada, "<fe:Facturae",
+                "<!DOCTYPE fe:Facturae [<!ENTITY x SYSTEM \"file:///etc/hostname\">]>\n<fe:Facturae"),
+            "No se puede leer el documento: lleva una declaración DOCTYPE"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const signing::Verificacion v = signing::VerificarFirma(m_dir.Escribir("hostil.XSIG", c.documento));
+        EXPECT_FALSE(v.Correcta());
+        EXPECT_TRUE(Dice(v, c.mensaje)) << Mensajes(v);
+    }
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 // save it to a temporary file (synced to disk) and the process's peak memory.
 
 #include "facturae/Facturae.h"
+#include "invoice/Memoria.h"
 
 #include <sys/resource.h>
 
@@ -45,9 +46,7 @@ int main(int argc, char** argv)
         l.precio = 10.125 + i % 100;
         l.dto = i % 3 == 0 ? 5 : 0;
         l.iva = tipos[i % 4];
-        l.importe = l.cantidad * l.precio;
-        l.descuento = l.importe * l.dto / 100;
-        l.total = l.importe - *l.descuento;
+        invoice::MemoriaBeforePost(l);
         l.expediente = i % 5 == 0 ? "EXP-" + std::to_string(i) : "";
         f.lineas.push_back(std::move(l));
     }

@@ -39,6 +39,10 @@ public:
     {
         return false;
     }
+    bool PreguntarSiNo(QWidget*, const QString&, const QString&) override
+    {
+        return false;
+    }
     void Avisar(QWidget*, const QString&, const QString& texto) override
     {
         std::fprintf(stderr, "aviso: %s\n", qPrintable(texto));

@@ -1,6 +1,9 @@
 // Import files of arbitrary bytes: the reader answers with data or a message, never crashes; accepted data
-// are applied to a fresh invoice and its document is built in memory, and that document is well-formed XML.
+// are applied to a fresh invoice, checked, and its document is built in memory, and that document is
+// well-formed XML.
 
+#include "CarpetaFuzz.h"
+#include "facturae/Comprobacion.h"
 #include "facturae/Facturae.h"
 #include "import/ImportaFactura.h"
 #include "invoice/Memoria.h"
@@ -18,14 +21,11 @@
 
 namespace {
 
-std::filesystem::path Carpeta()
+const std::filesystem::path& Carpeta()
 {
-    static const std::filesystem::path carpeta = [] {
-        std::string plantilla = (std::filesystem::temp_directory_path() / "fuzz-importa-XXXXXX").string();
-        if (!mkdtemp(plantilla.data())) std::abort();
-        return std::filesystem::path(plantilla);
-    }();
-    return carpeta;
+    // Static, so that it is removed when the fuzzer exits.
+    static const CarpetaFuzz carpeta("fuzz-importa");
+    return carpeta.Ruta();
 }
 
 void Fallo(const char* que)
@@ -59,6 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t tam
     invoice::Memoria lineas;
     importacion::AplicarImportacion(*lectura.datos, factura, lineas);
     factura.lineas = lineas.Filas();
+    // Whatever the file holds, every problem of the check names its field.
+    for (const facturae::Problema& p : facturae::ComprobarFactura(factura))
+        if (p.texto.empty() || importacion::TextoImportacion(p).empty()) Fallo("problema sin texto");
+    for (const facturae::Problema& p : lectura.numeros)
+        if (importacion::TextoImportacion(p).find("no es un número") == std::string::npos) Fallo("número sin nombrar");
     const std::string documento = facturae::ConstruirFacturae(factura);
 
     // Streamed, so that a document of the largest accepted line count is checked in little memory.

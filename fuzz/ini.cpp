@@ -2,6 +2,7 @@
 // written reads back as the profile rules make it (CR and LF as blanks, blanks trimmed, one pair of quotes
 // removed, 2047 characters), every other key keeps its value, in memory and again from the saved file.
 
+#include "CarpetaFuzz.h"
 #include "settings/ProfileFile.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -26,14 +27,11 @@ const char* const kClaves[] = {"k", "K", "NOMBRE", "nombre", "x y", "CP", "n1"};
 const char* const kTrozos[] = {" ", "\t", "\"", "'", "\r", "\n", "\r\n", "a", "Z", "=", ";", "[", "]", "#", "ñ", "€",
     "\xC2\x81", "中", "😀", "x y", "\x01", "0"};
 
-std::filesystem::path Carpeta()
+const std::filesystem::path& Carpeta()
 {
-    static const std::filesystem::path carpeta = [] {
-        std::string plantilla = (std::filesystem::temp_directory_path() / "fuzz-ini-XXXXXX").string();
-        if (!mkdtemp(plantilla.data())) std::abort();
-        return std::filesystem::path(plantilla);
-    }();
-    return carpeta;
+    // Static, so that it is removed when the fuzzer exits.
+    static const CarpetaFuzz carpeta("fuzz-ini");
+    return carpeta.Ruta();
 }
 
 std::string Minusculas(std::string s)

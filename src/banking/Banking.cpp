@@ -1,5 +1,7 @@
 #include "banking/Banking.h"
 
+#include "base/Texto.h"
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -15,11 +17,6 @@ constexpr std::array<int, 10> kPesos = {6, 3, 7, 9, 10, 5, 8, 4, 2, 1};
 
 constexpr std::size_t kMaximoIban = 34;
 
-bool EsContinuacionUtf8(char c)
-{
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
 // The text cut into characters (UTF-8 sequences), so that positions and lengths count what the user sees.
 std::vector<std::string_view> Caracteres(std::string_view texto)
 {
@@ -27,7 +24,7 @@ std::vector<std::string_view> Caracteres(std::string_view texto)
     std::size_t i = 0;
     while (i < texto.size()) {
         std::size_t fin = i + 1;
-        while (fin < texto.size() && EsContinuacionUtf8(texto[fin]))
+        while (fin < texto.size() && base::EsContinuacionUtf8(texto[fin]))
             ++fin;
         caracteres.push_back(texto.substr(i, fin - i));
         i = fin;
@@ -107,7 +104,7 @@ std::string CalcularIBAN(std::string_view cuenta)
         cuenta.remove_prefix(1);
     while (!cuenta.empty() && static_cast<unsigned char>(cuenta.back()) <= ' ')
         cuenta.remove_suffix(1);
-    if (cuenta.empty() || Caracteres(cuenta).size() > kMaximoIban) return {};
+    if (cuenta.empty() || base::LargoUtf8(cuenta) > kMaximoIban) return {};
 
     std::string kept;
     for (char c : cuenta) {

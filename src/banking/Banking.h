@@ -1,18 +1,15 @@
 #pragma once
 // Control digits of the Spanish account code (CCC) and the IBAN.
 
-#include <stdexcept>
+#include "base/Errores.h"
+
 #include <string>
 #include <string_view>
 
 namespace banking {
 
 // Conversion error: a character read is not a digit (or a position is missing).
-class ErrorConversion : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
-};
+using ErrorConversion = base::ErrorConversion;
 
 // 0..99: tens digit over entity+office (first 8 characters), units over the account (first 10).
 int CalcularDC(std::string_view entidadOficina, std::string_view cuenta);

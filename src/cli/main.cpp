@@ -1,7 +1,9 @@
-// brasvel-cli: the document of an import file without the window, its signature with the user's certificate
-// and the check of a signed document, and the bank-account computations.
+// brasvel-cli: the document of an import file without the window, the check of any document (its signature
+// included), the signature with the user's certificate, and the bank-account computations.
 
 #include "banking/Banking.h"
+#include "base/ArchivoAtomico.h"
+#include "facturae/ComprobacionDocumento.h"
 #include "import/ImportaFactura.h"
 #include "invoice/Conversiones.h"
 #include "invoice/Invoice.h"
@@ -29,7 +31,15 @@ constexpr const char* kUso = "Uso:\n"
                              "  brasvel-cli convert FICHERO_IMPORTACION [-o SALIDA] [--irpf 0|15|18|19]\n"
                              "      Genera la factura electrónica sin firmar de un fichero de importación, como\n"
                              "      \"Capturar Datos\" y \"Generar Factura\" en el programa. Por defecto la guarda\n"
-                             "      junto al fichero de importación con su nombre y la extensión .XML.\n"
+                             "      junto al fichero de importación con su nombre y la extensión .XML; con\n"
+                             "      -o - la escribe en la salida estándar. Si la factura no cumple el esquema o\n"
+                             "      las reglas del portal, no escribe nada y lista cada problema en la salida de\n"
+                             "      errores.\n"
+                             "  brasvel-cli check FICHERO...\n"
+                             "      Comprueba documentos Facturae 3.2.1, de este programa o de otro, firmados o no:\n"
+                             "      el esquema, las sumas que comprueba el portal y, si lo lleva, la firma.\n"
+                             "      Escribe cada problema en una línea, FICHERO:LÍNEA: mensaje, y termina con 0 si\n"
+                             "      no hay ninguno y 1 si los hay. Los esquemas se buscan junto a brasvel-cli.\n"
                              "  brasvel-cli sign FACTURA.XML --cert CERTIFICADO.p12 [-o SALIDA.XSIG]\n"
                              "      Firma la factura con el certificado (XAdES-EPES, política de Facturae 3.1).\n"
                              "      La contraseña se toma de la variable BRASVEL_CERT_PASSWORD o, si no está y\n"
@@ -100,12 +110,20 @@ int Convertir(const std::vector<std::string_view>& args, const char* argv0)
     if (!entrada) return ErrorDeUso("falta el fichero de importación");
 
     std::string error;
+    std::vector<facturae::Problema> problemas;
     const std::optional<invoice::Invoice> factura = importacion::FacturaImportada(
-        CarpetaPrograma(argv0), *entrada, tasa, invoice::FormatoFechaRegional(), invoice::Hoy(), error);
-    if (factura
-        && importacion::GenerarDocumento(*factura, salida ? *salida : importacion::RutaDocumento(*entrada), error))
-        return 0;
-    std::cerr << error << "\n";
+        CarpetaPrograma(argv0), *entrada, tasa, invoice::FormatoFechaRegional(), invoice::Hoy(), error, problemas);
+    if (factura) {
+        // "-" is the standard output; a file of that name is "./-".
+        base::ArchivoAtomico destino = salida && salida->native() == "-"
+            ? base::ArchivoAtomico(base::ArchivoAtomico::SalidaEstandar {})
+            : base::ArchivoAtomico(salida ? *salida : importacion::RutaDocumento(*entrada));
+        if (importacion::GenerarDocumento(*factura, destino, problemas, error)) return 0;
+    }
+    // Every problem at once, one a line, named as the import file names it.
+    for (const facturae::Problema& p : problemas)
+        std::cerr << importacion::TextoImportacion(p) << "\n";
+    if (!error.empty()) std::cerr << error << "\n";
     return 1;
 }
 
@@ -209,6 +227,46 @@ int Verificar(const std::vector<std::string_view>& ficheros)
     return codigo;
 }
 
+int Comprobar(const std::vector<std::string_view>& args, const char* argv0)
+{
+    std::vector<std::filesystem::path> ficheros;
+    bool opciones = true;
+    for (const std::string_view a : args) {
+        if (opciones && a == "--")
+            opciones = false;
+        else if (opciones && a.size() > 1 && a.front() == '-')
+            return ErrorDeUso(std::string("opción desconocida ") + std::string(a));
+        else if (a.empty())
+            return ErrorDeUso("un nombre de fichero vacío");
+        else
+            ficheros.emplace_back(a);
+    }
+    if (ficheros.empty()) return ErrorDeUso("falta el fichero que comprobar");
+
+    const facturae::Comprobador comprobador(CarpetaPrograma(argv0));
+    bool limpios = true;
+    for (const std::filesystem::path& f : ficheros) {
+        const std::string nombre = f.string();
+        bool firmado = false;
+        limpios &= comprobador.Comprobar(
+            f,
+            [&](const facturae::ProblemaDocumento& p) {
+                std::cout << nombre << ':';
+                if (p.linea > 0) std::cout << p.linea << ':';
+                std::cout << ' ' << p.mensaje << '\n';
+            },
+            &firmado);
+        if (!firmado) continue;
+        // The signature is read whole, so only a document that carries one pays for it.
+        const signing::Verificacion v = signing::VerificarFirma(f);
+        for (const std::string& linea : signing::LineasDeProblemas(nombre, v))
+            std::cout << linea << '\n';
+        limpios &= v.Correcta();
+    }
+    std::cout.flush();
+    return limpios ? 0 : 1;
+}
+
 int Dc(std::string_view entidadOficina, std::string_view cuenta)
 {
     try {
@@ -237,6 +295,7 @@ int main(int argc, char** argv)
         return 0;
     }
     if (orden == "convert") return Convertir({args.begin() + 1, args.end()}, argv[0]);
+    if (orden == "check") return Comprobar({args.begin() + 1, args.end()}, argv[0]);
     if (orden == "sign") return Firmar({args.begin() + 1, args.end()});
     if (orden == "verify") return Verificar({args.begin() + 1, args.end()});
     if (orden == "iban") {

@@ -1,5 +1,7 @@
 #include "facturae/EscritorXml.h"
 
+#include "base/Texto.h"
+
 #include <array>
 
 namespace facturae {
@@ -19,33 +21,35 @@ constexpr std::array<bool, 256> TablaTalCual(bool atributo)
 constexpr std::array<bool, 256> kTalCualTexto = TablaTalCual(false);
 constexpr std::array<bool, 256> kTalCualAtributo = TablaTalCual(true);
 
-bool Continuacion(unsigned char c)
+// Length of the well-formed UTF-8 sequence of a character beyond ASCII that XML can hold, starting at `i`, or 0.
+size_t LongitudValida(std::string_view texto, size_t i)
 {
-    return (c & 0xC0) == 0x80;
-}
-
-// Length of the well-formed UTF-8 sequence of a character XML can hold that starts at `p`, or 0.
-size_t LongitudValida(const unsigned char* p, size_t resto)
-{
-    const unsigned char c = p[0];
-    if (c >= 0xC2 && c <= 0xDF) return resto >= 2 && Continuacion(p[1]) ? 2 : 0;
-    if (c >= 0xE0 && c <= 0xEF) {
-        if (resto < 3 || !Continuacion(p[1]) || !Continuacion(p[2])) return 0;
-        if (c == 0xE0 && p[1] < 0xA0) return 0; // overlong
-        if (c == 0xED && p[1] > 0x9F) return 0; // surrogate halves
-        if (c == 0xEF && p[1] == 0xBF && (p[2] == 0xBE || p[2] == 0xBF)) return 0; // U+FFFE, U+FFFF
-        return 3;
-    }
-    if (c >= 0xF0 && c <= 0xF4) {
-        if (resto < 4 || !Continuacion(p[1]) || !Continuacion(p[2]) || !Continuacion(p[3])) return 0;
-        if (c == 0xF0 && p[1] < 0x90) return 0; // overlong
-        if (c == 0xF4 && p[1] > 0x8F) return 0; // beyond U+10FFFF
-        return 4;
-    }
-    return 0;
+    size_t fin = i;
+    char32_t cp = 0;
+    if (!base::LeerCaracterUtf8(texto, fin, cp) || cp == 0xFFFE || cp == 0xFFFF) return 0;
+    return fin - i;
 }
 
 } // namespace
+
+std::size_t CaracteresEscritos(std::string_view texto)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(texto.data());
+    const size_t n = texto.size();
+    std::size_t caracteres = 0;
+    for (size_t i = 0; i < n;) {
+        const unsigned char c = p[i];
+        if (c >= 0x80) {
+            const size_t largo = LongitudValida(texto, i);
+            caracteres += largo > 0 ? 1 : 0;
+            i += largo > 0 ? largo : 1;
+            continue;
+        }
+        if (c >= 0x20 || c == '\t' || c == '\n' || (c == '\r' && !(i + 1 < n && p[i + 1] == '\n'))) ++caracteres;
+        ++i;
+    }
+    return caracteres;
+}
 
 void AnadirTextoXml(std::string& destino, std::string_view texto, bool atributo)
 {
@@ -87,7 +91,7 @@ void AnadirTextoXml(std::string& destino, std::string_view texto, bool atributo)
             ++i;
             continue;
         }
-        const size_t largo = LongitudValida(p + i, n - i);
+        const size_t largo = LongitudValida(texto, i);
         if (largo == 0) {
             ++i; // a broken byte is dropped; the bytes after it are judged on their own
             continue;

@@ -15,6 +15,9 @@ namespace facturae {
 // Appends `texto` to `destino` as XML character data: &, < and > (and " when `atributo`) escaped, and left
 // out whatever XML 1.0 cannot hold (control characters other than tab, LF and CR, broken UTF-8, U+FFFE, U+FFFF).
 void AnadirTextoXml(std::string& destino, std::string_view texto, bool atributo);
+// Characters of `texto` as a reader of the document counts them: what AnadirTextoXml leaves out does not count,
+// and a CR LF reads as one line feed.
+std::size_t CaracteresEscritos(std::string_view texto);
 
 class EscritorXml
 {

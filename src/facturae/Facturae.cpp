@@ -1,26 +1,27 @@
 #include "facturae/Facturae.h"
 
+#include "base/ArchivoAtomico.h"
 #include "facturae/EscritorXml.h"
 #include "facturae/FormatosTexto.h"
-#include "invoice/ArchivoAtomico.h"
+#include "invoice/Centimos.h"
 #include "invoice/Conversiones.h"
-#include "invoice/Redondeo.h"
+#include "invoice/Totales.h"
 
-#include <array>
 #include <optional>
 
 namespace facturae {
 namespace {
 
+using invoice::Centimos;
 using invoice::Invoice;
 using invoice::InvoiceLine;
 using invoice::Party;
+using invoice::TextoCentimos;
 using invoice::TipoPersona;
 
 constexpr std::string_view kDescripcionCanon = "CANON:CUOTA FIJA.";
 constexpr std::string_view kMotivoExencion
     = "Exento de IVA según lo indicado en el artículo 8 del Real Decreto Ley 15/2020";
-constexpr std::array<double, 4> kTiposIva {21, 10, 4, 0};
 
 class SalidaTexto : public Salida
 {
@@ -40,7 +41,7 @@ private:
 class SalidaArchivo : public Salida
 {
 public:
-    explicit SalidaArchivo(invoice::ArchivoAtomico& archivo)
+    explicit SalidaArchivo(base::ArchivoAtomico& archivo)
         : m_archivo(archivo)
     { }
     void Escribir(std::string_view texto) override
@@ -49,21 +50,20 @@ public:
     }
 
 private:
-    invoice::ArchivoAtomico& m_archivo;
+    base::ArchivoAtomico& m_archivo;
 };
 
 class Documento
 {
 public:
+    // Every figure comes from the lines' cents, so that the document's sums hold to the cent.
     Documento(const Invoice& factura, double tasaRetencion, Salida& salida)
         : m_f(factura)
         , m_retencion(tasaRetencion)
+        , m_importes(invoice::CalcularImportes(factura.lineas, tasaRetencion))
         , m_x(salida)
-        , m_textoRetencion(FormatearImporte(tasaRetencion))
-    {
-        for (size_t g = 0; g < kTiposIva.size(); ++g)
-            m_textosTipo[g] = FormatearImporte(kTiposIva[g]);
-    }
+        , m_textoRetencion(TextoCentimos(invoice::RedondearCentimos(tasaRetencion)))
+    { }
 
     void Escribir()
     {
@@ -83,9 +83,9 @@ public:
     }
 
 private:
-    void Importe(std::string_view nombre, double valor)
+    void Importe(std::string_view nombre, Centimos valor)
     {
-        m_x.Texto(nombre, FormatearImporte(valor));
+        m_x.Texto(nombre, TextoCentimos(valor));
     }
 
     // An amount wrapped in its own element, as in <TaxableBase><TotalAmount>…
@@ -108,7 +108,7 @@ private:
 
     void CabeceraFichero()
     {
-        const std::string total = FormatearImporte(m_f.totales.total);
+        const std::string total = TextoCentimos(m_importes.total);
         m_x.Abrir("FileHeader");
         m_x.Texto("SchemaVersion", "3.2.1");
         m_x.Texto("Modality", "I");
@@ -218,18 +218,10 @@ private:
 
     void ImpuestosRepercutidos()
     {
-        // Each group's base is rounded after every addition, in the order of the lines.
-        std::array<double, kTiposIva.size()> bases {};
-        for (const InvoiceLine& l : m_f.lineas)
-            for (size_t g = 0; g < kTiposIva.size(); ++g)
-                if (l.iva == kTiposIva[g]) bases[g] = invoice::Redondear2(bases[g] + l.total);
+        // One tax per rate that a line carries, whatever the sign of its base.
         m_x.Abrir("TaxesOutputs");
-        for (size_t g = 0; g < kTiposIva.size(); ++g) {
-            if (!(bases[g] > 0)) continue;
-            const double tipo = kTiposIva[g];
-            const double cuota = tipo == 0 ? 0.0 : invoice::Redondear2(bases[g] * tipo / 100);
-            Impuesto("01", m_textosTipo[g], FormatearImporte(bases[g]), FormatearImporte(cuota));
-        }
+        for (const invoice::GrupoIva& g : m_importes.grupos)
+            Impuesto("01", TextoCentimos(g.tasa), TextoCentimos(g.base), TextoCentimos(g.cuota));
         m_x.Cerrar();
     }
 
@@ -237,13 +229,13 @@ private:
     {
         if (!(m_retencion > 0)) return;
         m_x.Abrir("TaxesWithheld");
-        Impuesto("04", m_textoRetencion, FormatearImporte(m_f.totales.base), FormatearImporte(m_f.totales.irpf));
+        Impuesto("04", m_textoRetencion, TextoCentimos(m_importes.base), TextoCentimos(m_importes.irpf));
         m_x.Cerrar();
     }
 
     void TotalesFactura()
     {
-        const auto& t = m_f.totales;
+        const auto& t = m_importes;
         m_x.Abrir("InvoiceTotals");
         Importe("TotalGrossAmount", t.base);
         m_x.Texto("TotalGeneralDiscounts", "0.00");
@@ -268,29 +260,31 @@ private:
                 m_x.Texto("FileDate", FormatearFecha(*l.fechaExpediente));
         }
         m_x.Texto("ItemDescription", l.descripcion);
-        Importe("Quantity", l.cantidad);
+        // Quantity and price as agreed, with the decimals they have.
+        m_x.Texto("Quantity", invoice::TextoDecimales(l.cantidad, 2, 8));
         m_x.Texto("UnitOfMeasure", "01");
-        Importe("UnitPriceWithoutTax", l.precio);
-        const double coste = l.cantidad * l.precio;
-        m_x.Texto("TotalCost", canon ? TextoSeisDecimales(coste) : FormatearImporte(coste));
+        m_x.Texto("UnitPriceWithoutTax", invoice::TextoDecimales(l.precio, 2, 8));
+        const invoice::CentimosLinea& c = l.centimos;
+        const std::string coste = TextoCentimos(c.importe);
+        m_x.Texto("TotalCost", canon ? coste + "0000" : coste);
         if (l.dto > 0) {
             m_x.Abrir("DiscountsAndRebates");
             m_x.Abrir("Discount");
             m_x.Texto("DiscountReason", "Dto. General");
-            Importe("DiscountRate", l.dto);
-            Importe("DiscountAmount", l.descuento.value_or(0));
+            m_x.Texto("DiscountRate", TextoCentimos(invoice::RedondearCentimos(l.dto)));
+            Importe("DiscountAmount", c.descuento);
             m_x.Cerrar();
             m_x.Cerrar();
         }
-        const std::string base = FormatearImporte(l.total);
-        m_x.Texto("GrossAmount", canon ? TextoSeisDecimales(l.total) : base);
+        const std::string base = TextoCentimos(c.total);
+        m_x.Texto("GrossAmount", canon ? base + "0000" : base);
         if (m_retencion > 0) {
             m_x.Abrir("TaxesWithheld");
-            Impuesto("04", m_textoRetencion, base, TextoImpuestoLinea(l.total * m_retencion / 100));
+            Impuesto("04", m_textoRetencion, base, TextoCentimos(invoice::Porcentaje(c.total, m_retencion)));
             m_x.Cerrar();
         }
         m_x.Abrir("TaxesOutputs");
-        Impuesto("01", TextoTipo(l.iva), base, TextoImpuestoLinea(l.IvaLinea()));
+        Impuesto("01", TextoTasa(c.tasa), base, TextoCentimos(c.iva));
         m_x.Cerrar();
         if (l.exento) {
             m_x.Abrir("SpecialTaxableEvent");
@@ -314,7 +308,7 @@ private:
         m_x.Abrir("PaymentDetails");
         m_x.Abrir("Installment");
         m_x.Texto("InstallmentDueDate", FormatearFecha(m_f.fechaVencimiento));
-        Importe("InstallmentAmount", m_f.totales.total);
+        Importe("InstallmentAmount", m_importes.total);
         m_x.Texto("PaymentMeans", "04");
         m_x.Abrir("AccountToBeCredited");
         m_x.Texto("IBAN", m_f.cuenta.iban);
@@ -323,19 +317,23 @@ private:
         m_x.Cerrar();
     }
 
-    // Most lines carry one of the usual rates; their texts are made once per document.
-    std::string TextoTipo(double tipo) const
+    // Most lines carry one of a few rates; the text of the last one is kept.
+    const std::string& TextoTasa(Centimos tasa)
     {
-        for (size_t g = 0; g < kTiposIva.size(); ++g)
-            if (tipo == kTiposIva[g]) return m_textosTipo[g];
-        return FormatearImporte(tipo);
+        if (tasa != m_ultimaTasa || m_textoTasa.empty()) {
+            m_ultimaTasa = tasa;
+            m_textoTasa = TextoCentimos(tasa);
+        }
+        return m_textoTasa;
     }
 
     const Invoice& m_f;
     const double m_retencion;
+    const invoice::ImportesFactura m_importes;
     EscritorXml m_x;
     const std::string m_textoRetencion;
-    std::array<std::string, kTiposIva.size()> m_textosTipo;
+    Centimos m_ultimaTasa = 0;
+    std::string m_textoTasa;
 };
 
 } // namespace
@@ -364,6 +362,12 @@ std::string ConstruirFacturae(const Invoice& factura)
 
 bool GuardarFacturae(const Invoice& factura, const std::filesystem::path& destino, std::string& error)
 {
+    base::ArchivoAtomico archivo(destino);
+    return GuardarFacturae(factura, archivo, error);
+}
+
+bool GuardarFacturae(const Invoice& factura, base::ArchivoAtomico& archivo, std::string& error)
+{
     double tasa = 0;
     try {
         tasa = TasaRetencion(factura);
@@ -371,7 +375,6 @@ bool GuardarFacturae(const Invoice& factura, const std::filesystem::path& destin
         error = e.what();
         return false;
     }
-    invoice::ArchivoAtomico archivo(destino);
     if (!archivo.Abrir(error)) return false;
     SalidaArchivo salida(archivo);
     Documento(factura, tasa, salida).Escribir();

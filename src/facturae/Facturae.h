@@ -2,12 +2,16 @@
 // The unsigned Facturae 3.2.1 document of one invoice, written as indented UTF-8 text straight to its
 // destination, so that a very long invoice never sits in memory as a tree.
 
+#include "base/Errores.h"
 #include "invoice/Invoice.h"
 
 #include <filesystem>
-#include <stdexcept>
 #include <string>
 #include <string_view>
+
+namespace base {
+class ArchivoAtomico;
+}
 
 namespace facturae {
 
@@ -15,11 +19,7 @@ inline constexpr std::string_view kEspacioFirma = "http://www.w3.org/2000/09/xml
 inline constexpr std::string_view kEspacioFacturae = "http://www.facturae.es/Facturae/2014/v3.2.1/Facturae";
 
 // The withholding rate is not a number (no entry selected): the Spanish conversion error text.
-class ErrorConversion : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
-};
+using ErrorConversion = base::ErrorConversion;
 
 // Receives the document text in pieces, in order.
 class Salida
@@ -39,8 +39,11 @@ void EscribirFacturae(const invoice::Invoice& factura, Salida& salida);
 // The document as text; throws ErrorConversion.
 std::string ConstruirFacturae(const invoice::Invoice& factura);
 
-// Writes the document to `destino`, replacing an existing file only by a complete new one. False with the
-// conversion error or the system's error text in `error`; the old file, if any, is then left as it was.
+// Writes the document to `destino`, replacing an existing file only by a complete new one (a link's target, a
+// device or a FIFO as base::ArchivoAtomico does). False with the conversion error or the Spanish message of
+// the failed write in `error`; the old file, if any, is then left as it was.
 bool GuardarFacturae(const invoice::Invoice& factura, const std::filesystem::path& destino, std::string& error);
+// The same into an output not yet opened, such as the standard output.
+bool GuardarFacturae(const invoice::Invoice& factura, base::ArchivoAtomico& destino, std::string& error);
 
 } // namespace facturae

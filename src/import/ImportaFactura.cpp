@@ -1,12 +1,17 @@
 #include "import/ImportaFactura.h"
 
 #include "banking/Banking.h"
+#include "base/ArchivoAtomico.h"
+#include "base/Errores.h"
+#include "base/Texto.h"
 #include "facturae/Facturae.h"
 #include "invoice/Totales.h"
 #include "settings/PersonaIni.h"
 #include "settings/ProfileFile.h"
 #include "settings/Registro.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -62,29 +67,6 @@ void AplicarParte(
     if (conMail) destino.mail = origen.mail;
 }
 
-// Cut to a number of characters, never inside one (the INI layer hands over UTF-8).
-std::string CortarCaracteres(std::string texto, std::size_t maximo)
-{
-    std::size_t caracteres = 0;
-    for (std::size_t i = 0; i < texto.size(); ++i) {
-        if ((static_cast<unsigned char>(texto[i]) & 0xC0) == 0x80) continue;
-        if (++caracteres > maximo) {
-            texto.resize(i);
-            break;
-        }
-    }
-    return texto;
-}
-
-std::string_view Recortar(std::string_view t)
-{
-    while (!t.empty() && (t.front() == ' ' || t.front() == '\t'))
-        t.remove_prefix(1);
-    while (!t.empty() && (t.back() == ' ' || t.back() == '\t'))
-        t.remove_suffix(1);
-    return t;
-}
-
 // "2000000000" -> "2.000.000.000".
 std::string AgruparMiles(std::string_view digitos)
 {
@@ -104,24 +86,34 @@ std::string MensajeDemasiadasLineas(std::string_view digitos)
         + AgruparMiles(std::to_string(kMaxLineas)) + ".";
 }
 
-// The line count: a whole number, 1 when it is missing or is not one. Refused (message in `error`) above the
-// bound, including a run of digits too long for any integer.
-std::optional<long long> LeerCuenta(const settings::ProfileFile& ini, std::string& error)
+std::string NoEsNumero(std::string_view texto, bool entero)
+{
+    return "'" + std::string(texto) + (entero ? "' no es un número entero" : "' no es un número");
+}
+
+// The line count: a whole number, 1 when it is missing or is not one (named in `numeros` unless empty). Refused
+// (message in `error`) above the bound, including a run of digits too long for any integer.
+std::optional<long long> LeerCuenta(
+    const settings::ProfileFile& ini, std::string& error, std::vector<facturae::Problema>& numeros)
 {
     const std::optional<std::string> valor = ini.Leer(kGenerales, kLineas);
     if (!valor) return 1;
     const std::optional<long long> n = invoice::TextoAEntero(*valor);
     if (n) {
         if (*n <= kMaxLineas) return *n;
-        std::string_view t = Recortar(*valor);
+        std::string_view t = base::Recortar(*valor);
         if (t.front() == '+') t.remove_prefix(1);
         error = MensajeDemasiadasLineas(t);
         return std::nullopt;
     }
-    std::string_view t = Recortar(*valor);
+    std::string_view t = base::Recortar(*valor);
     if (!t.empty() && t.front() == '+') t.remove_prefix(1);
     const bool soloDigitos = !t.empty() && t.find_first_not_of("0123456789") == std::string_view::npos;
-    if (!soloDigitos) return 1;
+    if (!soloDigitos) {
+        if (!base::Recortar(*valor).empty())
+            numeros.push_back({facturae::Campo::Lineas, facturae::kSinLinea, NoEsNumero(*valor, true)});
+        return 1;
+    }
     error = MensajeDemasiadasLineas(t);
     return std::nullopt;
 }
@@ -136,6 +128,23 @@ struct NombreCampo
 
 constexpr NombreCampo kCampos[] = {{"NOMBRE", Campo::Nombre}, {"PRECIO", Campo::Precio}, {"CANTIDAD", Campo::Cantidad},
     {"DTO", Campo::Dto}, {"IVA", Campo::Iva}};
+
+facturae::Campo CampoComprobacion(Campo c)
+{
+    switch (c) {
+    case Campo::Precio:
+        return facturae::Campo::LineaPrecio;
+    case Campo::Cantidad:
+        return facturae::Campo::LineaCantidad;
+    case Campo::Dto:
+        return facturae::Campo::LineaDto;
+    case Campo::Iva:
+        return facturae::Campo::LineaIva;
+    case Campo::Nombre:
+        break;
+    }
+    return facturae::Campo::LineaDescripcion;
+}
 
 bool EmpiezaSinMayusculas(std::string_view texto, std::string_view palabra)
 {
@@ -168,7 +177,8 @@ std::optional<std::pair<Campo, std::size_t>> CampoDeClave(std::string_view clave
 
 // The keys of every line in one pass over the section, rather than five look-ups a line: a big file reads in
 // file order instead of jumping about. A field's first key wins, as a look-up would find it.
-void LeerLineas(const settings::ProfileFile& ini, std::size_t cuantas, std::vector<LineaImportada>& lineas)
+void LeerLineas(const settings::ProfileFile& ini, std::size_t cuantas, std::vector<LineaImportada>& lineas,
+    std::vector<facturae::Problema>& numeros)
 {
     static_assert(static_cast<std::size_t>(kMaxLineas) < 10000000, "line numbers have at most 7 digits");
     lineas.assign(cuantas, LineaImportada {});
@@ -176,15 +186,23 @@ void LeerLineas(const settings::ProfileFile& ini, std::size_t cuantas, std::vect
     ini.RecorrerClaves(kLineas, [&](std::string_view clave, std::string_view valor) {
         const auto campo = CampoDeClave(clave, cuantas);
         if (!campo) return;
-        const auto [que, n] = *campo;
+        const Campo que = campo->first;
+        const std::size_t n = campo->second;
         const auto bit = static_cast<unsigned char>(1u << static_cast<unsigned>(que));
         if (leidos[n - 1] & bit) return;
         leidos[n - 1] |= bit;
         LineaImportada& l = lineas[n - 1];
-        const auto numero = [&] { return invoice::TextoANumero(valor).value_or(0); };
+        // An empty number reads as 0; any other text that is no number is named too.
+        const auto numero = [&] {
+            const std::optional<double> leido = invoice::TextoANumero(valor);
+            if (!leido && !base::Recortar(valor).empty())
+                numeros.push_back({CampoComprobacion(que), n - 1, NoEsNumero(valor, false)});
+            return leido.value_or(0);
+        };
         switch (que) {
         case Campo::Nombre:
-            l.nombre = CortarCaracteres(std::string(valor), kMaxDescripcion);
+            // The INI layer hands over UTF-8: the cut never splits a character.
+            l.nombre = base::CortarUtf8(valor, kMaxDescripcion);
             break;
         case Campo::Precio:
             l.precio = numero();
@@ -257,6 +275,10 @@ Lectura LeerImportacion(
 {
     Lectura r;
     const settings::ProfileFile ini(ruta);
+    if (const int motivo = ini.ErrorLectura()) {
+        r.error = base::NoSePuedeLeer(ruta, motivo);
+        return r;
+    }
     if (ini.Truncado()) {
         r.error = "El fichero de importación es demasiado grande; el máximo es "
             + std::to_string(settings::ProfileFile::kMaxBytes >> 20) + " MB.";
@@ -287,7 +309,7 @@ Lectura LeerImportacion(
     d.banco.oficina = ini.LeerTexto(kVendedor, "OFICINA");
     d.banco.dc = ini.LeerTexto(kVendedor, "DC");
     d.banco.cuenta = ini.LeerTexto(kVendedor, "CUENTA");
-    const std::optional<long long> cuenta = LeerCuenta(ini, r.error);
+    const std::optional<long long> cuenta = LeerCuenta(ini, r.error, r.numeros);
     if (!cuenta) return r;
 
     LeerParte(ini, kVendedor, true, d.tipoEmisor, d.emisor);
@@ -301,7 +323,11 @@ Lectura LeerImportacion(
     d.unidades.oficinaName = admon("NOMBREOFICINA");
     d.unidades.unidadName = admon("NOMBREUNIDAD");
 
-    if (*cuenta > 0) LeerLineas(ini, static_cast<std::size_t>(*cuenta), d.lineas);
+    if (*cuenta > 0) LeerLineas(ini, static_cast<std::size_t>(*cuenta), d.lineas, r.numeros);
+    // In the lines' order, whatever the order of the keys in the file; the line count first.
+    const auto orden = [](const facturae::Problema& p) { return p.linea == facturae::kSinLinea ? 0 : p.linea + 1; };
+    std::stable_sort(r.numeros.begin(), r.numeros.end(),
+        [&orden](const facturae::Problema& a, const facturae::Problema& b) { return orden(a) < orden(b); });
     r.datos = std::move(d);
     return r;
 }
@@ -344,9 +370,10 @@ std::filesystem::path RutaDocumento(const std::filesystem::path& ficheroImportac
 
 std::optional<invoice::Invoice> FacturaImportada(const std::filesystem::path& carpetaPrograma,
     const std::filesystem::path& fichero, const std::string& tasaIrpf, const invoice::FormatoFecha& formato,
-    const invoice::Fecha& hoy, std::string& error)
+    const invoice::Fecha& hoy, std::string& error, std::vector<facturae::Problema>& numeros)
 {
     Lectura lectura = LeerImportacion(fichero, formato, hoy);
+    numeros = std::move(lectura.numeros);
     if (!lectura.datos) {
         error = std::move(lectura.error);
         return std::nullopt;
@@ -359,13 +386,169 @@ std::optional<invoice::Invoice> FacturaImportada(const std::filesystem::path& ca
     return factura;
 }
 
-bool GenerarDocumento(const invoice::Invoice& factura, const std::filesystem::path& destino, std::string& error)
+std::vector<facturae::Problema> ComprobarDocumento(const invoice::Invoice& factura, std::string& error)
 {
     if (factura.cuenta.entidad.empty()) {
         error = kMensajeDatosBancarios;
-        return false;
+        return {};
     }
+    try {
+        facturae::TasaRetencion(factura);
+    } catch (const facturae::ErrorConversion& e) {
+        error = e.what();
+        return {};
+    }
+    return facturae::ComprobarFactura(factura);
+}
+
+bool GenerarDocumento(const invoice::Invoice& factura, base::ArchivoAtomico& destino,
+    std::vector<facturae::Problema>& problemas, std::string& error)
+{
+    std::vector<facturae::Problema> propios = ComprobarDocumento(factura, error);
+    problemas.insert(problemas.end(), std::make_move_iterator(propios.begin()), std::make_move_iterator(propios.end()));
+    if (!error.empty() || !problemas.empty()) return false;
     return facturae::GuardarFacturae(factura, destino, error);
+}
+
+bool GenerarDocumento(const invoice::Invoice& factura, const std::filesystem::path& destino,
+    std::vector<facturae::Problema>& problemas, std::string& error)
+{
+    base::ArchivoAtomico archivo(destino);
+    return GenerarDocumento(factura, archivo, problemas, error);
+}
+
+namespace {
+
+struct Clave
+{
+    const char* seccion;
+    const char* clave;
+};
+
+Clave EnImportacion(facturae::Campo c)
+{
+    using facturae::Campo;
+    switch (c) {
+    case Campo::EmisorRazonSocial:
+    case Campo::EmisorNombre:
+        return {kVendedor, "NOMBRE"};
+    case Campo::EmisorApellido1:
+        return {kVendedor, "APELLIDO1"};
+    case Campo::EmisorApellido2:
+        return {kVendedor, "APELLIDO2"};
+    case Campo::EmisorContacto:
+        return {kVendedor, "CONTACTO"};
+    case Campo::EmisorDireccion:
+        return {kVendedor, "DIRECCION"};
+    case Campo::EmisorCp:
+        return {kVendedor, "CP"};
+    case Campo::EmisorPoblacion:
+        return {kVendedor, "POBLACION"};
+    case Campo::EmisorProvincia:
+        return {kVendedor, "PROVINCIA"};
+    case Campo::EmisorNif:
+        return {kVendedor, "NIF"};
+    case Campo::EmisorMail:
+        return {kVendedor, "MAIL"};
+    case Campo::CompradorRazonSocial:
+    case Campo::CompradorNombre:
+        return {kComprador, "NOMBRE"};
+    case Campo::CompradorApellido1:
+        return {kComprador, "APELLIDO1"};
+    case Campo::CompradorApellido2:
+        return {kComprador, "APELLIDO2"};
+    case Campo::CompradorContacto:
+        return {kComprador, "CONTACTO"};
+    case Campo::CompradorDireccion:
+        return {kComprador, "DIRECCION"};
+    case Campo::CompradorCp:
+        return {kComprador, "CP"};
+    case Campo::CompradorPoblacion:
+        return {kComprador, "POBLACION"};
+    case Campo::CompradorProvincia:
+        return {kComprador, "PROVINCIA"};
+    case Campo::CompradorNif:
+        return {kComprador, "NIF"};
+    case Campo::Gestor:
+        return {kAdmon, "GESTOR"};
+    case Campo::GestorNombre:
+        return {kAdmon, "NOMBREGESTOR"};
+    case Campo::Oficina:
+        return {kAdmon, "OFICINA"};
+    case Campo::OficinaNombre:
+        return {kAdmon, "NOMBREOFICINA"};
+    case Campo::Unidad:
+        return {kAdmon, "UNIDAD"};
+    case Campo::UnidadNombre:
+        return {kAdmon, "NOMBREUNIDAD"};
+    case Campo::Iban:
+        // The IBAN is worked out from the four parts of the account.
+        return {kVendedor, "ENTIDAD+OFICINA+DC+CUENTA (IBAN)"};
+    case Campo::Serie:
+        return {kGenerales, "SERIE"};
+    case Campo::Numero:
+        return {kGenerales, "FACTURA"};
+    case Campo::Fecha:
+        return {kGenerales, "FECHA"};
+    case Campo::Vencimiento:
+        return {kGenerales, "VENCIMIENTO"};
+    case Campo::Lineas:
+        return {kGenerales, kLineas};
+    case Campo::LineaDescripcion:
+        return {kLineas, "NOMBRE"};
+    case Campo::LineaCantidad:
+        return {kLineas, "CANTIDAD"};
+    case Campo::LineaPrecio:
+        return {kLineas, "PRECIO"};
+    case Campo::LineaDto:
+        return {kLineas, "DTO"};
+    case Campo::LineaIva:
+        return {kLineas, "IVA"};
+    case Campo::LineaImporte:
+        return {kLineas, nullptr};
+    case Campo::LineaExpediente:
+        return {kLineas, "expediente de la línea "};
+    case Campo::LineaFechaExpediente:
+        return {kLineas, "fecha de expediente de la línea "};
+    case Campo::TotalBase:
+        return {kLineas, "BASE IMPONIBLE"};
+    case Campo::TotalIva:
+        return {kLineas, "I.V.A."};
+    case Campo::TotalIrpf:
+        return {kLineas, "I.R.P.F."};
+    case Campo::Total:
+        return {kLineas, "TOTAL"};
+    }
+    return {"", ""};
+}
+
+} // namespace
+
+std::string TextoImportacion(const facturae::Problema& p)
+{
+    const Clave c = EnImportacion(p.campo);
+    std::string texto = std::string("[") + c.seccion + "] ";
+    if (p.linea == facturae::kSinLinea) {
+        texto += c.clave;
+    } else {
+        const std::string n = std::to_string(p.linea + 1);
+        // The line amount comes from the line's quantity and price.
+        texto += c.clave ? c.clave + n : "CANTIDAD" + n + " × PRECIO" + n;
+    }
+    return texto + ": " + p.texto;
+}
+
+std::string MensajeNumeros(const std::vector<facturae::Problema>& numeros)
+{
+    std::string texto = "No se ha importado el fichero: hay valores que no son números.";
+    const std::size_t mostrados = std::min(numeros.size(), facturae::kMaxProblemasMostrados);
+    for (std::size_t i = 0; i < mostrados; ++i)
+        texto += "\n" + TextoImportacion(numeros[i]);
+    if (numeros.size() > mostrados) {
+        const std::size_t resto = numeros.size() - mostrados;
+        texto += "\n… y " + std::to_string(resto) + (resto == 1 ? " valor más." : " valores más.");
+    }
+    return texto;
 }
 
 } // namespace importacion

@@ -2,6 +2,7 @@
 // The invoice import file (Factura.Ini or a file the user picks): read whole into a plain result first, then
 // applied to the invoice and its line table, so that a file that fails leaves the invoice as it was.
 
+#include "facturae/Comprobacion.h"
 #include "invoice/Conversiones.h"
 #include "invoice/Invoice.h"
 #include "invoice/Memoria.h"
@@ -11,6 +12,10 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace base {
+class ArchivoAtomico;
+}
 
 namespace importacion {
 
@@ -51,11 +56,14 @@ struct Lectura
 {
     std::optional<DatosImportacion> datos;
     std::string error; // Spanish message for the user when there are no data
+    // Numbers that are not empty and yet no numbers (a line count that is no whole number, "12.50" as a price):
+    // each read as the empty value would be, and named here with its text, in the order of the lines.
+    std::vector<facturae::Problema> numeros;
 };
 
-// Reads and checks the whole file. Refused: a FECHA or a non-empty VENCIMIENTO that is not a date, a line
-// count above kMaxLineas, a file larger than the INI reader's cap. A missing file reads as empty (and so
-// fails on FECHA).
+// Reads and checks the whole file. Refused: a file that is missing or cannot be read ("No se puede leer
+// 'F.ini': no existe"), a FECHA or a non-empty VENCIMIENTO that is not a date, a line count above kMaxLineas,
+// a file larger than the INI reader's cap.
 Lectura LeerImportacion(
     const std::filesystem::path& ruta, const invoice::FormatoFecha& formato, const invoice::Fecha& hoy);
 
@@ -81,13 +89,29 @@ invoice::Invoice FacturaInicial(const std::filesystem::path& carpetaPrograma, co
 std::filesystem::path RutaDocumento(const std::filesystem::path& ficheroImportacion);
 
 // Fresh start, import of `fichero`, withholding entry `tasaIrpf`: the invoice the generate button would
-// write, lines and totals included. No value and the Spanish message in `error` when the import is refused.
+// write, lines and totals included. No value and the Spanish message in `error` when the import is refused;
+// the numbers that are no numbers in `numeros` (the invoice then has them as 0).
 std::optional<invoice::Invoice> FacturaImportada(const std::filesystem::path& carpetaPrograma,
     const std::filesystem::path& fichero, const std::string& tasaIrpf, const invoice::FormatoFecha& formato,
-    const invoice::Fecha& hoy, std::string& error);
+    const invoice::Fecha& hoy, std::string& error, std::vector<facturae::Problema>& numeros);
 
-// The generate button's checks and save: an empty bank entity refuses with kMensajeDatosBancarios and writes
-// nothing; otherwise the document is written to `destino`. False with the message in `error`.
-bool GenerarDocumento(const invoice::Invoice& factura, const std::filesystem::path& destino, std::string& error);
+// What keeps the document of `factura` from being written: an empty bank entity (kMensajeDatosBancarios) or a
+// withholding rate that is not a number, in `error` and alone; otherwise every problem of the check.
+std::vector<facturae::Problema> ComprobarDocumento(const invoice::Invoice& factura, std::string& error);
+
+// The generate button's checks and save, the one road of the window and the command line. `problemas` may come
+// with problems found before (an import's numbers); the check adds its own. Nothing is written, and an existing
+// file stays as it was, unless both `problemas` and `error` end empty; false then.
+bool GenerarDocumento(const invoice::Invoice& factura, const std::filesystem::path& destino,
+    std::vector<facturae::Problema>& problemas, std::string& error);
+// The same into an output not yet opened, such as the standard output.
+bool GenerarDocumento(const invoice::Invoice& factura, base::ArchivoAtomico& destino,
+    std::vector<facturae::Problema>& problemas, std::string& error);
+
+// As the import file names the field, section and key: "[COMPRADOR] PROVINCIA: como máximo 20 caracteres;
+// tiene 22"; a line's field by its key, "[LINEAS] PRECIO3: '12.50' no es un número".
+std::string TextoImportacion(const facturae::Problema& problema);
+// The window's message for an import refused for its numbers: a first line, then one a line.
+std::string MensajeNumeros(const std::vector<facturae::Problema>& numeros);
 
 } // namespace importacion

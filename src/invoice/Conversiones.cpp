@@ -2,39 +2,20 @@
 
 #include "invoice/Redondeo.h"
 
+#include "base/Texto.h"
+
 #include <charconv>
-#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <langinfo.h>
-#endif
-
 namespace invoice {
 namespace {
-
-bool EsBlanco(char c)
-{
-    return static_cast<unsigned char>(c) <= ' ';
-}
 
 bool EsDigito(char c)
 {
     return c >= '0' && c <= '9';
-}
-
-std::string_view Recortar(std::string_view t)
-{
-    while (!t.empty() && EsBlanco(t.front()))
-        t.remove_prefix(1);
-    while (!t.empty() && EsBlanco(t.back()))
-        t.remove_suffix(1);
-    return t;
 }
 
 // Index just past the run of digits starting at `i`.
@@ -62,7 +43,7 @@ int ValorDigitos(std::string_view t)
 
 std::optional<double> TextoANumero(std::string_view texto)
 {
-    const std::string_view t = Recortar(texto);
+    const std::string_view t = base::RecortarControles(texto);
     std::size_t i = 0;
     bool negativo = false;
     if (i < t.size() && (t[i] == '+' || t[i] == '-')) negativo = t[i++] == '-';
@@ -115,7 +96,7 @@ std::optional<double> TextoANumero(std::string_view texto)
 
 std::optional<long long> TextoAEntero(std::string_view texto)
 {
-    std::string_view t = Recortar(texto);
+    std::string_view t = base::RecortarControles(texto);
     bool negativo = false;
     if (!t.empty() && (t.front() == '+' || t.front() == '-')) {
         negativo = t.front() == '-';
@@ -181,130 +162,9 @@ std::string FormatearGeneral(double valor)
     return texto;
 }
 
-namespace {
-
-// Order from the sequence of parts as they appear ("DMA", "MDA", "AMD"); other orders are not short dates.
-FormatoFecha Componer(const std::string& partes, char separador)
-{
-    FormatoFecha f;
-    if (partes == "MDA")
-        f.orden = OrdenFecha::MDA;
-    else if (partes == "AMD")
-        f.orden = OrdenFecha::AMD;
-    else if (partes != "DMA")
-        return FormatoFecha {};
-    const unsigned char s = static_cast<unsigned char>(separador);
-    f.separador = s > ' ' && s < 0x7f && !EsDigito(separador) ? separador : '/';
-    return f;
-}
-
-bool EsLocaleC(std::string_view nombre)
-{
-    return nombre == "C" || nombre == "POSIX" || nombre.starts_with("C.");
-}
-
-} // namespace
-
-FormatoFecha FormatoDesdePatronPosix(std::string_view patron)
-{
-    std::string partes;
-    char separador = 0;
-    bool separadorVisto = false;
-    for (std::size_t i = 0; i < patron.size(); ++i) {
-        const char c = patron[i];
-        if (c != '%') {
-            if (partes.size() == 1 && !separadorVisto) {
-                separador = c;
-                separadorVisto = true;
-            }
-            continue;
-        }
-        ++i;
-        while (i < patron.size()
-            && (patron[i] == '-' || patron[i] == '_' || patron[i] == '0' || patron[i] == '^' || patron[i] == '#'
-                || patron[i] == 'E' || patron[i] == 'O' || EsDigito(patron[i])))
-            ++i;
-        if (i >= patron.size()) break;
-        switch (patron[i]) {
-        case 'd':
-        case 'e':
-            partes.push_back('D');
-            break;
-        case 'm':
-            partes.push_back('M');
-            break;
-        case 'y':
-        case 'Y':
-        case 'C':
-        case 'G':
-        case 'g':
-            // %C%y is one year
-            if (partes.empty() || partes.back() != 'A') partes.push_back('A');
-            break;
-        case 'D':
-            return FormatoFecha {OrdenFecha::MDA, '/'};
-        case 'F':
-            return FormatoFecha {OrdenFecha::AMD, '-'};
-        default:
-            break;
-        }
-    }
-    return Componer(partes, separador);
-}
-
-FormatoFecha FormatoDesdePatronWindows(std::string_view patron)
-{
-    std::string partes;
-    char separador = 0;
-    bool separadorVisto = false;
-    bool entreComillas = false;
-    for (std::size_t i = 0; i < patron.size(); ++i) {
-        const char c = patron[i];
-        if (c == '\'') {
-            entreComillas = !entreComillas;
-            if (partes.size() == 1 && !separadorVisto) separadorVisto = true; // quoted text: no one-character separator
-            continue;
-        }
-        char parte = 0;
-        if (!entreComillas) parte = c == 'd' ? 'D' : c == 'M' ? 'M' : c == 'y' ? 'A' : 0;
-        if (parte != 0) {
-            if (partes.empty() || partes.back() != parte) partes.push_back(parte);
-            continue;
-        }
-        if (c == 'g' && !entreComillas) continue; // era
-        if (partes.size() == 1 && !separadorVisto) {
-            separador = c;
-            separadorVisto = true;
-        }
-    }
-    return Componer(partes, separador);
-}
-
-FormatoFecha FormatoFechaRegional()
-{
-#ifdef _WIN32
-    wchar_t buf[LOCALE_NAME_MAX_LENGTH * 2] = {};
-    if (GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SSHORTDATE, buf, static_cast<int>(std::size(buf))) <= 0)
-        return FormatoFecha {};
-    std::string patron;
-    for (const wchar_t* w = buf; *w; ++w)
-        patron.push_back(*w < 0x80 ? static_cast<char>(*w) : '?');
-    return FormatoDesdePatronWindows(patron);
-#else
-    const char* actual = std::setlocale(LC_TIME, nullptr);
-    const std::string previo = actual ? actual : "C";
-    FormatoFecha f;
-    const char* nombre = std::setlocale(LC_TIME, "");
-    if (nombre && !EsLocaleC(nombre)) f = FormatoDesdePatronPosix(nl_langinfo(D_FMT));
-    // The rest of the program keeps the locale it had.
-    std::setlocale(LC_TIME, previo.c_str());
-    return f;
-#endif
-}
-
 std::optional<Fecha> TextoAFecha(std::string_view texto, const FormatoFecha& formato, const Fecha& hoy)
 {
-    const std::string_view t = Recortar(texto);
+    const std::string_view t = base::RecortarControles(texto);
     std::string_view partes[3];
     std::size_t inicio = 0;
     for (int n = 0; n < 3; ++n) {

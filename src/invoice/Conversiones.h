@@ -2,6 +2,7 @@
 // Text <-> number and date conversions with the program's number format (decimal comma), and the
 // window's display forms.
 
+#include "base/Regional.h"
 #include "invoice/Invoice.h"
 
 #include <optional>
@@ -22,20 +23,13 @@ std::string FormatearPantalla(double valor);
 // integer digits or below 0.0001 it turns to the exponent form: 1e20 -> "1E20", 0.00001 -> "1E-5".
 std::string FormatearGeneral(double valor);
 
-// Order of day, month and year and the separator of the user's short date form.
-enum class OrdenFecha { DMA, MDA, AMD };
-struct FormatoFecha
-{
-    OrdenFecha orden = OrdenFecha::DMA;
-    char separador = '/';
-};
-// From the system locale (LC_TIME); C, C.UTF-8 and POSIX count as day/month/year with "/".
-FormatoFecha FormatoFechaRegional();
-// Order and separator of a strftime date pattern ("%d/%m/%Y", "%D", "%F"); anything unreadable gives
-// day/month/year with "/". A separator that is not a single ASCII character also gives "/".
-FormatoFecha FormatoDesdePatronPosix(std::string_view patron);
-// The same for a Windows short date picture ("dd/MM/yyyy", "M/d/yyyy", "yyyy-MM-dd").
-FormatoFecha FormatoDesdePatronWindows(std::string_view patron);
+// The regional short date form lives in base; these names stay for the many callers.
+using base::FormatoDesdePatronPosix;
+using base::FormatoDesdePatronWindows;
+using base::FormatoFecha;
+using base::FormatoFechaRegional;
+using base::OrdenFecha;
+
 // A date in the short date form: day and month of 1 or 2 digits, a year of 4 digits or of 2, taken as the
 // year from 50 years before `hoy` to 49 after it. Blanks around allowed; impossible dates refused.
 std::optional<Fecha> TextoAFecha(std::string_view texto, const FormatoFecha& formato, const Fecha& hoy);

@@ -1,6 +1,8 @@
 #pragma once
 // The plain invoice value: what the main window holds, as a snapshot the writer and the CLI can use.
 
+#include "invoice/Centimos.h"
+
 #include <chrono>
 #include <optional>
 #include <string>
@@ -48,6 +50,17 @@ struct UnidadesAdmon
     std::string unidad, unidadName;
 };
 
+// A stored row's amounts in whole cents and its rate in hundredths of a percent: what the totals add up and
+// the document writes.
+struct CentimosLinea
+{
+    Centimos importe = 0;
+    Centimos descuento = 0;
+    Centimos total = 0;
+    Centimos iva = 0; // the line's VAT amount
+    Centimos tasa = 0; // R(iva)
+};
+
 struct InvoiceLine
 {
     std::string descripcion;
@@ -61,15 +74,17 @@ struct InvoiceLine
     bool exento = false;
     std::optional<Fecha> fechaExpediente; // empty counts as the zero date
     std::optional<double> descuento; // empty until the row is stored; reads as 0
+    // Set when the row is stored; importe, descuento and total above then hold the same amounts.
+    CentimosLinea centimos;
 
-    // Calculated, never stored.
+    // The line's VAT amount, as of the last store.
     double IvaLinea() const
     {
-        return total * iva / 100;
+        return EnEuros(centimos.iva);
     }
 };
 
-// The six totals, each already rounded to two decimals as the window shows them.
+// The six totals as the window shows them, each with two decimals.
 struct Totales
 {
     double bruto = 0;
@@ -97,6 +112,7 @@ struct Invoice
     std::vector<InvoiceLine> lineas;
     // Text of the selected withholding entry; empty optional when no entry is selected.
     std::optional<std::string> tasaIrpf = std::string("0");
+    // As the window shows them. The document works its figures out from the lines, the same way.
     Totales totales;
 };
 

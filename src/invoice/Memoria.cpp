@@ -1,6 +1,7 @@
 #include "invoice/Memoria.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace invoice {
@@ -8,10 +9,18 @@ namespace invoice {
 void MemoriaBeforePost(InvoiceLine& linea)
 {
     // Each step reads what the step before wrote.
-    linea.importe = linea.cantidad * linea.precio;
-    linea.descuento = linea.dto * linea.importe / 100;
-    linea.total = linea.importe - *linea.descuento;
-    if (linea.iva == 0) linea.exento = true;
+    CentimosLinea& c = linea.centimos;
+    c.importe = RedondearProducto(linea.cantidad, linea.precio);
+    c.descuento = Porcentaje(c.importe, linea.dto);
+    c.total = Acotar(static_cast<Entero128>(c.importe) - c.descuento);
+    c.tasa = RedondearCentimos(linea.iva);
+    // A rate that is not a number stays as it is, for the check before writing to name.
+    if (std::isfinite(linea.iva)) linea.iva = EnEuros(c.tasa);
+    c.iva = PorcentajeCentesimas(c.total, c.tasa);
+    linea.importe = EnEuros(c.importe);
+    linea.descuento = EnEuros(c.descuento);
+    linea.total = EnEuros(c.total);
+    if (c.tasa == 0) linea.exento = true;
 }
 
 void ImportesEnEdicion(InvoiceLine& linea)
@@ -89,12 +98,15 @@ bool Memoria::Guardar()
     if (m_estado == Estado::Navegar) return false;
     MemoriaBeforePost(m_buffer);
     Aviso aviso {Aviso::Tipo::Guardada, m_actual, m_estado == Estado::Insertar};
+    // The replaced row lives on until the observers have heard, so that they can take it out of their sums.
+    InvoiceLine anterior;
     if (m_estado == Estado::Insertar) {
         m_filas.insert(m_filas.begin() + static_cast<std::ptrdiff_t>(m_posNueva), std::move(m_buffer));
         aviso.fila = m_posNueva;
         m_actual = m_posNueva;
     } else {
-        m_filas[m_actual] = std::move(m_buffer);
+        anterior = std::exchange(m_filas[m_actual], std::move(m_buffer));
+        aviso.anterior = &anterior;
     }
     m_buffer = InvoiceLine {};
     m_estado = Estado::Navegar;
@@ -128,9 +140,10 @@ Memoria::ResultadoEliminar Memoria::Eliminar()
     // Pending changes of the row go with it.
     Descartar();
     const std::size_t fila = m_actual;
+    const InvoiceLine borrada = std::move(m_filas[fila]);
     m_filas.erase(m_filas.begin() + static_cast<std::ptrdiff_t>(fila));
     m_actual = m_filas.empty() ? kNinguna : std::min(fila, m_filas.size() - 1);
-    Avisar(Aviso {Aviso::Tipo::Eliminada, fila, false});
+    Avisar(Aviso {Aviso::Tipo::Eliminada, fila, false, &borrada});
     return ResultadoEliminar::Eliminada;
 }
 

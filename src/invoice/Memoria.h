@@ -13,7 +13,9 @@ namespace invoice {
 
 inline constexpr const char* kMensajeTablaVacia = "No hay ninguna línea que eliminar";
 
-// Row amounts when a row is stored, in order, without rounding; a rate of 0 marks the row exempt for good.
+// Row amounts when a row is stored, in order, each to the cent: Importe = R(Cantidad x Precio), DESCUENTO =
+// R(Dto x Importe / 100), Total = Importe - DESCUENTO, the rate R(iva) and the VAT R(Total x iva / 100). A rate
+// of 0 marks the row exempt for good.
 void MemoriaBeforePost(InvoiceLine& linea);
 // Amounts shown while a row is edited: Importe is the unit price after discount, Total the line after discount.
 void ImportesEnEdicion(InvoiceLine& linea);
@@ -31,6 +33,8 @@ public:
         Tipo tipo;
         std::size_t fila = 0; // index among the stored rows
         bool nueva = false; // a stored row that was a new row
+        // The row as it was before an edited row was stored or a row deleted; only while observers are told.
+        const InvoiceLine* anterior = nullptr;
     };
     using Observador = std::function<void(const Aviso&)>;
 

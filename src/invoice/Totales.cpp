@@ -1,24 +1,38 @@
 #include "invoice/Totales.h"
 
 #include "invoice/Conversiones.h"
-#include "invoice/Redondeo.h"
 
 namespace invoice {
 
+Totales ImportesFactura::EnPantalla() const
+{
+    return {EnEuros(bruto), EnEuros(descuento), EnEuros(base), EnEuros(iva), EnEuros(irpf), EnEuros(total)};
+}
+
 void SumarFila(SumasTotales& sumas, const InvoiceLine& linea)
 {
-    sumas.base += linea.total;
-    const double tasa = RedondearTasa(linea.iva);
-    if (tasa == 21)
-        sumas.grupo21 += linea.total;
-    else if (tasa == 10)
-        sumas.grupo10 += linea.total;
-    else if (tasa == 4)
-        sumas.grupo4 += linea.total;
-    else if (tasa == 0)
-        sumas.grupo0 += linea.total;
-    sumas.descuento += linea.descuento.value_or(0);
+    const CentimosLinea& c = linea.centimos;
+    sumas.importe += c.importe;
+    sumas.descuento += c.descuento;
+    sumas.total += c.total;
+    SumaGrupo& g = sumas.grupos[c.tasa];
+    g.base += c.total;
+    ++g.lineas;
     ++sumas.filas;
+}
+
+void RestarFila(SumasTotales& sumas, const InvoiceLine& linea)
+{
+    const CentimosLinea& c = linea.centimos;
+    sumas.importe -= c.importe;
+    sumas.descuento -= c.descuento;
+    sumas.total -= c.total;
+    const auto g = sumas.grupos.find(c.tasa);
+    if (g != sumas.grupos.end()) {
+        g->second.base -= c.total;
+        if (--g->second.lineas == 0) sumas.grupos.erase(g);
+    }
+    --sumas.filas;
 }
 
 double TasaIrpf(const std::optional<std::string>& tasaIrpf)
@@ -27,40 +41,57 @@ double TasaIrpf(const std::optional<std::string>& tasaIrpf)
     return TextoANumero(*tasaIrpf).value_or(0);
 }
 
-Totales TotalesDeSumas(const SumasTotales& sumas, double tasaIrpf)
+ImportesFactura ImportesDeSumas(const SumasTotales& sumas, double tasaIrpf)
 {
-    // Each product is held as a double before the four are added.
-    const double iva21 = sumas.grupo21 * 21 / 100;
-    const double iva10 = sumas.grupo10 * 10 / 100;
-    const double iva4 = sumas.grupo4 * 4 / 100;
-    const double iva0 = sumas.grupo0 * 0 / 100;
-    Totales t;
-    t.bruto = Redondear2(sumas.base + sumas.descuento);
-    t.descuento = Redondear2(sumas.descuento);
-    t.base = Redondear2(sumas.base);
-    t.iva = Redondear2(iva21 + iva10 + iva4 + iva0);
-    t.irpf = Redondear2(sumas.base * tasaIrpf / 100);
-    // The total adds the values as shown, already rounded.
-    t.total = Redondear2(t.base + t.iva - t.irpf);
-    return t;
+    ImportesFactura r;
+    r.bruto = Acotar(sumas.importe);
+    r.descuento = Acotar(sumas.descuento);
+    r.base = Acotar(sumas.total);
+    Entero128 iva = 0;
+    r.grupos.reserve(sumas.grupos.size());
+    for (const auto& [tasa, suma] : sumas.grupos) {
+        const Centimos base = Acotar(suma.base);
+        const Centimos cuota = PorcentajeCentesimas(base, tasa);
+        r.grupos.push_back({tasa, base, cuota});
+        iva += cuota;
+    }
+    r.iva = Acotar(iva);
+    r.irpf = Porcentaje(r.base, tasaIrpf);
+    r.total = Acotar(static_cast<Entero128>(r.base) + r.iva - r.irpf);
+    return r;
 }
 
-Totales CalcularTotales(const std::vector<InvoiceLine>& lineas, const std::optional<std::string>& tasaIrpf)
+ImportesFactura CalcularImportes(const std::vector<InvoiceLine>& lineas, double tasaIrpf)
 {
     SumasTotales sumas;
     for (const InvoiceLine& l : lineas)
         SumarFila(sumas, l);
-    return TotalesDeSumas(sumas, TasaIrpf(tasaIrpf));
+    return ImportesDeSumas(sumas, tasaIrpf);
+}
+
+Totales CalcularTotales(const std::vector<InvoiceLine>& lineas, const std::optional<std::string>& tasaIrpf)
+{
+    return CalcularImportes(lineas, TasaIrpf(tasaIrpf)).EnPantalla();
 }
 
 void CalculadoraTotales::Actualizar(const std::vector<InvoiceLine>& filas, const Memoria::Aviso& aviso)
 {
-    const bool alFinal = aviso.tipo == Memoria::Aviso::Tipo::Guardada && aviso.nueva && !filas.empty()
-        && aviso.fila == filas.size() - 1 && m_sumas.filas == filas.size() - 1;
-    if (alFinal)
-        SumarFila(m_sumas, filas.back());
-    else
+    using Tipo = Memoria::Aviso::Tipo;
+    const bool conFila = aviso.fila < filas.size();
+    if (aviso.tipo == Tipo::Guardada && aviso.nueva && conFila) {
+        SumarFila(m_sumas, filas[aviso.fila]);
+    } else if (aviso.tipo == Tipo::Guardada && aviso.anterior && conFila) {
+        RestarFila(m_sumas, *aviso.anterior);
+        SumarFila(m_sumas, filas[aviso.fila]);
+    } else if (aviso.tipo == Tipo::Eliminada && aviso.anterior) {
+        RestarFila(m_sumas, *aviso.anterior);
+    } else if (aviso.tipo == Tipo::Vaciada && filas.empty()) {
+        m_sumas = SumasTotales {};
+    } else {
         Recalcular(filas);
+    }
+    // A calculator that started late, or missed a change, catches up.
+    if (m_sumas.filas != filas.size()) Recalcular(filas);
 }
 
 void CalculadoraTotales::Recalcular(const std::vector<InvoiceLine>& filas)
@@ -70,9 +101,14 @@ void CalculadoraTotales::Recalcular(const std::vector<InvoiceLine>& filas)
         SumarFila(m_sumas, l);
 }
 
+ImportesFactura CalculadoraTotales::Importes(const std::optional<std::string>& tasaIrpf) const
+{
+    return ImportesDeSumas(m_sumas, TasaIrpf(tasaIrpf));
+}
+
 Totales CalculadoraTotales::Valores(const std::optional<std::string>& tasaIrpf) const
 {
-    return TotalesDeSumas(m_sumas, TasaIrpf(tasaIrpf));
+    return Importes(tasaIrpf).EnPantalla();
 }
 
 } // namespace invoice

@@ -3,7 +3,6 @@
 // box, starting the signer, opening a URL, today's date and the executable's folder. Windows receive an
 // Entorno in their constructor; tests pass a fake that records every call and answers it.
 
-#include "invoice/Invoice.h"
 #include "signing/Certificado.h"
 #include "signing/Firma.h"
 
@@ -26,6 +25,8 @@ public:
 
     // "¿Desea …": OK and Cancel, question icon, Cancel the default. True for OK.
     virtual bool Confirmar(QWidget* padre, const QString& texto) = 0;
+    // Sí and No, warning icon, No the default (Enter or Escape answer No). True for Sí.
+    virtual bool PreguntarSiNo(QWidget* padre, const QString& titulo, const QString& texto) = 0;
     // Warning icon, single OK button.
     virtual void Avisar(QWidget* padre, const QString& titulo, const QString& texto) = 0;
     // Information icon, single OK button.

@@ -70,6 +70,18 @@ bool EntornoQt::Confirmar(QWidget* padre, const QString& texto)
     return Caja(padre, QMessageBox::Question, kTituloPrograma, texto, true) == QMessageBox::Ok;
 }
 
+bool EntornoQt::PreguntarSiNo(QWidget* padre, const QString& titulo, const QString& texto)
+{
+    QMessageBox caja(QMessageBox::Warning, titulo, texto, QMessageBox::Yes | QMessageBox::No, padre);
+    caja.button(QMessageBox::Yes)->setText(QStringLiteral("Sí"));
+    caja.button(QMessageBox::No)->setText(QStringLiteral("No"));
+    caja.setDefaultButton(QMessageBox::No);
+    caja.setEscapeButton(QMessageBox::No);
+    // The text may quote a document's contents, which are never read as markup.
+    caja.setTextFormat(Qt::PlainText);
+    return caja.exec() == QMessageBox::Yes;
+}
+
 void EntornoQt::Avisar(QWidget* padre, const QString& titulo, const QString& texto)
 {
     Caja(padre, QMessageBox::Warning, titulo, texto, false);

@@ -7,6 +7,7 @@ class EntornoQt final : public Entorno
 {
 public:
     bool Confirmar(QWidget* padre, const QString& texto) override;
+    bool PreguntarSiNo(QWidget* padre, const QString& titulo, const QString& texto) override;
     void Avisar(QWidget* padre, const QString& titulo, const QString& texto) override;
     void Informar(QWidget* padre, const QString& titulo, const QString& texto) override;
     void MostrarError(QWidget* padre, const QString& titulo, const QString& texto) override;

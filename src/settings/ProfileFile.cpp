@@ -1,12 +1,14 @@
 #include "settings/ProfileFile.h"
 
-#include "invoice/ArchivoAtomico.h"
+#include "base/ArchivoAtomico.h"
+#include "base/Errores.h"
+#include "base/Texto.h"
+#include "settings/Codificacion.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 #include <system_error>
 #include <unordered_map>
@@ -15,18 +17,10 @@ namespace settings {
 
 namespace {
 
-enum class Codificacion { Ansi, Utf8, Utf16 };
-
 constexpr std::uint32_t kVacia = std::numeric_limits<std::uint32_t>::max();
 constexpr std::size_t kNo = std::string::npos;
 // Offsets are kept in 32 bits; even a file of Windows-1252 bytes that all take three UTF-8 bytes fits.
 static_assert(ProfileFile::kMaxBytes * 3 < kVacia);
-
-// 0x80..0x9F of Windows-1252. The five bytes it leaves undefined map to the C1 controls, as Windows
-// does, so that every byte survives a read and a write.
-constexpr char32_t kAnsi80[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030,
-    0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 bool EsBlanco(char c)
 {
@@ -59,209 +53,13 @@ std::uint32_t HashNombre(std::string_view s)
     return static_cast<std::uint32_t>(h);
 }
 
-std::string_view Recortar(std::string_view s)
-{
-    while (!s.empty() && EsBlanco(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && EsBlanco(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
-// ---------------------------------------------------------------- UTF-8
-
-void AnadirUtf8(std::string& salida, char32_t cp)
-{
-    if (cp < 0x80) {
-        salida += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        salida += static_cast<char>(0xC0 | (cp >> 6));
-        salida += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        salida += static_cast<char>(0xE0 | (cp >> 12));
-        salida += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        salida += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        salida += static_cast<char>(0xF0 | (cp >> 18));
-        salida += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        salida += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        salida += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
-// One character from position i. Lone UTF-16 surrogates (three bytes ED A0..BF xx) are accepted only when
-// asked: they stand in memory for the unpaired halves of a UTF-16 file, so that those bytes survive too.
-bool LeerCaracter(std::string_view s, std::size_t& i, char32_t& cp, bool sustitutos)
-{
-    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char c = b(i);
-    if (c < 0x80) {
-        cp = c;
-        ++i;
-        return true;
-    }
-    std::size_t largo;
-    char32_t minimo;
-    if (c >= 0xC2 && c <= 0xDF)
-        largo = 2, cp = c & 0x1Fu, minimo = 0x80;
-    else if (c >= 0xE0 && c <= 0xEF)
-        largo = 3, cp = c & 0x0Fu, minimo = 0x800;
-    else if (c >= 0xF0 && c <= 0xF4)
-        largo = 4, cp = c & 0x07u, minimo = 0x10000;
-    else
-        return false;
-    if (s.size() - i < largo) return false;
-    for (std::size_t k = 1; k < largo; ++k) {
-        if ((b(i + k) & 0xC0) != 0x80) return false;
-        cp = (cp << 6) | (b(i + k) & 0x3Fu);
-    }
-    if (cp < minimo || cp > 0x10FFFF) return false;
-    if (cp >= 0xD800 && cp <= 0xDFFF && !sustitutos) return false;
-    i += largo;
-    return true;
-}
-
-bool EsUtf8(std::string_view s)
-{
-    char32_t cp;
-    for (std::size_t i = 0; i < s.size();) {
-        if (static_cast<unsigned char>(s[i]) < 0x80) {
-            ++i;
-            continue;
-        }
-        if (!LeerCaracter(s, i, cp, false)) return false;
-    }
-    return true;
-}
-
-// Invalid bytes become U+FFFD, so callers always get text they can show and write.
-std::string Saneado(std::string_view s)
-{
-    if (EsUtf8(s)) return std::string(s);
-    std::string salida;
-    salida.reserve(s.size() + 8);
-    char32_t cp;
-    for (std::size_t i = 0; i < s.size();) {
-        const std::size_t antes = i;
-        if (LeerCaracter(s, i, cp, false)) {
-            salida.append(s.substr(antes, i - antes));
-        } else {
-            salida += "\xEF\xBF\xBD";
-            ++i;
-        }
-    }
-    return salida;
-}
-
 // Text written by the program is one line: CR and LF would split it.
 std::string UnaLinea(std::string_view s)
 {
-    std::string t = Saneado(s);
+    std::string t = base::Utf8Saneado(s);
     for (char& c : t)
         if (c == '\r' || c == '\n') c = ' ';
     return t;
-}
-
-// ---------------------------------------------------------------- encodings
-
-// Converted in place, from the end backwards: the text only grows, so no second copy of a big file is needed.
-void DesdeAnsi(std::string& texto)
-{
-    std::size_t extra = 0;
-    for (const char c : texto) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (u >= 0x80) extra += (u >= 0xA0 || kAnsi80[u - 0x80] < 0x800) ? 1 : 2;
-    }
-    if (extra == 0) return;
-    std::size_t leer = texto.size();
-    texto.resize(texto.size() + extra);
-    std::size_t escribir = texto.size();
-    char* p = texto.data();
-    while (leer > 0) {
-        const unsigned char u = static_cast<unsigned char>(p[--leer]);
-        if (u < 0x80) {
-            p[--escribir] = static_cast<char>(u);
-            continue;
-        }
-        const char32_t cp = u < 0xA0 ? kAnsi80[u - 0x80] : char32_t {u};
-        if (cp < 0x800) {
-            p[--escribir] = static_cast<char>(0x80 | (cp & 0x3F));
-            p[--escribir] = static_cast<char>(0xC0 | (cp >> 6));
-        } else {
-            p[--escribir] = static_cast<char>(0x80 | (cp & 0x3F));
-            p[--escribir] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            p[--escribir] = static_cast<char>(0xE0 | (cp >> 12));
-        }
-    }
-}
-
-std::string DesdeUtf16(const std::string& bytes, std::size_t desde, std::string& colaImpar)
-{
-    std::string texto;
-    const std::size_t pares = (bytes.size() - desde) / 2;
-    texto.reserve(pares * 3 / 2 + 16);
-    const auto unidad = [&](std::size_t k) {
-        return static_cast<char32_t>(static_cast<unsigned char>(bytes[desde + 2 * k])
-            | (static_cast<unsigned char>(bytes[desde + 2 * k + 1]) << 8));
-    };
-    for (std::size_t k = 0; k < pares; ++k) {
-        const char32_t u = unidad(k);
-        if (u >= 0xD800 && u <= 0xDBFF && k + 1 < pares) {
-            const char32_t v = unidad(k + 1);
-            if (v >= 0xDC00 && v <= 0xDFFF) {
-                AnadirUtf8(texto, 0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00));
-                ++k;
-                continue;
-            }
-        }
-        AnadirUtf8(texto, u);
-    }
-    colaImpar = bytes.substr(desde + 2 * pares);
-    return texto;
-}
-
-bool HaciaAnsi(std::string_view texto, std::string& salida)
-{
-    salida.clear();
-    salida.reserve(texto.size());
-    char32_t cp;
-    for (std::size_t i = 0; i < texto.size();) {
-        if (!LeerCaracter(texto, i, cp, false)) return false;
-        if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
-            salida += static_cast<char>(cp);
-            continue;
-        }
-        std::size_t k = 0;
-        while (k < 32 && kAnsi80[k] != cp)
-            ++k;
-        if (k == 32) return false;
-        salida += static_cast<char>(0x80 + k);
-    }
-    return true;
-}
-
-std::string HaciaUtf16(std::string_view texto)
-{
-    std::string salida = "\xFF\xFE";
-    salida.reserve(texto.size() * 2 + 2);
-    const auto unidad = [&](char32_t u) {
-        salida += static_cast<char>(u & 0xFF);
-        salida += static_cast<char>((u >> 8) & 0xFF);
-    };
-    char32_t cp;
-    for (std::size_t i = 0; i < texto.size();) {
-        if (!LeerCaracter(texto, i, cp, true)) {
-            cp = 0xFFFD;
-            ++i;
-        }
-        if (cp >= 0x10000) {
-            unidad(0xD800 + ((cp - 0x10000) >> 10));
-            unidad(0xDC00 + ((cp - 0x10000) & 0x3FF));
-        } else {
-            unidad(cp);
-        }
-    }
-    return salida;
 }
 
 // ---------------------------------------------------------------- lines
@@ -300,7 +98,7 @@ Linea LineaEn(std::string_view t, std::size_t pos)
         for (; i < n && !FinDeLinea(p[i]); ++i)
             if (p[i] == ']' && cierre == kNo) cierre = i;
         l.tipo = Tipo::Cabecera;
-        l.nombre = Recortar(t.substr(desde, (cierre == kNo ? i : cierre) - desde));
+        l.nombre = base::Recortar(t.substr(desde, (cierre == kNo ? i : cierre) - desde));
     } else if (i < n && p[i] == ';') {
         while (i < n && !FinDeLinea(p[i]))
             ++i;
@@ -310,7 +108,7 @@ Linea LineaEn(std::string_view t, std::size_t pos)
         if (i < n && p[i] == '=') {
             l.tipo = Tipo::Clave;
             l.igual = i;
-            l.nombre = Recortar(t.substr(pos, i - pos));
+            l.nombre = base::Recortar(t.substr(pos, i - pos));
             while (i < n && !FinDeLinea(p[i]))
                 ++i;
         }
@@ -405,8 +203,8 @@ struct IndiceSeccion
 // `s` itself when it is valid UTF-8, otherwise its sanitized copy kept in `apoyo`.
 std::string_view Valido(std::string_view s, std::string& apoyo)
 {
-    if (EsUtf8(s)) return s;
-    apoyo = Saneado(s);
+    if (base::EsUtf8(s)) return s;
+    apoyo = base::Utf8Saneado(s);
     return apoyo;
 }
 
@@ -414,24 +212,15 @@ std::string_view Valido(std::string_view s, std::string& apoyo)
 // kMaxValor characters, broken bytes replaced.
 std::string_view ValorLeido(std::string_view texto, const Linea& l, std::string& apoyo)
 {
-    std::string_view valor = Recortar(texto.substr(l.igual + 1, l.fin - l.igual - 1));
+    std::string_view valor = base::Recortar(texto.substr(l.igual + 1, l.fin - l.igual - 1));
     if (valor.size() >= 2 && valor.front() == valor.back() && (valor.front() == '"' || valor.front() == '\''))
         valor = valor.substr(1, valor.size() - 2);
-    // Counted on lead bytes so that a cut never splits a character; no text that short in bytes is too long.
-    std::size_t caracteres = 0;
-    for (std::size_t i = 0; valor.size() > ProfileFile::kMaxValor && i < valor.size(); ++i) {
-        if ((static_cast<unsigned char>(valor[i]) & 0xC0) == 0x80) continue;
-        if (++caracteres > ProfileFile::kMaxValor) {
-            valor = valor.substr(0, i);
-            break;
-        }
-    }
-    return Valido(valor, apoyo);
+    return Valido(base::CortarUtf8(valor, ProfileFile::kMaxValor), apoyo);
 }
 
 long long NumeroInicial(std::string_view s)
 {
-    s = Recortar(s);
+    s = base::Recortar(s);
     bool negativo = false;
     if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
         negativo = s.front() == '-';
@@ -447,15 +236,38 @@ long long NumeroInicial(std::string_view s)
     return negativo ? -n : n;
 }
 
-// False when there is no file to read. `fallo` is the error of a file that is there but cannot be read:
-// saving over it would destroy what could not be read.
-bool LeerBytes(const std::filesystem::path& ruta, std::string& bytes, bool& truncado, int& fallo)
+// Why a path that is no regular file cannot be read, for base::MotivoError.
+int SinFichero(const std::filesystem::file_status& estado, const std::error_code& ec)
+{
+    switch (estado.type()) {
+    case std::filesystem::file_type::not_found:
+        return ENOENT;
+    case std::filesystem::file_type::directory:
+        return EISDIR;
+    case std::filesystem::file_type::none:
+    case std::filesystem::file_type::unknown: {
+        const std::error_condition condicion = ec.default_error_condition();
+        return condicion.category() == std::generic_category() && condicion.value() ? condicion.value() : EIO;
+    }
+    default:
+        // A FIFO or a device could block or never end.
+        return base::kNoEsFichero;
+    }
+}
+
+// False when there is no file to read, with the reason in `motivo`. `fallo` is the error of a file that is
+// there but cannot be read: saving over it would destroy what could not be read.
+bool LeerBytes(const std::filesystem::path& ruta, std::string& bytes, bool& truncado, int& fallo, int& motivo)
 {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(ruta, ec)) return false;
+    const std::filesystem::file_status estado = std::filesystem::status(ruta, ec);
+    if (!std::filesystem::is_regular_file(estado)) {
+        motivo = SinFichero(estado, ec);
+        return false;
+    }
     std::FILE* f = std::fopen(ruta.c_str(), "rb");
     if (!f) {
-        fallo = errno;
+        fallo = motivo = errno;
         return false;
     }
     const auto tamano = std::filesystem::file_size(ruta, ec);
@@ -468,7 +280,7 @@ bool LeerBytes(const std::filesystem::path& ruta, std::string& bytes, bool& trun
         if (n == 0) break;
         bytes.append(trozo, n);
     }
-    if (std::ferror(f)) fallo = errno ? errno : EIO;
+    if (std::ferror(f)) fallo = motivo = errno ? errno : EIO;
     char c;
     truncado = bytes.size() == ProfileFile::kMaxBytes && std::fread(&c, 1, 1, f) == 1;
     std::fclose(f);
@@ -484,10 +296,9 @@ struct ProfileFile::Datos
     bool truncado = false;
     bool cambios = false;
     int fallo = 0; // errno of a file that exists but could not be read
-    Codificacion codificacion = Codificacion::Ansi;
-    bool marcaUtf8 = false;
-    std::string colaImpar; // a last odd byte of a UTF-16 file
-    std::string texto; // UTF-8
+    int errorLectura = 0; // why nothing was read
+    TextoFichero fichero;
+    std::string& texto = fichero.texto; // UTF-8
     std::string finLinea = "\r\n";
 
     // Built at the first look-up and dropped at every change.
@@ -580,33 +391,9 @@ ProfileFile::ProfileFile(std::filesystem::path ruta)
 {
     d->ruta = std::move(ruta);
     std::string bytes;
-    d->existe = LeerBytes(d->ruta, bytes, d->truncado, d->fallo);
+    d->existe = LeerBytes(d->ruta, bytes, d->truncado, d->fallo, d->errorLectura);
     if (d->fallo) bytes.clear();
-    if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') {
-        d->codificacion = Codificacion::Utf16;
-        d->texto = DesdeUtf16(bytes, 2, d->colaImpar);
-    } else if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-        d->codificacion = Codificacion::Utf8;
-        d->marcaUtf8 = true;
-        bytes.erase(0, 3);
-        d->texto = std::move(bytes);
-    } else {
-        bool alto = false;
-        for (const char c : bytes)
-            if (static_cast<unsigned char>(c) >= 0x80) {
-                alto = true;
-                break;
-            }
-        // Plain ASCII counts as Windows-1252, so that a character written into it later stays
-        // readable by Windows too.
-        if (alto && EsUtf8(bytes)) {
-            d->codificacion = Codificacion::Utf8;
-            d->texto = std::move(bytes);
-        } else {
-            if (alto) DesdeAnsi(bytes);
-            d->texto = std::move(bytes);
-        }
-    }
+    d->fichero = Decodificar(std::move(bytes));
     // New lines take the file's own line end.
     const std::string& t = d->texto;
     if (const std::size_t i = t.find_first_of("\r\n"); i != kNo)
@@ -620,6 +407,11 @@ ProfileFile& ProfileFile::operator=(ProfileFile&&) noexcept = default;
 bool ProfileFile::Existe() const
 {
     return d->existe;
+}
+
+int ProfileFile::ErrorLectura() const
+{
+    return d->errorLectura;
 }
 
 bool ProfileFile::Truncado() const
@@ -666,7 +458,7 @@ std::vector<std::string> ProfileFile::Claves(std::string_view seccion) const
     if (cabecera == kVacia) return nombres;
     d->RecorrerCuerpo(cabecera, [&](const Linea& l) {
         const Linea primera = d->Clave(cabecera, l.nombre);
-        if (primera.tipo == Tipo::Clave && primera.inicio == l.inicio) nombres.push_back(Saneado(l.nombre));
+        if (primera.tipo == Tipo::Clave && primera.inicio == l.inicio) nombres.push_back(base::Utf8Saneado(l.nombre));
     });
     return nombres;
 }
@@ -712,30 +504,14 @@ bool ProfileFile::Guardar(std::string& error)
     if (!d->cambios) return true;
     // Writing back only the part that was read would lose the rest of the file.
     if (d->truncado || d->fallo) {
-        error = std::strerror(d->fallo ? d->fallo : EFBIG);
+        error = base::NoSePuedeEscribir(d->ruta, d->fallo ? d->fallo : EFBIG);
         return false;
     }
-    std::string bytes;
-    Codificacion codificacion = d->codificacion;
-    switch (codificacion) {
-    case Codificacion::Utf8:
-        bytes = d->marcaUtf8 ? "\xEF\xBB\xBF" + d->texto : d->texto;
-        break;
-    case Codificacion::Ansi:
-        // Windows-1252 bytes that happen to form UTF-8 (beyond ASCII) would be read back as UTF-8, changing
-        // every such value, written or not; they go as UTF-16 too.
-        if (HaciaAnsi(d->texto, bytes) && (bytes == d->texto || !EsUtf8(bytes))) break;
-        // Windows-1252 cannot hold some character: UTF-16 with its mark loses nothing and Windows reads it.
-        codificacion = Codificacion::Utf16;
-        d->colaImpar.clear();
-        [[fallthrough]];
-    case Codificacion::Utf16:
-        bytes = HaciaUtf16(d->texto) + d->colaImpar;
-        break;
-    }
-    if (!invoice::SaveAtomically(d->ruta, bytes, error)) return false;
-    d->codificacion = codificacion;
+    const BytesFichero bytes = Codificar(d->fichero);
+    if (!base::SaveAtomically(d->ruta, bytes.bytes, error)) return false;
+    d->fichero.codificacion = bytes.codificacion;
     d->existe = true;
+    d->errorLectura = 0;
     d->cambios = false;
     return true;
 }

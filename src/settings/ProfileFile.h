@@ -22,14 +22,18 @@ public:
     static constexpr std::size_t kMaxBytes = std::size_t {64} << 20;
     static constexpr std::size_t kMaxValor = 2047; // characters
 
-    // Reads the whole file now; a missing or unreadable file reads as empty (an unreadable one is never saved
-    // over, so what could not be read is not lost).
+    // Reads the whole file now, through a symbolic link; a missing or unreadable file reads as empty (an
+    // unreadable one is never saved over, so what could not be read is not lost). Only a regular file is read:
+    // a FIFO or a device could block or never end.
     explicit ProfileFile(std::filesystem::path ruta);
     ~ProfileFile();
     ProfileFile(ProfileFile&&) noexcept;
     ProfileFile& operator=(ProfileFile&&) noexcept;
 
     bool Existe() const;
+    // Why nothing was read, for base::MotivoError: 0 when the file was read, ENOENT when there is none, EISDIR
+    // for a folder, base::kNoEsFichero for a FIFO or a device, or the error of a file that could not be read.
+    int ErrorLectura() const;
     // The file was larger than kMaxBytes and only its beginning was read; such a file is never saved.
     bool Truncado() const;
 
@@ -50,8 +54,8 @@ public:
 
     // Changes the text in memory; Guardar() writes all changes at once. CR and LF become blanks.
     void Escribir(std::string_view seccion, std::string_view clave, std::string_view valor);
-    // Replaces the file atomically. On failure returns false with the system's error text in `error`
-    // and the file on disk stays as it was.
+    // Replaces the file atomically (base::ArchivoAtomico: its permissions and a symbolic link to it are kept).
+    // On failure returns false with the Spanish message in `error` and the file on disk stays as it was.
     bool Guardar(std::string& error);
 
     const std::filesystem::path& Ruta() const;

@@ -2,6 +2,8 @@
 
 #include "signing/Firma.h"
 
+#include "base/Texto.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -27,13 +29,10 @@ struct Entrada
     bool oculta = false;
 };
 
+// The CR of a CR LF line end goes with the blanks at the end.
 std::string_view SinBlancos(std::string_view texto)
 {
-    while (!texto.empty() && (texto.front() == ' ' || texto.front() == '\t'))
-        texto.remove_prefix(1);
-    while (!texto.empty() && (texto.back() == ' ' || texto.back() == '\t' || texto.back() == '\r'))
-        texto.remove_suffix(1);
-    return texto;
+    return base::RecortarFinal(base::RecortarInicio(texto), " \t\r");
 }
 
 std::string Desescapar(std::string_view valor)

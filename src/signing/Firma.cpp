@@ -1,16 +1,13 @@
 #include "signing/Firma.h"
 
+#include "base/Texto.h"
+
 #include <cstddef>
 #include <filesystem>
 
 namespace signing {
 
 namespace {
-
-bool EsContinuacionUtf8(char c)
-{
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
 
 bool EsSeparador(char c)
 {
@@ -38,7 +35,7 @@ std::string RutaSalida(const std::string& entrada)
     std::size_t corte = entrada.size();
     for (int n = 0; n < 3 && corte > 0; ++n) {
         std::size_t i = corte - 1;
-        while (i > 0 && EsContinuacionUtf8(entrada[i]))
+        while (i > 0 && base::EsContinuacionUtf8(entrada[i]))
             --i;
         // A short name loses only what it has: never the separator, so the output stays in the same folder.
         if (EsSeparador(entrada[i])) break;
@@ -66,15 +63,6 @@ Orden ComponerOrden(const settings::AutoFirmaSettings& ajustes, const std::strin
     return orden;
 }
 
-std::string Recortar(std::string_view texto)
-{
-    while (!texto.empty() && static_cast<unsigned char>(texto.front()) <= ' ')
-        texto.remove_prefix(1);
-    while (!texto.empty() && static_cast<unsigned char>(texto.back()) <= ' ')
-        texto.remove_suffix(1);
-    return std::string(texto);
-}
-
 Via ViaFirmarFactura(const settings::AutoFirmaSettings& ajustes)
 {
     return ajustes.rutaPrograma.empty() ? Via::Certificado : Via::AutoFirma;
@@ -82,7 +70,7 @@ Via ViaFirmarFactura(const settings::AutoFirmaSettings& ajustes)
 
 Via ViaTrasGenerar(const settings::AutoFirmaSettings& ajustes)
 {
-    return Recortar(ajustes.rutaPrograma).empty() ? Via::Certificado : Via::AutoFirma;
+    return base::RecortarControles(ajustes.rutaPrograma).empty() ? Via::Certificado : Via::AutoFirma;
 }
 
 std::string DescribirVia(const settings::AutoFirmaSettings& ajustes, const std::string& certificado)

@@ -30,8 +30,6 @@ struct Resultado
 std::string RutaSalida(const std::string& entrada);
 // The words of COMANDO, -i, input, -o, output, the words of FIRMA. Each path is one argument whatever it holds.
 Orden ComponerOrden(const settings::AutoFirmaSettings& ajustes, const std::string& entrada, const std::string& salida);
-// Blanks and control characters stripped from both ends.
-std::string Recortar(std::string_view texto);
 
 // Which way a document is signed: by the outside signer, or by the program itself with the user's certificate file.
 enum class Via {

@@ -3,7 +3,7 @@
 
 #include "signing/Xades.h"
 
-#include "invoice/ArchivoAtomico.h"
+#include "base/ArchivoAtomico.h"
 #include "signing/Interno.h"
 
 #include <libxml/xmlsave.h>
@@ -220,7 +220,7 @@ bool Firmar(xmlDoc* doc, xmlNode* firma, const Credencial::Claves& claves)
 
 int EscribirEn(void* archivo, const char* bytes, int n)
 {
-    static_cast<invoice::ArchivoAtomico*>(archivo)->Escribir(std::string_view(bytes, static_cast<std::size_t>(n)));
+    static_cast<base::ArchivoAtomico*>(archivo)->Escribir(std::string_view(bytes, static_cast<std::size_t>(n)));
     return n;
 }
 
@@ -264,11 +264,9 @@ bool FirmarFacturae(const std::filesystem::path& entrada, const std::filesystem:
         return false;
     }
 
-    invoice::ArchivoAtomico archivo(salida);
-    if (!archivo.Abrir(error)) {
-        error = "No se puede escribir «" + salida.string() + "»: " + error;
-        return false;
-    }
+    // Its messages name the file already.
+    base::ArchivoAtomico archivo(salida);
+    if (!archivo.Abrir(error)) return false;
     // Written as it stands in memory, without new indentation: what was signed is what is read back.
     xmlSaveCtxtPtr guardar = xmlSaveToIO(EscribirEn, CerrarNada, &archivo, "UTF-8", 0);
     const bool escrito = guardar && xmlSaveDoc(guardar, doc.get()) >= 0;
@@ -277,11 +275,7 @@ bool FirmarFacturae(const std::filesystem::path& entrada, const std::filesystem:
         error = "No se puede escribir «" + salida.string() + "».";
         return false;
     }
-    if (!archivo.Confirmar(error)) {
-        error = "No se puede escribir «" + salida.string() + "»: " + error;
-        return false;
-    }
-    return true;
+    return archivo.Confirmar(error);
 }
 
 bool FirmarConCertificado(const std::filesystem::path& entrada, const std::filesystem::path& salida,

@@ -1,6 +1,7 @@
 // The check of a signed Facturae document. Each part is checked on its own, so that every fault is named:
 // xmlsec computes each reference digest and the signature value; the XAdES properties are read here.
 
+#include "base/Texto.h"
 #include "signing/Interno.h"
 #include "signing/Xades.h"
 
@@ -29,13 +30,10 @@ std::string SinBlancos(std::string_view t)
     return r;
 }
 
+// XML's blanks around an element's text.
 std::string Recortado(std::string_view t)
 {
-    while (!t.empty() && std::isspace(static_cast<unsigned char>(t.front())))
-        t.remove_prefix(1);
-    while (!t.empty() && std::isspace(static_cast<unsigned char>(t.back())))
-        t.remove_suffix(1);
-    return std::string(t);
+    return std::string(base::Recortar(t, " \t\r\n"));
 }
 
 std::optional<std::string> DeBase64(std::string_view texto)

@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -179,8 +178,10 @@ TEST_F(CrashSafe, FullDiskFailsWithMessageAndKeepsOldFile)
 
     std::string salida;
     EXPECT_EQ(Ejecutar({Escritor(), dir.Ruta().string(), "lleno", std::to_string(limite)}, &salida), 0) << salida;
-    // One message per save, the system's text for the limit.
-    EXPECT_EQ(salida, std::string(std::strerror(EFBIG)) + "\n" + std::strerror(EFBIG) + "\n");
+    // One message per save, naming the file.
+    EXPECT_EQ(salida,
+        "No se puede escribir '" + (dir / "Registro.Ini").string() + "': el fichero es demasiado grande\n"
+            + "No se puede escribir '" + (dir / "factura.xml").string() + "': el fichero es demasiado grande\n");
     for (const char* a : kArchivos)
         EXPECT_EQ(Leer(dir / a), versiones[a][0]) << a;
     EXPECT_TRUE(Temporales(dir.Ruta()).empty());

@@ -124,23 +124,23 @@ TEST(Facturae, LineaConDescuento)
             {"//InvoiceLine/TaxesOutputs/Tax/TaxAmount/TotalAmount", "5.67"}});
 }
 
-TEST(Facturae, TotalesSonLosDeLaVentana)
+TEST(Facturae, TotalesSonLosDeLasLineas)
 {
     invoice::Invoice f = FacturaCompleta();
-    f.totales = {1, 2, 27.5, 5.75, 0, 33.25}; // deliberately not the lines' figures
+    f.totales = {1, 2, 27.5, 5.75, 0, 33.25}; // not the lines' figures: the document works out its own
     const Documento d(f);
     EXPECT_EQ(d.Hijos("//Invoice/InvoiceTotals"),
         "TotalGrossAmount,TotalGeneralDiscounts,TotalGeneralSurcharges,TotalGrossAmountBeforeTaxes,TotalTaxOutputs,"
         "TotalTaxesWithheld,InvoiceTotal,TotalOutstandingAmount,TotalExecutableAmount,TotalReimbursableExpenses");
     Comprobar(d,
-        {{"//InvoiceTotals/TotalGrossAmount", "27.50"}, {"//InvoiceTotals/TotalGeneralDiscounts", "0.00"},
+        {{"//InvoiceTotals/TotalGrossAmount", "27.00"}, {"//InvoiceTotals/TotalGeneralDiscounts", "0.00"},
             {"//InvoiceTotals/TotalGeneralSurcharges", "0.00"},
-            {"//InvoiceTotals/TotalGrossAmountBeforeTaxes", "27.50"}, {"//InvoiceTotals/TotalTaxOutputs", "5.75"},
-            {"//InvoiceTotals/TotalTaxesWithheld", "0.00"}, {"//InvoiceTotals/InvoiceTotal", "33.25"},
-            {"//InvoiceTotals/TotalOutstandingAmount", "33.25"}, {"//InvoiceTotals/TotalExecutableAmount", "33.25"},
-            {"//InvoiceTotals/TotalReimbursableExpenses", "0.00"}, {"//Batch/TotalInvoicesAmount/TotalAmount", "33.25"},
-            {"//Batch/TotalOutstandingAmount/TotalAmount", "33.25"},
-            {"//Batch/TotalExecutableAmount/TotalAmount", "33.25"}, {"//Installment/InstallmentAmount", "33.25"}});
+            {"//InvoiceTotals/TotalGrossAmountBeforeTaxes", "27.00"}, {"//InvoiceTotals/TotalTaxOutputs", "5.67"},
+            {"//InvoiceTotals/TotalTaxesWithheld", "0.00"}, {"//InvoiceTotals/InvoiceTotal", "32.67"},
+            {"//InvoiceTotals/TotalOutstandingAmount", "32.67"}, {"//InvoiceTotals/TotalExecutableAmount", "32.67"},
+            {"//InvoiceTotals/TotalReimbursableExpenses", "0.00"}, {"//Batch/TotalInvoicesAmount/TotalAmount", "32.67"},
+            {"//Batch/TotalOutstandingAmount/TotalAmount", "32.67"},
+            {"//Batch/TotalExecutableAmount/TotalAmount", "32.67"}, {"//Installment/InstallmentAmount", "32.67"}});
 }
 
 TEST(Facturae, RetencionEnLaLineaYEnLaFactura)
@@ -182,42 +182,78 @@ TEST(Facturae, RetencionCeroNoEscribeTaxesWithheld)
     EXPECT_EQ(d.Valor("//InvoiceTotals/TotalTaxesWithheld"), "0.00");
 }
 
-TEST(Facturae, GruposDeIvaPorTipo)
+TEST(Facturae, UnImpuestoPorTipoDelMayorAlMenor)
 {
     invoice::Invoice f = FacturaCompleta();
     f.lineas = {Linea(1, 10, 0, 21), Linea(1, 20, 0, 10), Linea(1, 5.25, 0, 21), Linea(1, 7, 0, 21.5),
-        Linea(1, 9, 0, 20.99), Linea(1, -3, 0, 4), Linea(1, 1, 0, 4)};
+        Linea(1, 9, 0, 20.99), Linea(1, -3, 0, 4), Linea(1, 1, 0, 4), Linea(1, 100, 0, 5)};
     const Documento d(f);
-    ASSERT_EQ(d.Cuenta("//Invoice/TaxesOutputs/Tax"), 2u); // 21.5 and 20.99 belong to no group; 4 sums to -2
-    Comprobar(d,
-        {{"//Invoice/TaxesOutputs/Tax[1]/TaxTypeCode", "01"}, {"//Invoice/TaxesOutputs/Tax[1]/TaxRate", "21.00"},
-            {"//Invoice/TaxesOutputs/Tax[1]/TaxableBase/TotalAmount", "15.25"},
-            {"//Invoice/TaxesOutputs/Tax[1]/TaxAmount/TotalAmount", "3.20"},
-            {"//Invoice/TaxesOutputs/Tax[2]/TaxRate", "10.00"},
-            {"//Invoice/TaxesOutputs/Tax[2]/TaxableBase/TotalAmount", "20.00"},
-            {"//Invoice/TaxesOutputs/Tax[2]/TaxAmount/TotalAmount", "2.00"}});
-    EXPECT_EQ(d.Cuenta("//InvoiceLine/TaxesOutputs/Tax"), 7u); // every line keeps its own tax
+    // Every rate a line carries, a negative base included.
+    const char* esperado[][3] = {{"21.50", "7.00", "1.51"}, {"21.00", "15.25", "3.20"}, {"20.99", "9.00", "1.89"},
+        {"10.00", "20.00", "2.00"}, {"5.00", "100.00", "5.00"}, {"4.00", "-2.00", "-0.08"}};
+    ASSERT_EQ(d.Cuenta("//Invoice/TaxesOutputs/Tax"), std::size(esperado));
+    for (std::size_t i = 0; i < std::size(esperado); ++i) {
+        const std::string tax = "//Invoice/TaxesOutputs/Tax[" + std::to_string(i + 1) + "]";
+        SCOPED_TRACE(tax);
+        EXPECT_EQ(d.Valor((tax + "/TaxTypeCode").c_str()), "01");
+        EXPECT_EQ(d.Valor((tax + "/TaxRate").c_str()), esperado[i][0]);
+        EXPECT_EQ(d.Valor((tax + "/TaxableBase/TotalAmount").c_str()), esperado[i][1]);
+        EXPECT_EQ(d.Valor((tax + "/TaxAmount/TotalAmount").c_str()), esperado[i][2]);
+    }
+    EXPECT_EQ(d.Valor("//InvoiceTotals/TotalTaxOutputs"), "13.52");
+    EXPECT_EQ(d.Cuenta("//InvoiceLine/TaxesOutputs/Tax"), 8u); // every line keeps its own tax
 }
 
-TEST(Facturae, BaseDelGrupoSeRedondeaTrasCadaSuma)
+TEST(Facturae, ImportesDeLineaAlCentimo)
 {
     invoice::Invoice f = FacturaCompleta();
-    f.lineas = {Linea(1, 1.004, 0, 10), Linea(1, 1.004, 0, 10)}; // 1.00 + 1.004 -> 2.00, not 2.008 -> 2.01
+    f.lineas = {Linea(1, 1.02, 15, 21), Linea(5, 0.895, 0, 21), Linea(1, 5.88, 12.5, 21), Linea(1, 47.7, 0, 5)};
     const Documento d(f);
-    EXPECT_EQ(d.Valor("//Invoice/TaxesOutputs/Tax/TaxableBase/TotalAmount"), "2.00");
-    EXPECT_EQ(d.Valor("//Invoice/TaxesOutputs/Tax/TaxAmount/TotalAmount"), "0.20");
+    Comprobar(d,
+        {{"//InvoiceLine[1]/TotalCost", "1.02"}, {"//InvoiceLine[1]//DiscountAmount", "0.15"},
+            {"//InvoiceLine[1]/GrossAmount", "0.87"}, {"//InvoiceLine[1]/TaxesOutputs//TaxAmount/TotalAmount", "0.18"},
+            {"//InvoiceLine[2]/TotalCost", "4.48"}, {"//InvoiceLine[3]//DiscountRate", "12.50"},
+            {"//InvoiceLine[3]//DiscountAmount", "0.74"}, {"//InvoiceLine[3]/GrossAmount", "5.14"},
+            {"//InvoiceLine[4]/TaxesOutputs//TaxAmount/TotalAmount", "2.39"}});
 }
 
-TEST(Facturae, LineaAlCincoPorCientoSoloEnSuLinea)
+TEST(Facturae, CantidadYPrecioConSusDecimales)
+{
+    struct Caso
+    {
+        double cantidad, precio;
+        const char *textoCantidad, *textoPrecio, *coste;
+    };
+    const Caso casos[] = {
+        {3, 10, "3.00", "10.00", "30.00"},
+        {8, 0.125, "8.00", "0.125", "1.00"},
+        {1.125, 2, "1.125", "2.00", "2.25"},
+        {2.5, 1.123456789, "2.50", "1.12345679", "2.81"},
+        {-1, 0.1, "-1.00", "0.10", "-0.10"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.textoPrecio);
+        invoice::Invoice f = FacturaCompleta();
+        f.lineas = {Linea(c.cantidad, c.precio, 0, 21)};
+        const Documento d(f);
+        Comprobar(d,
+            {{"//InvoiceLine/Quantity", c.textoCantidad}, {"//InvoiceLine/UnitPriceWithoutTax", c.textoPrecio},
+                {"//InvoiceLine/TotalCost", c.coste}});
+    }
+}
+
+TEST(Facturae, LineaAlCincoPorCientoConSuGrupo)
 {
     invoice::Invoice f = FacturaCompleta();
     f.lineas = {Linea(1, 100, 0, 5)};
-    f.totales = {100, 0, 100, 0, 0, 100};
     const Documento d(f);
-    EXPECT_EQ(d.Cuenta("//Invoice/TaxesOutputs/Tax"), 0u);
-    EXPECT_EQ(d.Valor("//InvoiceLine/TaxesOutputs/Tax/TaxRate"), "5.00");
-    EXPECT_EQ(d.Valor("//InvoiceLine/TaxesOutputs/Tax/TaxAmount/TotalAmount"), "5.00");
-    EXPECT_EQ(d.Valor("//InvoiceTotals/TotalTaxOutputs"), "0.00");
+    Comprobar(d,
+        {{"//Invoice/TaxesOutputs/Tax/TaxRate", "5.00"},
+            {"//Invoice/TaxesOutputs/Tax/TaxableBase/TotalAmount", "100.00"},
+            {"//Invoice/TaxesOutputs/Tax/TaxAmount/TotalAmount", "5.00"},
+            {"//InvoiceLine/TaxesOutputs/Tax/TaxRate", "5.00"},
+            {"//InvoiceLine/TaxesOutputs/Tax/TaxAmount/TotalAmount", "5.00"},
+            {"//InvoiceTotals/TotalTaxOutputs", "5.00"}, {"//InvoiceTotals/InvoiceTotal", "105.00"}});
 }
 
 TEST(Facturae, LineaExenta)
@@ -256,6 +292,12 @@ TEST(Facturae, LineaDeCanonConSeisDecimales)
         EXPECT_EQ(d.Valor("//InvoiceLine/GrossAmount"), c.texto);
         EXPECT_EQ(d.Valor("//InvoiceLine/TaxesOutputs/Tax/TaxableBase/TotalAmount"), "12.50");
     }
+    // The six decimals are those of the line's cents.
+    invoice::Invoice f = FacturaCompleta();
+    f.lineas = {Linea(1, 0.125, 10, 21, "CANON:CUOTA FIJA.")};
+    const Documento d(f);
+    EXPECT_EQ(d.Valor("//InvoiceLine/TotalCost"), "0.130000");
+    EXPECT_EQ(d.Valor("//InvoiceLine/GrossAmount"), "0.120000");
 }
 
 TEST(Facturae, ExpedienteYSuFecha)

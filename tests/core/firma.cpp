@@ -85,14 +85,6 @@ TEST(RutaSalida, TresUltimosCaracteresPorXsig)
     }
 }
 
-TEST(Recortar, BlancosYControlesEnLosExtremos)
-{
-    EXPECT_EQ(signing::Recortar(" \t/opt/Auto Firma \r\n"), "/opt/Auto Firma");
-    EXPECT_EQ(signing::Recortar("\x01/opt\x1f"), "/opt");
-    EXPECT_EQ(signing::Recortar(" \t \n"), "");
-    EXPECT_EQ(signing::Recortar(""), "");
-}
-
 settings::AutoFirmaSettings Ajustes(std::string comando, std::string firma)
 {
     return {"/opt/AutoFirma", "AutoFirma", std::move(comando), std::move(firma)};

@@ -3,6 +3,7 @@
 #include "banking/Banking.h"
 #include "core/FacturaPrueba.h"
 #include "core/TempDir.h"
+#include "facturae/Facturae.h"
 #include "invoice/Memoria.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -236,9 +238,10 @@ TEST(LeerImportacion, NumerosDeLasLineas)
     {
         const char* texto;
         double valor;
+        bool numero; // a text that is no number is named, an empty one is not
     };
-    const Caso casos[] = {{"12,50", 12.5}, {" -3,5E1 ", -35}, {"\"7\"", 7}, {"12.50", 0}, {"1.250,00", 0},
-        {"12,5 €", 0}, {"abc", 0}, {"", 0}, {"1e999", 0}};
+    const Caso casos[] = {{"12,50", 12.5, true}, {" -3,5E1 ", -35, true}, {"\"7\"", 7, true}, {"12.50", 0, false},
+        {"1.250,00", 0, false}, {"12,5 €", 0, false}, {"abc", 0, false}, {"", 0, true}, {"1e999", 0, false}};
     std::string fichero
         = "[DATOS_GENERALES]\nFECHA=1/2/2024\nLINEAS=" + std::to_string(std::size(casos)) + "\n[LINEAS]\n";
     for (std::size_t i = 0; i < std::size(casos); ++i) {
@@ -246,8 +249,10 @@ TEST(LeerImportacion, NumerosDeLasLineas)
         fichero += "PRECIO" + n + "=" + casos[i].texto + "\nCANTIDAD" + n + "=" + casos[i].texto + "\nDTO" + n + "="
             + casos[i].texto + "\nIVA" + n + "=" + casos[i].texto + "\n";
     }
-    const DatosImportacion d = Leido(LeerTexto(fichero));
+    const importacion::Lectura lectura = LeerTexto(fichero);
+    const DatosImportacion d = Leido(lectura);
     ASSERT_EQ(d.lineas.size(), std::size(casos));
+    std::vector<std::string> esperados;
     for (std::size_t i = 0; i < std::size(casos); ++i) {
         SCOPED_TRACE(casos[i].texto);
         const importacion::LineaImportada& l = d.lineas[i];
@@ -255,7 +260,16 @@ TEST(LeerImportacion, NumerosDeLasLineas)
         EXPECT_EQ(l.cantidad, casos[i].valor);
         EXPECT_EQ(l.dto, casos[i].valor);
         EXPECT_EQ(l.iva, casos[i].valor);
+        if (casos[i].numero) continue;
+        // The blanks around and the quotes go, as for any value.
+        const std::string n = std::to_string(i + 1), texto = casos[i].texto;
+        for (const char* clave : {"PRECIO", "CANTIDAD", "DTO", "IVA"})
+            esperados.push_back("[LINEAS] " + std::string(clave) + n + ": '" + texto + "' no es un número");
     }
+    std::vector<std::string> nombrados;
+    for (const facturae::Problema& p : lectura.numeros)
+        nombrados.push_back(importacion::TextoImportacion(p));
+    EXPECT_EQ(nombrados, esperados);
 }
 
 TEST(LeerImportacion, CuentaDeLineas)
@@ -264,13 +278,20 @@ TEST(LeerImportacion, CuentaDeLineas)
     {
         const char* linea; // the LINEAS line of DATOS_GENERALES, or nothing
         std::size_t lineas;
+        const char* problema; // how the count is named when it is no whole number
     };
-    const Caso casos[] = {{"", 1}, {"LINEAS=\n", 1}, {"LINEAS=2,5\n", 1}, {"LINEAS=abc\n", 1}, {"LINEAS=0\n", 0},
-        {"LINEAS=-4\n", 0}, {"LINEAS= +3 \n", 3}, {"LINEAS=100000\n", 100000}};
+    const Caso casos[] = {{"", 1, nullptr}, {"LINEAS=\n", 1, nullptr},
+        {"LINEAS=2,5\n", 1, "[DATOS_GENERALES] LINEAS: '2,5' no es un número entero"},
+        {"LINEAS=abc\n", 1, "[DATOS_GENERALES] LINEAS: 'abc' no es un número entero"}, {"LINEAS=0\n", 0, nullptr},
+        {"LINEAS=-4\n", 0, nullptr}, {"LINEAS= +3 \n", 3, nullptr}, {"LINEAS=100000\n", 100000, nullptr}};
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.linea);
-        EXPECT_EQ(
-            Leido(LeerTexto(std::string("[DATOS_GENERALES]\nFECHA=1/2/2024\n") + c.linea)).lineas.size(), c.lineas);
+        const importacion::Lectura l = LeerTexto(std::string("[DATOS_GENERALES]\nFECHA=1/2/2024\n") + c.linea);
+        EXPECT_EQ(Leido(l).lineas.size(), c.lineas);
+        ASSERT_EQ(l.numeros.size(), c.problema ? 1u : 0u);
+        if (c.problema) {
+            EXPECT_EQ(importacion::TextoImportacion(l.numeros[0]), c.problema);
+        }
     }
 }
 
@@ -311,12 +332,22 @@ TEST(LeerImportacion, Rechazos)
     }
 }
 
-TEST(LeerImportacion, FicheroQueNoExisteFallaEnLaFecha)
+TEST(LeerImportacion, FicheroQueNoSePuedeLeerLoDice)
 {
     TempDir dir;
-    const importacion::Lectura l = importacion::LeerImportacion(dir / "no.ini", kDma, kHoy);
-    EXPECT_FALSE(l.datos.has_value());
-    EXPECT_EQ(l.error, "'' no es una fecha válida");
+    std::filesystem::create_directory(dir / "carpeta.ini");
+    ::mkfifo((dir / "tuberia.ini").c_str(), 0600); // never opened: reading it could wait for ever
+    const struct
+    {
+        const char* nombre;
+        const char* motivo;
+    } casos[] = {{"no.ini", "no existe"}, {"carpeta.ini", "es una carpeta"}, {"tuberia.ini", "no es un fichero"}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const importacion::Lectura l = importacion::LeerImportacion(dir / c.nombre, kDma, kHoy);
+        EXPECT_FALSE(l.datos.has_value());
+        EXPECT_EQ(l.error, "No se puede leer '" + (dir / c.nombre).string() + "': " + c.motivo);
+    }
 }
 
 TEST(LeerImportacion, FicherosDanadosDanUnDocumentoValidoOUnRechazo)
@@ -368,7 +399,8 @@ TEST(LeerImportacion, FicherosDanadosDanUnDocumentoValidoOUnRechazo)
         f.lineas = m.Filas();
         TempDir dir;
         std::string error;
-        ASSERT_TRUE(importacion::GenerarDocumento(f, dir / "F.XML", error)) << error;
+        // The writer alone: the check before writing refuses most of these.
+        ASSERT_TRUE(facturae::GuardarFacturae(f, dir / "F.XML", error)) << error;
         // Empty or over-long values may fail the schema, as typed ones would; the text must still be XML.
         const std::string xml = dir.Leer("F.XML");
         xmlDocPtr doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "F.XML", nullptr,
@@ -405,8 +437,10 @@ TEST(GenerarDocumento, SinEntidadNoEscribeNada)
     invoice::Invoice f = prueba::FacturaCompleta();
     f.cuenta = {"", "0001", "12", "1234567890", "ES7921000001121234567890"};
     std::string error;
-    EXPECT_FALSE(importacion::GenerarDocumento(f, dir / "F.XML", error));
+    std::vector<facturae::Problema> problemas;
+    EXPECT_FALSE(importacion::GenerarDocumento(f, dir / "F.XML", problemas, error));
     EXPECT_EQ(error, "¡¡¡ Debes de cumplimentar los datos bancarios !!!");
+    EXPECT_TRUE(problemas.empty());
     EXPECT_FALSE(dir.Existe("F.XML"));
 }
 

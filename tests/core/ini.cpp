@@ -6,7 +6,6 @@
 
 #include <csignal>
 #include <cstdint>
-#include <cstring>
 #include <iterator>
 #include <limits>
 #include <optional>
@@ -34,12 +33,13 @@ void ComprobarLecturas(const ProfileFile& ini, const std::vector<Lectura>& casos
     }
 }
 
-std::string Utf16(std::u16string_view texto)
+std::string Utf16(std::u16string_view texto, bool granEndian = false)
 {
-    std::string bytes = "\xFF\xFE";
+    std::string bytes = granEndian ? "\xFE\xFF" : "\xFF\xFE";
     for (const char16_t u : texto) {
-        bytes += static_cast<char>(u & 0xFF);
-        bytes += static_cast<char>(u >> 8);
+        const char bajo = static_cast<char>(u & 0xFF), alto = static_cast<char>(u >> 8);
+        bytes += granEndian ? alto : bajo;
+        bytes += granEndian ? bajo : alto;
     }
     return bytes;
 }
@@ -236,17 +236,23 @@ TEST(ProfileFileCodificacion, Windows1252SeReescribeIgualSalvoElValor)
 
 TEST(ProfileFileCodificacion, Utf16SigueSiendoUtf16ConSusBytesRaros)
 {
-    TempDir dir;
-    // A lone surrogate and a last odd byte are not text, but they are the user's bytes.
-    const std::string cola = Utf16(u"x=\xD800\r\n").substr(2) + "!";
-    ProfileFile ini(dir.Escribir("u.ini", Utf16(u"[Datos]\r\nNombre=Peña\r\nCiudad=Vigo\r\n") + cola));
-    EXPECT_EQ(ini.LeerTexto("DATOS", "Nombre"),
-        "Pe\xC3\xB1"
-        "a");
-    ini.Escribir("Datos", "Ciudad", "Lugo");
-    std::string error;
-    ASSERT_TRUE(ini.Guardar(error)) << error;
-    EXPECT_EQ(dir.Leer("u.ini"), Utf16(u"[Datos]\r\nNombre=Peña\r\nCiudad=Lugo\r\n") + cola);
+    // Big-endian with its mark reads like little-endian, and stays big-endian.
+    for (const bool granEndian : {false, true}) {
+        SCOPED_TRACE(granEndian ? "UTF-16BE" : "UTF-16LE");
+        TempDir dir;
+        // A lone surrogate and a last odd byte are not text, but they are the user's bytes.
+        const std::string cola = Utf16(u"x=\xD800\r\n", granEndian).substr(2) + "!";
+        ProfileFile ini(
+            dir.Escribir("u.ini", Utf16(u"[Datos]\r\nNombre=Peña\r\nCiudad=Vigo \U0001F600\r\n", granEndian) + cola));
+        EXPECT_EQ(ini.LeerTexto("DATOS", "Nombre"),
+            "Pe\xC3\xB1"
+            "a");
+        EXPECT_EQ(ini.LeerTexto("Datos", "Ciudad"), "Vigo 😀");
+        ini.Escribir("Datos", "Ciudad", "Lugo");
+        std::string error;
+        ASSERT_TRUE(ini.Guardar(error)) << error;
+        EXPECT_EQ(dir.Leer("u.ini"), Utf16(u"[Datos]\r\nNombre=Peña\r\nCiudad=Lugo\r\n", granEndian) + cola);
+    }
 }
 
 TEST(ProfileFileCodificacion, CaracterFueraDe1252PasaElFicheroAUtf16)
@@ -293,7 +299,7 @@ TEST(ProfileFileCodificacion, Utf8ConYSinMarcaSeConserva)
     }
 }
 
-TEST(ProfileFileGuardar, CarpetaInexistenteDaElErrorDelSistema)
+TEST(ProfileFileGuardar, CarpetaInexistenteLoDiceEnCastellano)
 {
     TempDir dir;
     ProfileFile ini(dir / "falta" / "a.ini");
@@ -301,7 +307,7 @@ TEST(ProfileFileGuardar, CarpetaInexistenteDaElErrorDelSistema)
     ini.Escribir("S", "k", "v");
     std::string error;
     EXPECT_FALSE(ini.Guardar(error));
-    EXPECT_EQ(error, std::strerror(ENOENT));
+    EXPECT_EQ(error, "No se puede escribir '" + (dir / "falta" / "a.ini").string() + "': no existe la carpeta");
     EXPECT_FALSE(dir.Existe("falta"));
 }
 
@@ -325,7 +331,7 @@ TEST(ProfileFileGuardar, DiscoLlenoDejaElFicheroComoEstaba)
     std::signal(SIGXFSZ, senal);
 
     EXPECT_FALSE(guardado);
-    EXPECT_EQ(error, std::strerror(EFBIG));
+    EXPECT_EQ(error, "No se puede escribir '" + (dir / "a.ini").string() + "': el fichero es demasiado grande");
     EXPECT_EQ(dir.Leer("a.ini"), antes);
     const auto ficheros
         = std::distance(std::filesystem::directory_iterator(dir.Ruta()), std::filesystem::directory_iterator());
@@ -381,7 +387,7 @@ TEST(ProfileFileEntradaMala, FicheroEnormeSeLeeHastaElTopeYNoSeGuarda)
     ini.Escribir("S", "a", "2");
     std::string error;
     EXPECT_FALSE(ini.Guardar(error));
-    EXPECT_EQ(error, std::strerror(EFBIG));
+    EXPECT_EQ(error, "No se puede escribir '" + ruta.string() + "': el fichero es demasiado grande");
     EXPECT_EQ(std::filesystem::file_size(ruta), 100u << 20);
     EXPECT_EQ(ProfileFile(ruta).LeerTexto("S", "a"), "1");
 }

@@ -85,29 +85,45 @@ TEST(Memoria, ImportesAlEditarYAlGuardar)
     EXPECT_EQ(m.EstadoActual(), Estado::Navegar);
 }
 
-TEST(Memoria, GuardarNoRedondea)
+TEST(Memoria, GuardarRedondeaCadaImporteAlCentimo)
 {
     struct Caso
     {
-        double cantidad, precio, dto;
-        double importe, descuento, total;
+        double cantidad, precio, dto, iva;
+        invoice::CentimosLinea esperado; // importe, descuento, total, iva, tasa
     };
     const Caso casos[] = {
-        {3, 0.1, 0, 3 * 0.1, 0, 3 * 0.1},
-        {1, 0.125, 0, 0.125, 0, 0.125},
-        {7, 1.15, 33, 7 * 1.15, 33 * (7 * 1.15) / 100, 7 * 1.15 - 33 * (7 * 1.15) / 100},
-        {-2, 10, 10, -20, -2, -18},
+        {3, 0.1, 0, 21, {30, 0, 30, 6, 2100}},
+        {1, 0.125, 0, 21, {13, 0, 13, 3, 2100}},
+        {5, 0.895, 0, 21, {448, 0, 448, 94, 2100}}, // 4,475 and 0,9408
+        {7, 1.15, 33, 10, {805, 266, 539, 54, 1000}}, // 2,6565 off; 0,539 of VAT
+        {1, 5.88, 12.5, 4, {588, 74, 514, 21, 400}}, // 0,735 off
+        {1, 47.7, 0, 5, {4770, 0, 4770, 239, 500}}, // 2,385 of VAT
+        {-2, 10, 10, 21, {-2000, -200, -1800, -378, 2100}},
+        {1, 100, 0, 10.555, {10000, 0, 10000, 1056, 1056}}, // the rate too
+        {1e308, 1e308, 0, 21,
+            {invoice::kMaxCentimos, 0, invoice::kMaxCentimos, invoice::kMaxCentimos / 100 * 21, 2100}},
     };
     for (const Caso& c : casos) {
-        SCOPED_TRACE(testing::Message() << c.cantidad << " x " << c.precio << " - " << c.dto << "%");
+        SCOPED_TRACE(testing::Message() << c.cantidad << " x " << c.precio << " - " << c.dto << "% al " << c.iva);
         InvoiceLine l;
         l.cantidad = c.cantidad;
         l.precio = c.precio;
         l.dto = c.dto;
+        l.iva = c.iva;
         invoice::MemoriaBeforePost(l);
-        EXPECT_EQ(l.importe, c.importe);
-        EXPECT_EQ(l.descuento, c.descuento);
-        EXPECT_EQ(l.total, c.total);
+        const invoice::CentimosLinea& r = l.centimos;
+        EXPECT_EQ(r.importe, c.esperado.importe);
+        EXPECT_EQ(r.descuento, c.esperado.descuento);
+        EXPECT_EQ(r.total, c.esperado.total);
+        EXPECT_EQ(r.iva, c.esperado.iva);
+        EXPECT_EQ(r.tasa, c.esperado.tasa);
+        // The fields the grid shows hold the same amounts.
+        EXPECT_EQ(l.importe, invoice::EnEuros(r.importe));
+        EXPECT_EQ(l.descuento, invoice::EnEuros(r.descuento));
+        EXPECT_EQ(l.total, invoice::EnEuros(r.total));
+        EXPECT_EQ(l.iva, invoice::EnEuros(r.tasa));
+        EXPECT_EQ(l.IvaLinea(), invoice::EnEuros(r.iva));
     }
 }
 
@@ -260,23 +276,33 @@ TEST(Memoria, AvisosTrasGuardarYEliminar)
     Memoria m;
     Oyente oyente(m);
     std::vector<int> orden;
-    const int id = m.Observar([&](const Memoria::Aviso&) { orden.push_back(2); });
+    // The row replaced or deleted, as the observers see it while they are told.
+    std::vector<std::string> anteriores;
+    const int id = m.Observar([&](const Memoria::Aviso& a) {
+        orden.push_back(2);
+        anteriores.push_back(
+            a.anterior ? a.anterior->descripcion + "/" + invoice::FormatearGeneral(a.anterior->cantidad) : "-");
+    });
     AnadirGuardada(m, "a");
     AnadirGuardada(m, "b");
     m.IrA(0);
     m.Modificar([](InvoiceLine& l) { l.cantidad = 2; });
     m.Guardar();
+    m.IrA(1);
+    m.Eliminar();
     m.DejarDeObservar(id);
     m.Vaciar();
 
-    ASSERT_EQ(oyente.avisos.size(), 4u);
+    ASSERT_EQ(oyente.avisos.size(), 5u);
     EXPECT_EQ(oyente.avisos[0].tipo, Tipo::Guardada);
     EXPECT_TRUE(oyente.avisos[1].nueva);
     EXPECT_EQ(oyente.avisos[1].fila, 1u);
     EXPECT_FALSE(oyente.avisos[2].nueva);
     EXPECT_EQ(oyente.avisos[2].fila, 0u);
-    EXPECT_EQ(oyente.avisos[3].tipo, Tipo::Vaciada);
-    EXPECT_EQ(orden.size(), 3u);
+    EXPECT_EQ(oyente.avisos[3].tipo, Tipo::Eliminada);
+    EXPECT_EQ(oyente.avisos[4].tipo, Tipo::Vaciada);
+    EXPECT_EQ(orden.size(), 4u);
+    EXPECT_EQ(anteriores, (std::vector<std::string> {"-", "-", "a/1", "b/1"}));
     EXPECT_EQ(m.NumFilas(), 0u);
 }
 

@@ -1,11 +1,12 @@
 #include "settings/Registro.h"
 
 #include "core/TempDir.h"
+#include "settings/Concellos.h"
 #include "settings/ProfileFile.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <functional>
 
 using invoice::TipoPersona;
 
@@ -149,7 +150,53 @@ TEST(Registro, SinFicheroTodoVacioYGuardarEnCarpetaInexistenteFalla)
     EXPECT_EQ(settings::LeerAutoFirma(dir.Ruta()).rutaPrograma, "");
     std::string error;
     EXPECT_FALSE(settings::GuardarAutoFirma(dir / "falta", {}, error));
-    EXPECT_EQ(error, std::strerror(ENOENT));
+    EXPECT_EQ(error, "No se puede escribir '" + (dir / "falta" / "Registro.Ini").string() + "': no existe la carpeta");
+}
+
+// Registro.Ini holds the bank account: a file the user closed to others stays closed, and one that is a link
+// to a file kept elsewhere stays a link.
+TEST(Registro, LosFicherosDeAjustesConservanPermisosYEnlace)
+{
+    namespace fs = std::filesystem;
+    struct Caso
+    {
+        const char* fichero;
+        std::function<bool(const fs::path& carpeta, std::string& error)> guardar;
+        const char* clave; // a key the save writes, in `seccion`
+        const char* seccion;
+    };
+    const Caso casos[] = {
+        {"Registro.Ini",
+            [](const fs::path& c, std::string& e) {
+                return settings::GuardarMisDatos(c, kBanco, Persona(TipoPersona::Juridica), e);
+            },
+            "ENTIDAD", "MISDATOS"},
+        {"Concellos.Ini",
+            [](const fs::path& c, std::string& e) {
+                return settings::GuardarConcello(c, "Lugo", invoice::UnidadesAdmon {"G1", "", "", "", "", ""}, e);
+            },
+            "ORGANO", "LUGO"},
+    };
+    for (const Caso& c : casos) {
+        for (const bool enlace : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.fichero << (enlace ? " por un enlace" : ""));
+            TempDir dir;
+            const fs::path real
+                = dir.Escribir(enlace ? std::string("guardado/") + c.fichero : c.fichero, "[OTRA]\r\nk=v\r\n");
+            fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write);
+            fs::create_directories(dir / "programa");
+            const fs::path carpeta = enlace ? dir / "programa" : dir.Ruta();
+            if (enlace) fs::create_symlink(fs::path("..") / "guardado" / c.fichero, carpeta / c.fichero);
+
+            std::string error;
+            ASSERT_TRUE(c.guardar(carpeta, error)) << error;
+            EXPECT_EQ(fs::is_symlink(carpeta / c.fichero), enlace);
+            EXPECT_EQ(fs::status(real).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+            const settings::ProfileFile leido(real);
+            EXPECT_EQ(leido.LeerTexto("OTRA", "k"), "v");
+            EXPECT_TRUE(leido.Leer(c.seccion, c.clave).has_value());
+        }
+    }
 }
 
 } // namespace

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
-#include <cstdint>
 #include <optional>
 #include <random>
 #include <string>
@@ -63,15 +61,22 @@ TEST(CalcularTotales, Ejemplos)
             {"30,00", "3,00", "27,00", "5,67", "0,00", "32,67"}},
         {"retencion que no es numero", {Linea(3, 10, 10, 21)}, "15.0",
             {"30,00", "3,00", "27,00", "5,67", "0,00", "32,67"}},
-        {"tipo 5: sin IVA", {Linea(1, 100, 0, 5)}, "0", {"100,00", "0,00", "100,00", "0,00", "0,00", "100,00"}},
-        {"tipo 10,5: al 10", {Linea(1, 100, 0, 10.5)}, "0", {"100,00", "0,00", "100,00", "10,00", "0,00", "110,00"}},
-        {"tipo 21,5: sin IVA", {Linea(1, 100, 0, 21.5)}, "0", {"100,00", "0,00", "100,00", "0,00", "0,00", "100,00"}},
-        {"tipo 4,5: al 4", {Linea(1, 100, 0, 4.5)}, "0", {"100,00", "0,00", "100,00", "4,00", "0,00", "104,00"}},
+        // every rate a line carries makes its own group
+        {"tipo 5", {Linea(1, 100, 0, 5)}, "0", {"100,00", "0,00", "100,00", "5,00", "0,00", "105,00"}},
+        {"tipo 10,5", {Linea(1, 100, 0, 10.5)}, "0", {"100,00", "0,00", "100,00", "10,50", "0,00", "110,50"}},
+        {"tipo 21,5", {Linea(1, 100, 0, 21.5)}, "0", {"100,00", "0,00", "100,00", "21,50", "0,00", "121,50"}},
+        {"tipo 2", {Linea(1, 100, 0, 2)}, "0", {"100,00", "0,00", "100,00", "2,00", "0,00", "102,00"}},
         {"base 0,125", {Linea(1, 0.125, 0, 0)}, "0", {"0,13", "0,00", "0,13", "0,00", "0,00", "0,13"}},
-        // the total adds the rounded values: 0,13 + 0,03, not 0,15125 rounded
-        {"total de lo mostrado", {Linea(1, 0.125, 0, 21)}, "0", {"0,13", "0,00", "0,13", "0,03", "0,00", "0,16"}},
+        {"total de lo redondeado", {Linea(1, 0.125, 0, 21)}, "0", {"0,13", "0,00", "0,13", "0,03", "0,00", "0,16"}},
         {"grupos por tipo", {Linea(2, 50, 0, 21), Linea(1, 40, 25, 10), Linea(1, 10, 0, 4), Linea(1, 7, 0, 0)}, "19",
             {"157,00", "10,00", "147,00", "24,40", "27,93", "143,47"}},
+        // the lines add up to the base: 0,87 + 0,87, and the VAT is that of the group
+        {"dos lineas de 1,02 al 15 %", {Linea(1, 1.02, 15, 21), Linea(1, 1.02, 15, 21)}, "0",
+            {"2,04", "0,30", "1,74", "0,37", "0,00", "2,11"}},
+        {"medios centimos", {Linea(5, 0.895, 0, 0), Linea(1, 5.88, 12.5, 0), Linea(1, 47.7, 0, 5)}, "0",
+            {"58,06", "0,74", "57,32", "2,39", "0,00", "59,71"}},
+        {"abono: total negativo", {Linea(1, 10, 0, 21), Linea(1, -60, 0, 21)}, "15",
+            {"-50,00", "0,00", "-50,00", "-10,50", "-7,50", "-53,00"}},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
@@ -86,12 +91,17 @@ TEST(CalcularTotales, ElExentoNoCuentaSoloElTipo)
     EXPECT_EQ(invoice::FormatearPantalla(invoice::CalcularTotales({l}, "0").iva), "5,67");
 }
 
-TEST(CalcularTotales, DescuentoVacioCuentaComoCero)
+TEST(CalcularImportes, UnGrupoPorTipoDelMayorAlMenor)
 {
-    InvoiceLine l; // never stored: no discount amount
-    l.total = 10;
-    EXPECT_EQ(
-        EnPantalla(invoice::CalcularTotales({l}, "0")), (Textos {"10,00", "0,00", "10,00", "2,10", "0,00", "12,10"}));
+    const invoice::ImportesFactura r = invoice::CalcularImportes(
+        {Linea(1, 10, 0, 10.5), Linea(1, 100, 0, 0), Linea(1, 20, 0, 21), Linea(1, -20, 0, 21), Linea(1, 3, 0, 10.5)},
+        0);
+    using G = invoice::GrupoIva;
+    // A group whose lines cancel out is still a group.
+    EXPECT_EQ(r.grupos, (std::vector<G> {G {2100, 0, 0}, G {1050, 1300, 137}, G {0, 10000, 0}}));
+    EXPECT_EQ(r.iva, 137);
+    EXPECT_EQ(r.base, 11300);
+    EXPECT_EQ(r.total, 11437);
 }
 
 // The calculator follows a Memoria through its observer, as the window does.
@@ -120,48 +130,45 @@ TEST(CalculadoraTotales, EliminarLaUnicaFilaDejaTodoACero)
     EXPECT_EQ(EnPantalla(f.calculadora.Valores("15")), (Textos {"0,00", "0,00", "0,00", "0,00", "0,00", "0,00"}));
 }
 
-bool MismosBits(const invoice::Totales& a, const invoice::Totales& b)
-{
-    const double x[] = {a.bruto, a.descuento, a.base, a.iva, a.irpf, a.total};
-    const double y[] = {b.bruto, b.descuento, b.base, b.iva, b.irpf, b.total};
-    for (int i = 0; i < 6; ++i)
-        if (std::bit_cast<std::uint64_t>(x[i]) != std::bit_cast<std::uint64_t>(y[i])) return false;
-    return true;
-}
-
-bool MismosBits(const invoice::SumasTotales& a, const invoice::SumasTotales& b)
-{
-    const double x[] = {a.base, a.descuento, a.grupo21, a.grupo10, a.grupo4, a.grupo0};
-    const double y[] = {b.base, b.descuento, b.grupo21, b.grupo10, b.grupo4, b.grupo0};
-    for (int i = 0; i < 6; ++i)
-        if (std::bit_cast<std::uint64_t>(x[i]) != std::bit_cast<std::uint64_t>(y[i])) return false;
-    return a.filas == b.filas;
-}
-
-TEST(CalculadoraTotales, IncrementalIgualAlRecorridoCompleto)
+TEST(CalculadoraTotales, CadaCambioIgualAlRecorridoCompleto)
 {
     std::mt19937_64 azar(20240615);
     std::uniform_real_distribution<double> cantidad(-5, 50), precio(0, 2000), dto(0, 60);
     const double tipos[] = {0, 4, 10, 21, 5, 10.5, 21.5};
-    std::uniform_int_distribution<int> tipo(0, 6);
+    std::uniform_int_distribution<int> tipo(0, 6), accion(0, 9);
     Factura f;
     for (int i = 0; i < 3000; ++i) {
-        f.Anadir(Linea(cantidad(azar), precio(azar), dto(azar), tipos[tipo(azar)]));
-        if (i % 500 == 250) {
-            // an edit and a delete in the middle walk again; appending carries on from there
-            f.memoria.IrA(static_cast<std::size_t>(i / 2));
-            f.memoria.Modificar([&](InvoiceLine& l) { l.precio = precio(azar); });
+        const auto fila = [&] { return static_cast<std::size_t>(azar() % f.memoria.Filas().size()); };
+        switch (f.memoria.Filas().empty() ? 0 : accion(azar)) {
+        case 1: // an edit in the middle, which may move the row to another group
+            f.memoria.IrA(fila());
+            f.memoria.Modificar([&](InvoiceLine& l) {
+                l.precio = precio(azar);
+                l.iva = tipos[tipo(azar)];
+            });
             f.memoria.Guardar();
-            f.memoria.IrA(static_cast<std::size_t>(i / 3));
+            break;
+        case 2:
+            f.memoria.IrA(fila());
             f.memoria.Eliminar();
+            break;
+        case 3: // a new row inserted in the middle
+            f.memoria.IrA(fila());
+            f.memoria.Insertar();
+            f.memoria.Modificar([&](InvoiceLine& l) { l = Linea(cantidad(azar), precio(azar), dto(azar), 21); });
+            f.memoria.Guardar();
+            break;
+        default:
+            f.Anadir(Linea(cantidad(azar), precio(azar), dto(azar), tipos[tipo(azar)]));
         }
         invoice::SumasTotales completas;
         for (const InvoiceLine& l : f.memoria.Filas())
             invoice::SumarFila(completas, l);
-        ASSERT_TRUE(MismosBits(f.calculadora.Sumas(), completas)) << "fila " << i;
+        ASSERT_TRUE(f.calculadora.Sumas() == completas) << "paso " << i;
         for (const char* tasa : {"0", "15", "19"})
-            ASSERT_TRUE(MismosBits(f.calculadora.Valores(tasa), invoice::CalcularTotales(f.memoria.Filas(), tasa)))
-                << "fila " << i << " tasa " << tasa;
+            ASSERT_EQ(
+                f.calculadora.Importes(tasa), invoice::CalcularImportes(f.memoria.Filas(), invoice::TasaIrpf(tasa)))
+                << "paso " << i << " tasa " << tasa;
     }
 }
 

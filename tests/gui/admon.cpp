@@ -438,6 +438,10 @@ private Q_SLOTS:
         QCOMPARE(errores.size(), std::size_t {1});
         QCOMPARE(errores.front().titulo, u"Brasvel"_s);
         QVERIFY(!errores.front().texto.isEmpty());
+        QCOMPARE(errores.front().texto,
+            u"No se puede escribir '"_s
+                + QString::fromStdString((entorno.CarpetaPrograma() / settings::kConcellosIni).string())
+                + u"': no existe la carpeta"_s);
         QCOMPARE(d.Tag(), 0);
     }
 

@@ -259,6 +259,8 @@ private Q_SLOTS:
         QCOMPARE(errores.size(), std::size_t {1});
         QCOMPARE(errores.at(0).titulo, u"Brasvel"_s);
         QVERIFY(!errores.at(0).texto.isEmpty());
+        QCOMPARE(errores.at(0).texto,
+            u"No se puede escribir '"_s + QString::fromStdString(s.Registro().string()) + u"': es una carpeta"_s);
     }
 };
 

@@ -1,6 +1,6 @@
-// "Firmar Factura": the file the user picks, the settings read afresh, the signer's command, a real start of a
-// stand-in signer through the process seam, and, without an outside signer, the certificate dialog signing with
-// a throwaway certificate.
+// "Firmar Factura": the file the user picks, the settings read afresh, the check of the document and the question
+// when it has problems, the signer's command, a real start of a stand-in signer through the process seam, and,
+// without an outside signer, the certificate dialog signing with a throwaway certificate.
 
 #include "app/uPrincipal.h"
 #include "core/Pki.h"
@@ -39,6 +39,28 @@ std::string Leer(const std::filesystem::path& ruta)
 {
     std::ifstream in(ruta, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A document of tests/data/check.
+std::string Documento(const char* nombre)
+{
+    const QByteArray datos = qgetenv("BRASVEL_TEST_DATA");
+    if (datos.isEmpty()) qFatal("BRASVEL_TEST_DATA not set");
+    return Leer(std::filesystem::path(datos.toStdString()) / "check" / nombre);
+}
+
+std::string Sustituir(std::string texto, const std::string& de, const std::string& a)
+{
+    const std::size_t pos = texto.find(de);
+    if (pos == std::string::npos) qFatal("'%s' not in the document", de.c_str());
+    return texto.replace(pos, de.size(), a);
+}
+
+void Guardar(const QString& ruta, const std::string& contenido)
+{
+    std::ofstream f(ruta.toStdString(), std::ios::binary | std::ios::trunc);
+    f << contenido;
+    if (!f) qFatal("cannot write %s", qPrintable(ruta));
 }
 
 void Firmar(TForm2& ventana)
@@ -141,6 +163,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, registro);
         FakeEntorno entorno;
+        entorno.InstalarEsquemas();
         if (!registro.isNull()) entorno.Escribir("Registro.Ini", registro.toStdString());
         QTemporaryDir carpeta;
         const QString factura = carpeta.filePath(u"F001.xml"_s);
@@ -172,6 +195,7 @@ private Q_SLOTS:
     {
         const Certificados& c = *m_certificados;
         FakeEntorno entorno;
+        entorno.InstalarEsquemas();
         QTemporaryDir carpeta;
         const QString factura = carpeta.filePath(u"Factura 7.xml"_s);
         CopiarFactura(factura);
@@ -230,6 +254,7 @@ private Q_SLOTS:
         QFETCH(QString, mensaje);
         const Certificados& c = *m_certificados;
         FakeEntorno entorno;
+        entorno.InstalarEsquemas();
         entorno.ahoraFijo = std::chrono::system_clock::now() + std::chrono::hours(horas);
         entorno.Escribir("Registro.Ini", "[AUTOFIRMA]\nRUTAPROGRAMA=\n");
         QTemporaryDir carpeta;
@@ -299,13 +324,90 @@ private Q_SLOTS:
             "[AUTOFIRMA]\nRUTAPROGRAMA=" + rutaPrograma.toStdString()
                 + "\nPROGRAMA=AutoFirma\nCOMANDO=Sign -certgui\nFIRMA=-format FACTURAE\n");
         entorno.respuestasFichero = {entrada};
+        entorno.respuestasConfirmar = {true}; // the file is not there: sign all the same
         entorno.respuestasEjecutar = {{true, {}}};
         TForm2 ventana(entorno);
         Firmar(ventana);
         QCOMPARE(entorno.ordenes.size(), std::size_t {1});
         QCOMPARE(entorno.ordenes.at(0).programa, programa);
         QCOMPARE(entorno.ordenes.at(0).argumentos, argumentos);
-        QCOMPARE(entorno.llamadas.size(), std::size_t {2}); // the dialog and the start, no message
+        QCOMPARE(entorno.llamadas.size(), std::size_t {3}); // the dialog, the question and the start, no message
+        QCOMPARE(entorno.llamadas.at(1).metodo, u"PreguntarSiNo"_s);
+    }
+
+    void documentoConProblemas_data()
+    {
+        QTest::addColumn<bool>("firmar");
+        QTest::newRow("Sí firma") << true;
+        QTest::newRow("No, lo que se elige por defecto, no firma") << false;
+    }
+
+    void documentoConProblemas()
+    {
+        QFETCH(bool, firmar);
+        QTemporaryDir base;
+        const QString entrada = base.filePath(u"F012.xml"_s);
+        std::string documento = Documento("ajena_sencilla.xml");
+        documento = Sustituir(documento, "<InvoiceClass>OO<", "<InvoiceClass>XX<");
+        documento = Sustituir(documento, "<TotalTaxOutputs>5.21<", "<TotalTaxOutputs>5.20<");
+        Guardar(entrada, documento);
+
+        FakeEntorno entorno;
+        entorno.InstalarEsquemas();
+        entorno.Escribir("Registro.Ini",
+            "[AUTOFIRMA]\nRUTAPROGRAMA=/opt/AutoFirma\nPROGRAMA=AutoFirma\nCOMANDO=Sign -certgui\nFIRMA=-format "
+            "FACTURAE\n");
+        entorno.respuestasFichero = {entrada};
+        entorno.respuestasConfirmar = {firmar};
+        entorno.respuestasEjecutar = {{true, {}}};
+        TForm2 ventana(entorno);
+        Firmar(ventana);
+
+        const auto preguntas = entorno.De(u"PreguntarSiNo"_s);
+        QCOMPARE(preguntas.size(), std::size_t {1});
+        QCOMPARE(preguntas.at(0).titulo, u"Factura Electrónica"_s);
+        QCOMPARE(preguntas.at(0).texto,
+            u"El documento tiene problemas:\n\n"
+            "Línea 66: Element 'InvoiceClass': [facet 'enumeration'] The value 'XX' is not an element of the set "
+            "{'OO', 'OR', 'OC', 'CO', 'CR', 'CC'}.\n"
+            "Línea 89: TotalTaxOutputs es 5.20; la suma de las cuotas de TaxesOutputs da 5.21\n"
+            "Línea 91: InvoiceTotal es 30.00; TotalGrossAmountBeforeTaxes más TotalTaxOutputs menos "
+            "TotalTaxesWithheld da 29.99\n"
+            "\n¿Desea firmarlo de todos modos?"_s);
+        QCOMPARE(entorno.ordenes.size(), std::size_t {firmar ? 1u : 0u});
+        QCOMPARE(entorno.llamadas.size(), std::size_t {firmar ? 3u : 2u}); // nothing after No
+    }
+
+    // A long list is cut: the box keeps to the first problems and counts the others.
+    void muchosProblemas()
+    {
+        QTemporaryDir base;
+        const QString entrada = base.filePath(u"F012.xml"_s);
+        std::string documento = Documento("ajena_sencilla.xml");
+        const std::size_t inicio = documento.find("        <InvoiceLine>");
+        const std::size_t fin = documento.find("      </Items>");
+        const std::string linea = Sustituir(documento.substr(inicio, fin - inicio), "<GrossAmount>24.79<",
+            "<GrossAmount>24.791<"); // two problems: three decimals, and not TotalCost
+        std::string lineas;
+        for (int i = 0; i < 12; ++i)
+            lineas += linea;
+        documento.replace(inicio, fin - inicio, lineas);
+        Guardar(entrada, documento);
+
+        FakeEntorno entorno;
+        entorno.InstalarEsquemas();
+        entorno.Escribir("Registro.Ini", "[AUTOFIRMA]\nRUTAPROGRAMA=/opt/AutoFirma\nPROGRAMA=AutoFirma\n");
+        entorno.respuestasFichero = {entrada};
+        TForm2 ventana(entorno);
+        Firmar(ventana);
+
+        const auto preguntas = entorno.De(u"PreguntarSiNo"_s);
+        QCOMPARE(preguntas.size(), std::size_t {1});
+        const QString texto = preguntas.at(0).texto;
+        QCOMPARE(texto.count(u"Línea "_s), 20);
+        // 24 of the lines, and the invoice's gross amount that is not their sum
+        QVERIFY2(texto.endsWith(u"\n… y 5 más.\n\n¿Desea firmarlo de todos modos?"_s), qPrintable(texto));
+        QVERIFY(entorno.ordenes.empty());
     }
 
     void firmadorReal_data()
@@ -328,13 +430,11 @@ private Q_SLOTS:
         QVERIFY(QFile::copy(QString::fromLocal8Bit(bin) + u"/firmador_falso"_s, firmador));
         QVERIFY(QDir().mkpath(base.filePath(carpetaFactura)));
         const QString entrada = base.filePath(carpetaFactura) + u"/Factura 7.xml"_s;
-        {
-            QFile f(entrada);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("<Facturae/>");
-        }
+        const std::string documento = Documento("ajena_sencilla.xml");
+        Guardar(entrada, documento);
 
         EntornoConProceso entorno;
+        entorno.InstalarEsquemas();
         entorno.Escribir("Registro.Ini",
             "[AUTOFIRMA]\nRUTAPROGRAMA=" + carpetaFirmador.toStdString()
                 + "\nPROGRAMA=firmador falso\nCOMANDO=Sign -certgui\nFIRMA=-format FACTURAE\n");
@@ -342,13 +442,14 @@ private Q_SLOTS:
         TForm2 ventana(entorno);
         Firmar(ventana);
         QVERIFY(entorno.De(u"MostrarError"_s).empty());
+        QVERIFY(entorno.De(u"PreguntarSiNo"_s).empty()); // a clean document is signed without a question
 
         const std::string salida = (base.filePath(carpetaFactura) + u"/Factura 7.XSIG"_s).toStdString();
         const std::string esperado = "programa=" + firmador.toStdString() + "\ncarpeta=" + carpetaFirmador.toStdString()
             + "\nargumento=Sign\nargumento=-certgui\nargumento=-i\nargumento=" + entrada.toStdString()
             + "\nargumento=-o\nargumento=" + salida + "\nargumento=-format\nargumento=FACTURAE\nfin\n";
         QCOMPARE(Leer(carpetaFirmador.toStdString() + "/firmador.log"), esperado);
-        QCOMPARE(Leer(salida), std::string("FIRMADO:<Facturae/>"));
+        QCOMPARE(Leer(salida), "FIRMADO:" + documento);
         QVERIFY(!QFile::exists(carpetaFirmador + u"/pwned"_s));
     }
 
@@ -359,6 +460,7 @@ private Q_SLOTS:
         entorno.Escribir("Registro.Ini",
             "[AUTOFIRMA]\nRUTAPROGRAMA=" + base.filePath(u"no existe"_s).toStdString() + "\nPROGRAMA=AutoFirma\n");
         entorno.respuestasFichero = {base.filePath(u"F001.xml"_s)};
+        entorno.respuestasConfirmar = {true};
         TForm2 ventana(entorno);
         Firmar(ventana);
         const auto errores = entorno.De(u"MostrarError"_s);

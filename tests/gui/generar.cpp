@@ -26,6 +26,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -140,6 +141,34 @@ void PonerFactura(TForm2& v, const invoice::Invoice& f)
     });
 }
 
+// Parties, numbering and account that the check lets through, for the tests of what follows it.
+invoice::Invoice FacturaValida()
+{
+    invoice::Invoice f;
+    f.emisor.tipo = invoice::TipoPersona::Juridica;
+    f.emisor.razonSocial = "Talleres Díaz S.L.";
+    f.emisor.direccion = "Rúa Nova, 12";
+    f.emisor.cp = "27001";
+    f.emisor.poblacion = "Lugo";
+    f.emisor.provincia = "Lugo";
+    f.emisor.nif = "B27000001";
+    f.comprador = f.emisor;
+    f.comprador.razonSocial = "Cliente S.A.";
+    f.comprador.nif = "A15000001";
+    f.cuenta = {"2100", "0001", "12", "1234567890", "ES7921000001121234567890"};
+    f.serie = "A";
+    f.numero = "7";
+    f.fechaFactura = std::chrono::year {2024} / 3 / 15;
+    f.fechaVencimiento = std::chrono::year {2024} / 4 / 15;
+    return f;
+}
+
+// The window with FacturaValida() and no line.
+void DatosValidos(TForm2& v)
+{
+    PonerFactura(v, FacturaValida());
+}
+
 } // namespace
 
 class PruebaGenerar : public QObject
@@ -166,7 +195,7 @@ private Q_SLOTS:
     {
         Escena s;
         s.entorno.Escribir("Registro.Ini", kFirmador);
-        s.Edit(u"Edit13"_s)->setText(u"2100"_s);
+        DatosValidos(s.ventana);
         s.LineaSinGuardar();
         const QString destino = s.Ruta(u"F001.XML"_s);
         s.entorno.respuestasFichero = {destino};
@@ -202,7 +231,8 @@ private Q_SLOTS:
     {
         Escena s;
         s.entorno.Escribir("Registro.Ini", "[AUTOFIRMA]\nRUTAPROGRAMA=\" \t \"\nPROGRAMA=AutoFirma\n");
-        s.Edit(u"Edit13"_s)->setText(u"2100"_s);
+        DatosValidos(s.ventana);
+        s.LineaSinGuardar();
         s.entorno.respuestasFichero = {s.Ruta(u"F001.XML"_s)};
         s.Generar();
         QCOMPARE(s.Metodos(), (QStringList {u"FicheroGuardar"_s, u"Mostrar"_s}));
@@ -218,7 +248,7 @@ private Q_SLOTS:
         const QString p12
             = QString::fromStdString(pki.Pkcs12("emisor", "clave", prueba::Pki::Cifrado::Actual, "emisor.pfx"));
         Escena s;
-        s.Edit(u"Edit13"_s)->setText(u"2100"_s);
+        DatosValidos(s.ventana);
         s.LineaSinGuardar();
         const QString destino = s.Ruta(u"F001.XML"_s);
         s.entorno.respuestasFichero = {destino, p12};
@@ -242,7 +272,8 @@ private Q_SLOTS:
     {
         Escena s;
         s.entorno.Escribir("Registro.Ini", kFirmador);
-        s.Edit(u"Edit13"_s)->setText(u"2100"_s);
+        DatosValidos(s.ventana);
+        s.LineaSinGuardar();
         s.ventana.RutaDelFichero = s.carpeta.path() + u'/';
         s.ventana.NombreFichero = u"F001"_s;
         s.Edit(u"Edit25"_s)->setText(u"1"_s);
@@ -269,7 +300,8 @@ private Q_SLOTS:
         QFETCH(bool, importado);
         Escena s;
         s.entorno.Escribir("Registro.Ini", kFirmador);
-        s.Edit(u"Edit13"_s)->setText(u"2100"_s);
+        DatosValidos(s.ventana);
+        s.LineaSinGuardar();
         const QString falta = s.Ruta(u"no existe"_s);
         if (importado) {
             s.ventana.RutaDelFichero = falta + u'/';
@@ -282,8 +314,96 @@ private Q_SLOTS:
         QCOMPARE(errores.size(), std::size_t {1});
         QCOMPARE(errores.at(0).titulo, u"Brasvel"_s);
         QVERIFY(!errores.at(0).texto.isEmpty());
+        QCOMPARE(errores.at(0).texto, u"No se puede escribir '"_s + falta + u"/F001.XML': no existe la carpeta"_s);
         QVERIFY(s.entorno.ordenes.empty());
         QVERIFY(QDir(s.carpeta.path()).entryList(QDir::Files).isEmpty());
+    }
+
+    // Nothing is written, an existing file stays as it was and one message lists every problem, as the window
+    // names the fields; before any file name is asked for.
+    void facturasRechazadas()
+    {
+        struct Caso
+        {
+            const char* nombre;
+            std::function<void(Escena&)> cambiar;
+            QString mensaje;
+        };
+        const auto edit = [](const char* nombre, const char* texto) {
+            return [=](Escena& s) { s.Edit(QString::fromLatin1(nombre))->setText(QString::fromUtf8(texto)); };
+        };
+        const auto celda = [](int columna, const QString& texto) {
+            return [=](Escena& s) {
+                LineasModel& m = s.ventana.Lineas().Modelo();
+                m.setData(m.index(0, columna), texto);
+                m.Guardar();
+            };
+        };
+        const QString cabecera = u"La factura no se ha generado; corrija lo siguiente:\n"_s;
+        const Caso casos[] = {
+            {"provincia larga", edit("Edit12", "Santa Cruz de Tenerife"),
+                u"Cliente — Provincia: como máximo 20 caracteres; tiene 22"_s},
+            {"emisor sin nombre ni NIF",
+                [&](Escena& s) {
+                    edit("Edit1", "")(s);
+                    edit("Edit6", "")(s);
+                },
+                u"Mis Datos — R.Social: no puede quedar vacío\nMis Datos — N.I.F./C.I.F.: no puede quedar vacío"_s},
+            {"sin lineas", [](Escena& s) { s.ventana.Lineas().Modelo().Vaciar(); },
+                u"Detalle Factura: la factura no tiene ninguna línea"_s},
+            {"descuento negativo", celda(LineasModel::Dto, u"-5"_s),
+                u"Detalle Factura — línea 1, DTO %: el descuento no puede ser negativo; es -5"_s},
+            {"administracion sin unidad",
+                [&](Escena& s) {
+                    auto* admon = Control<QCheckBox>(s.ventana, u"CheckBox1"_s);
+                    const QSignalBlocker bloqueo(admon);
+                    admon->setChecked(true);
+                    edit("eGestor", "L01150001")(s);
+                    edit("eOficina", "L01150002")(s);
+                },
+                u"Cliente — Admón. del estado., unidad tramitadora (código): una administración necesita los tres "
+                u"códigos"_s},
+            {"sin numero y año de tres cifras",
+                [&](Escena& s) {
+                    edit("Edit25", "")(s);
+                    Control<QDateEdit>(s.ventana, u"FechaFactura"_s)->setDate(QDate(999, 12, 31));
+                },
+                u"Forma de Pago — Número Factura: no puede quedar vacío\nForma de Pago — Fecha: el año debe tener "
+                u"cuatro cifras; es 999"_s},
+            {"iban corto", edit("Edit17", "ES12"), u"Forma de Pago — IBAN: como mínimo 5 caracteres; tiene 4"_s},
+            {"precio de un billon", celda(LineasModel::Precio, u"1000000000000"_s),
+                u"Detalle Factura — línea 1, PRECIO: debe quedar por debajo de 1.000.000.000.000 en valor absoluto; "
+                u"es 1000000000000\nDetalle Factura — línea 1, IMPORTE: el importe debe quedar por debajo de "
+                u"1.000.000.000.000 en valor absoluto; es 2.000.000.000.000,00"_s},
+        };
+        for (const Caso& c : casos) {
+            for (const bool importado : {true, false}) {
+                const QByteArray nombre = QByteArray(c.nombre) + (importado ? " (junto)" : " (dialogo)");
+                Escena s;
+                DatosValidos(s.ventana);
+                s.LineaSinGuardar();
+                s.ventana.Lineas().PrepararRecorrido();
+                c.cambiar(s);
+                const QString existente = s.Ruta(u"F001.XML"_s);
+                {
+                    QFile f(existente);
+                    QVERIFY(f.open(QIODevice::WriteOnly));
+                    f.write("contenido anterior");
+                }
+                if (importado) {
+                    s.ventana.RutaDelFichero = s.carpeta.path() + u'/';
+                    s.ventana.NombreFichero = u"F001"_s;
+                } else {
+                    s.entorno.respuestasFichero = {existente};
+                }
+                s.Generar();
+                QVERIFY2(s.Metodos() == QStringList {u"Avisar"_s}, nombre.constData());
+                QCOMPARE(s.entorno.llamadas.at(0).titulo, u"Brasvel"_s);
+                QCOMPARE(s.entorno.llamadas.at(0).texto, cabecera + c.mensaje);
+                QVERIFY2(Leer(existente) == "contenido anterior", nombre.constData());
+                QCOMPARE(QDir(s.carpeta.path()).entryList(QDir::Files), QStringList {u"F001.XML"_s});
+            }
+        }
     }
 
     void sinRetencionElegida()
@@ -317,8 +437,9 @@ private Q_SLOTS:
 
         // The invoice the import gives, put into the window, written by the window beside the import file.
         std::string error;
+        std::vector<facturae::Problema> numeros;
         const std::optional<invoice::Invoice> factura = importacion::FacturaImportada(s.entorno.CarpetaPrograma(),
-            importacion.toStdString(), "0", invoice::FormatoFechaRegional(), invoice::Hoy(), error);
+            importacion.toStdString(), "0", invoice::FormatoFechaRegional(), invoice::Hoy(), error, numeros);
         QVERIFY2(factura.has_value(), error.c_str());
         PonerFactura(s.ventana, *factura);
         s.ventana.RutaDelFichero = s.carpeta.path() + u'/';

@@ -41,6 +41,10 @@ const std::string kConcellos = "[REGISTRO]\r\nCUANTOS=1\r\n[CONCELLOS]\r\n1=OLEI
                                "CP=15173\r\nPOBLACION=Oleiros\r\nPROVINCIA=A Coruña\r\nNIF=P1505800I\r\n";
 const std::string kFirmador = "[AUTOFIRMA]\nRUTAPROGRAMA=/opt/AutoFirma\nPROGRAMA=AutoFirma\n"
                               "COMANDO=Sign -certgui\nFIRMA=-format FACTURAE\n";
+// An issuer whose document the check lets through, for files that leave the issuer alone.
+const std::string kMisDatos = "[MISDATOS]\r\nPERSONA=F\r\nNOMBRE=Ana\r\nAPELLIDO1=Díaz\r\nAPELLIDO2=Souto\r\n"
+                              "DIRECCION=Rúa Nova, 12\r\nCP=27001\r\nPOBLACION=Lugo\r\nPROVINCIA=Lugo\r\n"
+                              "NIF=33333333A\r\nMAIL=ana@example.es\r\n";
 
 const QStringList kOcultos {
     u"eGestor"_s, u"eGestorName"_s, u"eOficina"_s, u"eOficinaName"_s, u"eUnidad"_s, u"eUnidadName"_s};
@@ -265,7 +269,7 @@ private Q_SLOTS:
             [&] { totales << Control<QLineEdit>(s.ventana, u"eTotal"_s)->text(); });
         s.Importar(s.Copiar(u"lineas.ini"_s, u"lineas.ini"_s));
 
-        // Description, price, VAT rate, exempt: "12.50" and "1.250,00" are no numbers; no rate is rate 0.
+        // Description, price, VAT rate, exempt: an empty price is 0, an exponent is a number; no rate is rate 0.
         struct Esperada
         {
             QString descripcion, cantidad, precio, total, iva;
@@ -273,8 +277,8 @@ private Q_SLOTS:
         };
         const Esperada esperadas[] = {
             {u"Coma"_s, u"2,00"_s, u"12,50"_s, u"25,00"_s, u"21,00"_s, false},
-            {u"Punto"_s, u"2,00"_s, u"0,00"_s, u"0,00"_s, u"21,00"_s, false},
-            {u"Miles"_s, u"2,00"_s, u"0,00"_s, u"0,00"_s, u"10,00"_s, false},
+            {u"Vacio"_s, u"2,00"_s, u"0,00"_s, u"0,00"_s, u"21,00"_s, false},
+            {u"Exponente"_s, u"2,00"_s, u"12,50"_s, u"25,00"_s, u"10,00"_s, false},
             {u"Sin IVA"_s, u"1,00"_s, u"10,00"_s, u"9,00"_s, u"0,00"_s, true},
             {QString(), u"0,00"_s, u"0,00"_s, u"0,00"_s, u"0,00"_s, true},
         };
@@ -291,8 +295,8 @@ private Q_SLOTS:
         // The totals follow every stored line, in order.
         QVERIFY(totales.size() >= 5);
         QCOMPARE(totales.mid(totales.size() - 5),
-            (QStringList {u"30,25"_s, u"30,25"_s, u"30,25"_s, u"39,25"_s, u"39,25"_s}));
-        QCOMPARE(Control<EditNumerico>(s.ventana, u"eBase"_s)->value(), 34.0);
+            (QStringList {u"30,25"_s, u"30,25"_s, u"57,75"_s, u"66,75"_s, u"66,75"_s}));
+        QCOMPARE(Control<EditNumerico>(s.ventana, u"eBase"_s)->value(), 59.0);
         // Longer than the field takes when typed: placed whole.
         QCOMPARE(s.Edit(u"Edit13"_s)->text(), u"210099"_s);
     }
@@ -408,7 +412,8 @@ private Q_SLOTS:
     void documentoJuntoAlFicheroElegido()
     {
         Escena s;
-        s.entorno.Escribir("Registro.Ini", kFirmador);
+        s.entorno.Escribir("Registro.Ini", kMisDatos + kFirmador);
+        s.ventana.FormShow();
         s.Importar(s.Copiar(u"F-0001.ini"_s, u"F-0001.ini"_s));
         s.Pulsar(u"AdvSmoothButton3"_s);
         QCOMPARE(s.Metodos(), QStringList {u"FicheroAbrir"_s}); // neither save dialog nor signer
@@ -453,6 +458,12 @@ private Q_SLOTS:
             << u"El fichero de importación indica 100.001 líneas; el máximo es 100.000."_s << qint64(0);
         QTest::newRow("no es un INI") << u"<?xml version=\"1.0\"?>\n<fe:Facturae/>\n"_s
                                       << u"'' no es una fecha válida"_s << qint64(0);
+        QTest::newRow("numeros que no lo son")
+            << u"[DATOS_GENERALES]\nFECHA=15/03/2021\nLINEAS=2\n[LINEAS]\nNOMBRE1=a\nPRECIO1=12.50\nCANTIDAD1=\n"
+               u"IVA2=21 %\nCANTIDAD2=1.250,00\n"_s
+            << u"No se ha importado el fichero: hay valores que no son números.\n[LINEAS] PRECIO1: '12.50' no es un "
+               u"número\n[LINEAS] IVA2: '21 %' no es un número\n[LINEAS] CANTIDAD2: '1.250,00' no es un número"_s
+            << qint64(0);
         QTest::newRow("demasiado grande")
             << u"[DATOS_GENERALES]\nFECHA=15/03/2021\n"_s
             << u"El fichero de importación es demasiado grande; el máximo es 64 MB."_s << (qint64(64) << 20) + 1;
@@ -505,9 +516,8 @@ private Q_SLOTS:
     void mismoDocumentoQueLaLineaDeOrdenes()
     {
         Escena s;
-        s.entorno.Escribir("Registro.Ini",
-            "[MISDATOS]\r\nENTIDAD=2100\r\nOFICINA=0418\r\nDC=45\r\nCUENTA=0200051033\r\nPERSONA=F\r\nNOMBRE=Ana\r\n"
-            "APELLIDO1=Díaz\r\nAPELLIDO2=Souto\r\nNIF=33333333A\r\nMAIL=ana@example.es\r\n");
+        s.entorno.Escribir(
+            "Registro.Ini", kMisDatos + "ENTIDAD=2100\r\nOFICINA=0418\r\nDC=45\r\nCUENTA=0200051033\r\n");
         s.ventana.FormShow();
         Control<QComboBox>(s.ventana, u"ComboBox1"_s)->setCurrentIndex(1);
         const QString importacion = s.Copiar(u"F-0001.ini"_s, u"Factura 7.ini"_s);
@@ -521,10 +531,11 @@ private Q_SLOTS:
         // The core path the command-line tool takes, in this process.
         const std::filesystem::path programa = s.entorno.CarpetaPrograma();
         std::string error;
-        const auto factura = importacion::FacturaImportada(
-            programa, importacion.toStdString(), "15", invoice::FormatoFechaRegional(), invoice::Hoy(), error);
+        std::vector<facturae::Problema> problemas;
+        const auto factura = importacion::FacturaImportada(programa, importacion.toStdString(), "15",
+            invoice::FormatoFechaRegional(), invoice::Hoy(), error, problemas);
         QVERIFY2(factura.has_value(), error.c_str());
-        QVERIFY2(importacion::GenerarDocumento(*factura, programa / "nucleo.XML", error), error.c_str());
+        QVERIFY2(importacion::GenerarDocumento(*factura, programa / "nucleo.XML", problemas, error), error.c_str());
         QCOMPARE(ventana, Leer(Q(programa / "nucleo.XML")));
 
         // The tool itself, beside the same Registro.Ini.

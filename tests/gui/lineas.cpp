@@ -180,6 +180,32 @@ private Q_SLOTS:
         QCOMPARE(f.totales.total, 28.62);
     }
 
+    void importesAlCentimoComoEnElDocumento()
+    {
+        Escena s;
+        QVERIFY(s.Mostrar());
+        // Two lines 1 x 1,02 at 15 %: 0,87 each, a base of 1,74; 5 x 0,895 is 4,475, which goes up to 4,48.
+        const QStringList lineas[] = {{u"a"_s, u"1"_s, u"1,02"_s, u"15"_s}, {u"b"_s, u"1"_s, u"1,02"_s, u"15"_s},
+            {u"c"_s, u"5"_s, u"0,895"_s, u"0"_s}};
+        for (const QStringList& l : lineas) {
+            if (s.Filas() > 0) s.Tecla(Qt::Key_Down);
+            s.LineaTecleada(l[0], l[1], l[2], l[3]);
+            s.Tecla(Qt::Key_Return);
+            s.Tecla(Qt::Key_Return); // stored
+        }
+        QCOMPARE(s.Memoria().Filas().size(), std::size_t(3));
+        QCOMPARE(s.Fila(0),
+            QStringList({u"a"_s, u"1,00"_s, u"1,02"_s, u"1,02"_s, u"15,00"_s, u"0,15"_s, u"0,87"_s, u"21,00"_s}));
+        QCOMPARE(s.Ver(2, Importe), u"4,48"_s);
+        QCOMPARE(s.Totales(), QStringList({u"6,52"_s, u"0,30"_s, u"6,22"_s, u"1,31"_s, u"0,00"_s, u"7,53"_s}));
+        // The window and the document show the same figures.
+        const invoice::Invoice f = s.ventana.Instantanea();
+        const invoice::Totales t = invoice::CalcularTotales(f.lineas, f.tasaIrpf);
+        QCOMPARE((QList<double> {f.totales.bruto, f.totales.descuento, f.totales.base, f.totales.iva, f.totales.irpf,
+                     f.totales.total}),
+            (QList<double> {t.bruto, t.descuento, t.base, t.iva, t.irpf, t.total}));
+    }
+
     void enterRecorreLasColumnasYNuncaLlegaAlIva()
     {
         Escena s;
@@ -343,7 +369,7 @@ private Q_SLOTS:
     {
         Escena s;
         QVERIFY(s.Mostrar());
-        // 100 at 10 %, 100 at 10.5 % (taxed at 10), 100 at 5 % (no group): VAT 20,00 over a base of 300,00.
+        // 100 at 10 %, 100 at 10.5 %, 100 at 5 %: each rate its own group, VAT 25,50 over a base of 300,00.
         for (const QString& iva : {u"10"_s, u"10,5"_s, u"5"_s}) {
             if (s.Filas() > 0) s.Tecla(Qt::Key_Down);
             s.Celda(u"x"_s);
@@ -355,7 +381,7 @@ private Q_SLOTS:
         }
         QCOMPARE(s.Memoria().Filas().size(), std::size_t(3));
         QCOMPARE(s.Total(u"eBase"_s), u"300,00"_s);
-        QCOMPARE(s.Total(u"eIva"_s), u"20,00"_s);
+        QCOMPARE(s.Total(u"eIva"_s), u"25,50"_s);
 
         // Text typed over the entry is no selection: the snapshot has no rate.
         auto* tasa = Control<QComboBox>(s.ventana, u"ComboBox1"_s);

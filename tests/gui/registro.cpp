@@ -285,6 +285,8 @@ private Q_SLOTS:
         QCOMPARE(errores.size(), std::size_t {1});
         QCOMPARE(errores.front().titulo, u"Brasvel"_s);
         QVERIFY(!errores.front().texto.isEmpty());
+        QCOMPARE(errores.front().texto,
+            u"No se puede escribir '"_s + QString::fromStdString(s.Ruta().string()) + u"': es una carpeta"_s);
         QVERIFY(d.isVisible());
         QCOMPARE(d.result(), 0);
         QCOMPARE(s.Edit(u"Edit1"_s)->text(), u"Talleres Díaz S.L."_s);

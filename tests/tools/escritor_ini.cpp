@@ -7,6 +7,7 @@
 // A failed save (outside "lleno") prints its error and exits with 2.
 
 #include "facturae/Facturae.h"
+#include "invoice/Memoria.h"
 #include "settings/Registro.h"
 
 #include <chrono>
@@ -68,9 +69,7 @@ invoice::Invoice Factura(int version)
         l.descripcion = "Línea " + std::to_string(i);
         l.cantidad = 2;
         l.precio = 10.5 + i;
-        l.importe = l.cantidad * l.precio;
-        l.descuento = 0.0;
-        l.total = l.importe;
+        invoice::MemoriaBeforePost(l);
         f.lineas.push_back(l);
     }
     return f;

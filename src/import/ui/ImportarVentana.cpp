@@ -76,6 +76,12 @@ void CapturarDatos(const VentanaImportacion& v)
         v.entorno.MostrarError(v.ventana, QStringLiteral("Brasvel"), QString::fromStdString(lectura.error));
         return;
     }
+    // A price of "12.50" would come in as 0: the file is refused, every such value named.
+    if (!lectura.numeros.empty()) {
+        v.entorno.MostrarError(
+            v.ventana, QStringLiteral("Brasvel"), QString::fromStdString(MensajeNumeros(lectura.numeros)));
+        return;
+    }
     // Only an import that goes through decides where the next document goes.
     v.nombreFichero = nombre;
     v.rutaDelFichero = carpeta;

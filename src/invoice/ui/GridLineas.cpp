@@ -16,8 +16,6 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 
-#include <exception>
-
 namespace {
 
 using invoice::InvoiceLine;
@@ -259,12 +257,9 @@ void GridLineas::MostrarTotales()
 
 void GridLineas::RecalcularTotales()
 {
-    try {
-        PrepararRecorrido();
-        MostrarTotales();
-    } catch (const std::exception&) {
-        // The totals stay as they were.
-    }
+    // Nothing here can fail: a rate that is not a number counts as 0 and the rows are numbers already.
+    PrepararRecorrido();
+    MostrarTotales();
 }
 
 void GridLineas::TasaVaciaACero()

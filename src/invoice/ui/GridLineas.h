@@ -63,8 +63,7 @@ public:
     void PrepararRecorrido();
     // The six totals from the table and the selected rate.
     void MostrarTotales();
-    // The rate list was closed on a choice: the row in progress is stored and the totals follow. An error
-    // leaves the totals as they were.
+    // The rate list was closed on a choice: the row in progress is stored and the totals follow.
     void RecalcularTotales();
     // Leaving the rate list with nothing in it puts "0" back; the totals stay.
     void TasaVaciaACero();

@@ -1,5 +1,8 @@
 #include "signing/ui/GenerarFirmar.h"
 
+#include "base/Texto.h"
+#include "facturae/ComprobacionDocumento.h"
+#include "facturae/Comprobacion.h"
 #include "facturae/Facturae.h"
 #include "import/ImportaFactura.h"
 #include "platform/Entorno.h"
@@ -30,6 +33,26 @@ QString SinCola(QString texto)
     return texto;
 }
 
+// A long list of problems would make a box taller than the screen; the first ones say enough.
+constexpr std::size_t kProblemasMostrados = 20;
+
+// The chosen document is checked first; with problems the user sees them and decides, No being the default.
+bool FirmarPeseALosProblemas(QWidget* ventana, Entorno& entorno, const QString& documento)
+{
+    const facturae::ComprobacionDocumento c
+        = facturae::ComprobarDocumento(Ruta(documento), entorno.CarpetaPrograma(), kProblemasMostrados);
+    if (c.total == 0) return true;
+    QString texto = QStringLiteral("El documento tiene problemas:\n\n");
+    for (const facturae::ProblemaDocumento& p : c.problemas) {
+        if (p.linea > 0) texto += QStringLiteral("Línea %1: ").arg(p.linea);
+        texto += QString::fromStdString(p.mensaje) + u'\n';
+    }
+    if (c.total > c.problemas.size())
+        texto += QStringLiteral("… y %1 más.\n").arg(static_cast<qulonglong>(c.total - c.problemas.size()));
+    texto += QStringLiteral("\n¿Desea firmarlo de todos modos?");
+    return entorno.PreguntarSiNo(ventana, QStringLiteral("Factura Electrónica"), texto);
+}
+
 } // namespace
 
 void RunAutoFirma(QWidget* ventana, Entorno& entorno, const settings::AutoFirmaSettings& ajustes,
@@ -57,6 +80,7 @@ void FirmarFactura(QWidget* ventana, Entorno& entorno)
     const std::string entrada = elegido.toStdString();
     const std::string salida = RutaSalida(entrada);
     const settings::AutoFirmaSettings ajustes = settings::LeerAutoFirma(entorno.CarpetaPrograma());
+    if (!FirmarPeseALosProblemas(ventana, entorno, elegido)) return;
     if (ViaFirmarFactura(ajustes) == Via::Certificado)
         FirmarConCertificado(ventana, entorno, entrada, salida);
     else
@@ -81,11 +105,16 @@ void GenerarFactura(QWidget* ventana, Entorno& entorno, const Generacion& datos,
         return;
     }
     const invoice::Invoice factura = datos.instantanea();
-    // The document is complete before anyone is asked for a file name: a rate that is not a number ends here.
-    try {
-        facturae::TasaRetencion(factura);
-    } catch (const facturae::ErrorConversion& e) {
-        entorno.MostrarError(ventana, kBrasvel, QString::fromStdString(e.what()));
+    // The invoice is checked before anyone is asked for a file name: a rate that is not a number, or anything
+    // the schema or the portal would refuse, ends here.
+    std::string error;
+    std::vector<facturae::Problema> problemas = importacion::ComprobarDocumento(factura, error);
+    if (!error.empty()) {
+        entorno.MostrarError(ventana, kBrasvel, QString::fromStdString(error));
+        return;
+    }
+    if (!problemas.empty()) {
+        entorno.Avisar(ventana, kBrasvel, QString::fromStdString(facturae::MensajeVentana(problemas)));
         return;
     }
 
@@ -100,9 +129,11 @@ void GenerarFactura(QWidget* ventana, Entorno& entorno, const Generacion& datos,
         ultimaRuta = destino;
     }
 
-    std::string error;
-    if (!facturae::GuardarFacturae(factura, Ruta(destino), error)) {
-        entorno.MostrarError(ventana, kBrasvel, SinCola(QString::fromStdString(error)));
+    if (!importacion::GenerarDocumento(factura, Ruta(destino), problemas, error)) {
+        if (!problemas.empty())
+            entorno.Avisar(ventana, kBrasvel, QString::fromStdString(facturae::MensajeVentana(problemas)));
+        else
+            entorno.MostrarError(ventana, kBrasvel, SinCola(QString::fromStdString(error)));
         return;
     }
     if (!junto) FirmarGenerada(ventana, entorno, destino);

@@ -15,8 +15,8 @@ class QWidget;
 
 namespace signing::ui {
 
-// "Firmar Factura": the user picks an unsigned document; it is signed by the outside signer when its folder is
-// set, otherwise with the user's certificate file.
+// "Firmar Factura": the user picks an unsigned document; a document with problems is signed only if the user
+// says so. It is signed by the outside signer when its folder is set, otherwise with the user's certificate file.
 void FirmarFactura(QWidget* ventana, Entorno& entorno);
 
 // After a save through the dialog: the outside signer unless its folder is blank, otherwise the certificate file.

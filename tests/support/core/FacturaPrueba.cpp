@@ -1,5 +1,7 @@
 #include "core/FacturaPrueba.h"
 
+#include "invoice/Memoria.h"
+
 #include <utility>
 
 namespace prueba {
@@ -14,9 +16,7 @@ invoice::InvoiceLine Linea(double cantidad, double precio, double dto, double iv
     l.precio = precio;
     l.dto = dto;
     l.iva = iva;
-    l.importe = cantidad * precio;
-    l.descuento = l.importe * dto / 100;
-    l.total = l.importe - *l.descuento;
+    invoice::MemoriaBeforePost(l);
     return l;
 }
 

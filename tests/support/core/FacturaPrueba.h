@@ -7,7 +7,7 @@
 
 namespace prueba {
 
-// A stored line: amount, discount and total as the line table computes them (not rounded).
+// A stored line: its amounts as the line table computes them when it stores the row.
 invoice::InvoiceLine Linea(
     double cantidad, double precio, double dto, double iva, std::string descripcion = "Servicio");
 

@@ -1,5 +1,7 @@
 #include "FakeEntorno.h"
 
+#include "facturae/ComprobacionDocumento.h"
+
 #include <QDialog>
 
 #include <fstream>
@@ -25,6 +27,12 @@ FakeEntorno::FakeEntorno()
 bool FakeEntorno::Confirmar(QWidget*, const QString& texto)
 {
     llamadas.push_back({QStringLiteral("Confirmar"), {}, texto, {}, 0, {}, {}});
+    return Siguiente(respuestasConfirmar, false);
+}
+
+bool FakeEntorno::PreguntarSiNo(QWidget*, const QString& titulo, const QString& texto)
+{
+    llamadas.push_back({QStringLiteral("PreguntarSiNo"), titulo, texto, {}, 0, {}, {}});
     return Siguiente(respuestasConfirmar, false);
 }
 
@@ -108,6 +116,15 @@ void FakeEntorno::Escribir(const std::string& nombre, const std::string& conteni
     std::ofstream f(CarpetaPrograma() / nombre, std::ios::binary | std::ios::trunc);
     f.write(contenido.data(), static_cast<std::streamsize>(contenido.size()));
     if (!f) qFatal("cannot write %s", nombre.c_str());
+}
+
+void FakeEntorno::InstalarEsquemas() const
+{
+    const QByteArray bin = qgetenv("BRASVEL_BIN");
+    if (bin.isEmpty()) qFatal("BRASVEL_BIN not set");
+    for (const std::string_view nombre : {facturae::kEsquemaFacturae, facturae::kEsquemaFirma})
+        std::filesystem::copy_file(std::filesystem::path(bin.toStdString()) / nombre, CarpetaPrograma() / nombre,
+            std::filesystem::copy_options::overwrite_existing);
 }
 
 std::vector<LlamadaEntorno> FakeEntorno::De(const QString& metodo) const

@@ -28,6 +28,7 @@ public:
     FakeEntorno();
 
     bool Confirmar(QWidget* padre, const QString& texto) override;
+    bool PreguntarSiNo(QWidget* padre, const QString& titulo, const QString& texto) override;
     void Avisar(QWidget* padre, const QString& titulo, const QString& texto) override;
     void Informar(QWidget* padre, const QString& titulo, const QString& texto) override;
     void MostrarError(QWidget* padre, const QString& titulo, const QString& texto) override;
@@ -45,10 +46,12 @@ public:
 
     // Writes `contenido` byte for byte into a file of the program folder.
     void Escribir(const std::string& nombre, const std::string& contenido) const;
+    // Copies the schemas that documents are checked against from the build folder (BRASVEL_BIN), as installed.
+    void InstalarEsquemas() const;
     // Calls of one method, in order.
     std::vector<LlamadaEntorno> De(const QString& metodo) const;
 
-    std::deque<bool> respuestasConfirmar;
+    std::deque<bool> respuestasConfirmar; // for Confirmar and PreguntarSiNo
     std::deque<QString> respuestasFichero; // for FicheroAbrir and FicheroGuardar
     std::deque<std::optional<QString>> respuestasTexto;
     std::deque<signing::Resultado> respuestasEjecutar;

@@ -1,0 +1,798 @@
+#include "facturae/ComprobacionDocumento.h"
+
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/xmlreader.h>
+#include <libxml/xmlschemas.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <mutex>
+#include <optional>
+#include <sstream>
+
+namespace facturae {
+namespace {
+
+// ---------------------------------------------------------------- exact amounts
+
+// An amount as written, without a double in between: whole euros and hundred-millionths, the finest the schema
+// allows. The value is euros + fraccion / 10^8 with 0 <= fraccion < 10^8, so a negative amount has its euros
+// rounded down (-0.25 is -1 and 75000000).
+struct Importe
+{
+    std::int64_t euros = 0;
+    std::int64_t fraccion = 0;
+
+    bool operator==(const Importe&) const = default;
+    bool Negativo() const
+    {
+        return euros < 0;
+    }
+    bool Positivo() const
+    {
+        return euros > 0 || (euros == 0 && fraccion > 0);
+    }
+};
+
+constexpr std::int64_t kEscala = 100000000;
+constexpr int kMaxCifrasEnteras = 18;
+
+bool SumarEnteros(std::int64_t a, std::int64_t b, std::int64_t& r)
+{
+    // One below the largest on both sides, so that every result, and the opposite of every result with a
+    // fraction (whose euros move one down), can change sign again.
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max() - 1;
+    if ((b > 0 && a > kMax - b) || (b < 0 && a < -kMax - b)) return false;
+    r = a + b;
+    return true;
+}
+
+Importe Opuesto(Importe a)
+{
+    if (a.fraccion == 0) return {-a.euros, 0};
+    return {-a.euros - 1, kEscala - a.fraccion};
+}
+
+std::optional<Importe> Sumar(Importe a, Importe b)
+{
+    Importe r;
+    r.fraccion = a.fraccion + b.fraccion;
+    std::int64_t acarreo = 0;
+    if (r.fraccion >= kEscala) {
+        r.fraccion -= kEscala;
+        acarreo = 1;
+    }
+    if (!SumarEnteros(a.euros, b.euros, r.euros) || !SumarEnteros(r.euros, acarreo, r.euros)) return std::nullopt;
+    return r;
+}
+
+// The shortest text with at least two decimals: "1.74", "-0.25", "1.125".
+std::string TextoImporte(Importe v)
+{
+    const bool negativo = v.Negativo();
+    const Importe a = negativo ? Opuesto(v) : v;
+    std::string fraccion = std::to_string(kEscala + a.fraccion).substr(1);
+    while (fraccion.size() > 2 && fraccion.back() == '0')
+        fraccion.pop_back();
+    return (negativo ? "-" : "") + std::to_string(a.euros) + "." + fraccion;
+}
+
+bool EsBlanco(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+std::string_view Recortar(std::string_view t)
+{
+    while (!t.empty() && EsBlanco(t.front()))
+        t.remove_prefix(1);
+    while (!t.empty() && EsBlanco(t.back()))
+        t.remove_suffix(1);
+    return t;
+}
+
+struct Lectura
+{
+    Importe valor;
+    int decimales = 0; // significant ones: "12.500000" has one
+    bool signoMenos = false; // written with "-", "-0.00" included
+};
+
+// The schema's form of an amount, -?[0-9]+(\.[0-9]{1,8})?, with blanks around; nothing else is an amount here
+// (the schema check says why).
+std::optional<Lectura> LeerImporte(std::string_view texto)
+{
+    std::string_view t = Recortar(texto);
+    Lectura l;
+    if (!t.empty() && t.front() == '-') {
+        l.signoMenos = true;
+        t.remove_prefix(1);
+    }
+    const std::size_t punto = t.find('.');
+    const std::string_view entera = t.substr(0, punto);
+    const std::string_view decimal = punto == std::string_view::npos ? std::string_view() : t.substr(punto + 1);
+    if (entera.empty() || entera.size() > kMaxCifrasEnteras) return std::nullopt;
+    if (punto != std::string_view::npos && (decimal.empty() || decimal.size() > 8)) return std::nullopt;
+    Importe v;
+    for (const char c : entera) {
+        if (c < '0' || c > '9') return std::nullopt;
+        v.euros = v.euros * 10 + (c - '0');
+    }
+    std::int64_t peso = kEscala;
+    for (std::size_t i = 0; i < decimal.size(); ++i) {
+        const char c = decimal[i];
+        if (c < '0' || c > '9') return std::nullopt;
+        peso /= 10;
+        v.fraccion += (c - '0') * peso;
+        if (c != '0') l.decimales = static_cast<int>(i) + 1;
+    }
+    l.valor = l.signoMenos ? Opuesto(v) : v;
+    return l;
+}
+
+// A running sum that stays unknown once a term is not an amount or the sum leaves the range.
+class Suma
+{
+public:
+    void Anadir(const std::optional<Importe>& termino)
+    {
+        if (m_valor && termino)
+            m_valor = Sumar(*m_valor, *termino);
+        else
+            m_valor.reset();
+    }
+    void Quitar(const std::optional<Importe>& termino)
+    {
+        Anadir(termino ? std::optional<Importe>(Opuesto(*termino)) : std::nullopt);
+    }
+    const std::optional<Importe>& Valor() const
+    {
+        return m_valor;
+    }
+
+private:
+    std::optional<Importe> m_valor = Importe {};
+};
+
+// ---------------------------------------------------------------- the walk over the document
+
+// What an element is, for the sums; everything the sums do not read is Otro.
+enum class Tipo : std::uint8_t {
+    Otro,
+    Documento, // above the root
+    Facturae,
+    Firma, // the root's ds:Signature, which only the signature check reads
+    Invoices,
+    Invoice,
+    Impuestos, // TaxesOutputs of the invoice
+    Impuesto, // its Tax
+    Base, // TaxableBase
+    Cuota, // TaxAmount or EquivalenceSurchargeAmount
+    ImporteBase, // their TotalAmount
+    ImporteCuota, //
+    Totales, // InvoiceTotals
+    TotalBruto,
+    TotalDescuentos,
+    TotalCargos,
+    AntesDeImpuestos,
+    TotalRepercutido,
+    TotalRetenido,
+    TotalFactura,
+    Items,
+    Linea,
+    CosteLinea,
+    BrutoLinea,
+    Descuentos,
+    Descuento,
+    ImporteDescuento,
+    Cargos,
+    Cargo,
+    ImporteCargo,
+    ImpuestosLinea, // TaxesOutputs or TaxesWithheld of a line
+    ImpuestoLinea,
+    ImporteDeImpuestoLinea,
+    TotalImpuestoLinea,
+};
+
+Tipo Hijo(Tipo padre, std::string_view n)
+{
+    switch (padre) {
+    case Tipo::Documento:
+        return n == "Facturae" ? Tipo::Facturae : Tipo::Otro;
+    case Tipo::Facturae:
+        if (n == "Signature") return Tipo::Firma;
+        return n == "Invoices" ? Tipo::Invoices : Tipo::Otro;
+    case Tipo::Invoices:
+        return n == "Invoice" ? Tipo::Invoice : Tipo::Otro;
+    case Tipo::Invoice:
+        if (n == "TaxesOutputs") return Tipo::Impuestos;
+        if (n == "InvoiceTotals") return Tipo::Totales;
+        if (n == "Items") return Tipo::Items;
+        return Tipo::Otro;
+    case Tipo::Impuestos:
+        return n == "Tax" ? Tipo::Impuesto : Tipo::Otro;
+    case Tipo::Impuesto:
+        if (n == "TaxableBase") return Tipo::Base;
+        if (n == "TaxAmount" || n == "EquivalenceSurchargeAmount") return Tipo::Cuota;
+        return Tipo::Otro;
+    case Tipo::Base:
+        return n == "TotalAmount" ? Tipo::ImporteBase : Tipo::Otro;
+    case Tipo::Cuota:
+        return n == "TotalAmount" ? Tipo::ImporteCuota : Tipo::Otro;
+    case Tipo::Totales:
+        if (n == "TotalGrossAmount") return Tipo::TotalBruto;
+        if (n == "TotalGeneralDiscounts") return Tipo::TotalDescuentos;
+        if (n == "TotalGeneralSurcharges") return Tipo::TotalCargos;
+        if (n == "TotalGrossAmountBeforeTaxes") return Tipo::AntesDeImpuestos;
+        if (n == "TotalTaxOutputs") return Tipo::TotalRepercutido;
+        if (n == "TotalTaxesWithheld") return Tipo::TotalRetenido;
+        if (n == "InvoiceTotal") return Tipo::TotalFactura;
+        return Tipo::Otro;
+    case Tipo::Items:
+        return n == "InvoiceLine" ? Tipo::Linea : Tipo::Otro;
+    case Tipo::Linea:
+        if (n == "TotalCost") return Tipo::CosteLinea;
+        if (n == "GrossAmount") return Tipo::BrutoLinea;
+        if (n == "DiscountsAndRebates") return Tipo::Descuentos;
+        if (n == "Charges") return Tipo::Cargos;
+        if (n == "TaxesOutputs" || n == "TaxesWithheld") return Tipo::ImpuestosLinea;
+        return Tipo::Otro;
+    case Tipo::Descuentos:
+        return n == "Discount" ? Tipo::Descuento : Tipo::Otro;
+    case Tipo::Descuento:
+        return n == "DiscountAmount" ? Tipo::ImporteDescuento : Tipo::Otro;
+    case Tipo::Cargos:
+        return n == "Charge" ? Tipo::Cargo : Tipo::Otro;
+    case Tipo::Cargo:
+        return n == "ChargeAmount" ? Tipo::ImporteCargo : Tipo::Otro;
+    case Tipo::ImpuestosLinea:
+        return n == "Tax" ? Tipo::ImpuestoLinea : Tipo::Otro;
+    case Tipo::ImpuestoLinea:
+        if (n == "TaxableBase" || n == "TaxAmount" || n == "EquivalenceSurchargeAmount")
+            return Tipo::ImporteDeImpuestoLinea;
+        return Tipo::Otro;
+    case Tipo::ImporteDeImpuestoLinea:
+        return n == "TotalAmount" ? Tipo::TotalImpuestoLinea : Tipo::Otro;
+    default:
+        return Tipo::Otro;
+    }
+}
+
+bool EsHoja(Tipo t)
+{
+    switch (t) {
+    case Tipo::ImporteBase:
+    case Tipo::ImporteCuota:
+    case Tipo::TotalBruto:
+    case Tipo::TotalDescuentos:
+    case Tipo::TotalCargos:
+    case Tipo::AntesDeImpuestos:
+    case Tipo::TotalRepercutido:
+    case Tipo::TotalRetenido:
+    case Tipo::TotalFactura:
+    case Tipo::CosteLinea:
+    case Tipo::BrutoLinea:
+    case Tipo::ImporteDescuento:
+    case Tipo::ImporteCargo:
+    case Tipo::TotalImpuestoLinea:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The element's name, for the messages about a line's amount.
+std::string_view NombreHoja(Tipo t)
+{
+    switch (t) {
+    case Tipo::CosteLinea:
+        return "TotalCost";
+    case Tipo::BrutoLinea:
+        return "GrossAmount";
+    case Tipo::ImporteDescuento:
+        return "DiscountAmount";
+    case Tipo::ImporteCargo:
+        return "ChargeAmount";
+    default:
+        return "TotalAmount";
+    }
+}
+
+// One amount of the document: its text as written, its value when it is an amount, its line.
+struct Valor
+{
+    bool presente = false;
+    std::string texto;
+    std::optional<Importe> importe;
+    long linea = 0;
+};
+
+using Informar = std::function<void(const ProblemaDocumento&)>;
+
+class Recorrido
+{
+public:
+    Recorrido(xmlTextReaderPtr lector, const Informar& informar)
+        : m_lector(lector)
+        , m_informar(informar)
+    { }
+
+    bool Firmado() const
+    {
+        return m_firmado;
+    }
+
+    void Nodo()
+    {
+        const int tipoNodo = xmlTextReaderNodeType(m_lector);
+        // Most text is no amount the sums read: it is passed over without asking for its depth.
+        const bool texto = tipoNodo == XML_READER_TYPE_TEXT || tipoNodo == XML_READER_TYPE_CDATA
+            || tipoNodo == XML_READER_TYPE_WHITESPACE || tipoNodo == XML_READER_TYPE_SIGNIFICANT_WHITESPACE;
+        if (texto && !m_hoja) return;
+        const int profundidad = xmlTextReaderDepth(m_lector);
+        if (profundidad < 0) return;
+        const auto d = static_cast<std::size_t>(profundidad);
+        if (texto) {
+            if (d == m_profundidadHoja + 1) Texto();
+            return;
+        }
+        switch (tipoNodo) {
+        case XML_READER_TYPE_ELEMENT: {
+            // Below an element the sums do not read, nothing is read either: its name is not even looked at.
+            const Tipo padre = d == 0 ? Tipo::Documento : d <= m_tipos.size() ? m_tipos[d - 1] : Tipo::Otro;
+            Tipo t = Tipo::Otro;
+            if (padre != Tipo::Otro) {
+                const auto* nombre = reinterpret_cast<const char*>(xmlTextReaderConstLocalName(m_lector));
+                t = Hijo(padre, nombre ? nombre : "");
+            }
+            m_tipos.resize(d + 1);
+            m_tipos[d] = t;
+            Abrir(t, d);
+            if (xmlTextReaderIsEmptyElement(m_lector)) Cerrar(d);
+            break;
+        }
+        case XML_READER_TYPE_END_ELEMENT:
+            Cerrar(d);
+            break;
+        default:
+            break;
+        }
+    }
+
+private:
+    static constexpr std::size_t kMaxTexto = 64; // longer is no amount; the text is not kept whole
+
+    void Abrir(Tipo t, std::size_t d)
+    {
+        if (t == Tipo::Firma) m_firmado = true;
+        if (t == Tipo::Invoice) m_factura = {};
+        if (t == Tipo::Linea) m_linea = {};
+        if (EsHoja(t)) {
+            m_hoja = true;
+            m_profundidadHoja = d;
+            m_textoHoja.clear();
+            m_lineaHoja = 0;
+        }
+    }
+
+    void Texto()
+    {
+        if (m_lineaHoja == 0) m_lineaHoja = xmlGetLineNo(xmlTextReaderCurrentNode(m_lector));
+        if (m_textoHoja.size() > kMaxTexto) return;
+        const auto* v = reinterpret_cast<const char*>(xmlTextReaderConstValue(m_lector));
+        if (v) m_textoHoja.append(v, std::min(std::strlen(v), kMaxTexto + 1 - m_textoHoja.size()));
+    }
+
+    void Cerrar(std::size_t d)
+    {
+        if (d >= m_tipos.size()) return;
+        const Tipo t = m_tipos[d];
+        if (m_hoja && d == m_profundidadHoja) {
+            m_hoja = false;
+            Hoja(t);
+        } else if (t == Tipo::Linea) {
+            FinLinea();
+        } else if (t == Tipo::Invoice) {
+            FinFactura();
+        }
+    }
+
+    void Avisar(long linea, std::string mensaje)
+    {
+        m_informar(ProblemaDocumento {linea, std::move(mensaje)});
+    }
+
+    void Hoja(Tipo t)
+    {
+        Valor v;
+        v.presente = true;
+        v.texto = std::string(Recortar(m_textoHoja));
+        v.linea = m_lineaHoja;
+        const std::optional<Lectura> l = LeerImporte(m_textoHoja);
+        if (l) v.importe = l->valor;
+
+        switch (t) {
+        case Tipo::CosteLinea:
+        case Tipo::BrutoLinea:
+        case Tipo::ImporteDescuento:
+        case Tipo::ImporteCargo:
+        case Tipo::TotalImpuestoLinea:
+            if (l && l->decimales > 2)
+                Avisar(v.linea,
+                    std::string(NombreHoja(t)) + " es " + v.texto
+                        + ": un importe de línea lleva como mucho dos decimales");
+            break;
+        default:
+            break;
+        }
+
+        switch (t) {
+        case Tipo::ImporteBase:
+            m_factura.bases.Anadir(v.importe);
+            break;
+        case Tipo::ImporteCuota:
+            m_factura.cuotas.Anadir(v.importe);
+            break;
+        case Tipo::TotalBruto:
+            m_factura.bruto = v;
+            break;
+        case Tipo::TotalDescuentos:
+            m_factura.descuentos = v;
+            break;
+        case Tipo::TotalCargos:
+            m_factura.cargos = v;
+            break;
+        case Tipo::AntesDeImpuestos:
+            m_factura.antesDeImpuestos = v;
+            break;
+        case Tipo::TotalRepercutido:
+            m_factura.repercutido = v;
+            break;
+        case Tipo::TotalRetenido:
+            if (l && l->signoMenos && l->valor == Importe {})
+                Avisar(v.linea, "TotalTaxesWithheld es " + v.texto + ": el cero se escribe sin signo");
+            m_factura.retenido = v;
+            break;
+        case Tipo::TotalFactura:
+            m_factura.total = v;
+            break;
+        case Tipo::CosteLinea:
+            m_linea.coste = v;
+            break;
+        case Tipo::BrutoLinea:
+            m_linea.bruto = v;
+            break;
+        case Tipo::ImporteDescuento:
+            m_linea.descuentos.Anadir(v.importe);
+            break;
+        case Tipo::ImporteCargo:
+            m_linea.cargos.Anadir(v.importe);
+            break;
+        default:
+            break;
+        }
+    }
+
+    // Both known and different: the problem, on the line of `total`.
+    void Comparar(const Valor& total, const std::optional<Importe>& esperado, std::string_view nombre,
+        std::string_view comoSeCalcula)
+    {
+        if (!total.presente || !total.importe || !esperado || *total.importe == *esperado) return;
+        Avisar(total.linea,
+            std::string(nombre) + " es " + total.texto + "; " + std::string(comoSeCalcula) + " da "
+                + TextoImporte(*esperado));
+    }
+
+    void FinLinea()
+    {
+        if (m_linea.coste.presente) {
+            Suma bruto;
+            bruto.Anadir(m_linea.coste.importe);
+            bruto.Quitar(m_linea.descuentos.Valor());
+            bruto.Anadir(m_linea.cargos.Valor());
+            Comparar(m_linea.bruto, bruto.Valor(), "GrossAmount", "TotalCost menos descuentos más cargos de la línea");
+        }
+        m_factura.brutosLineas.Anadir(m_linea.bruto.presente ? m_linea.bruto.importe : std::nullopt);
+    }
+
+    void FinFactura()
+    {
+        Factura& f = m_factura;
+        Comparar(f.bruto, f.brutosLineas.Valor(), "TotalGrossAmount", "la suma de los GrossAmount de las líneas");
+        Suma antes;
+        antes.Anadir(f.bruto.importe);
+        if (f.descuentos.presente) antes.Quitar(f.descuentos.importe);
+        if (f.cargos.presente) antes.Anadir(f.cargos.importe);
+        if (f.bruto.presente)
+            Comparar(f.antesDeImpuestos, antes.Valor(), "TotalGrossAmountBeforeTaxes",
+                "TotalGrossAmount menos TotalGeneralDiscounts más TotalGeneralSurcharges");
+        Comparar(
+            f.antesDeImpuestos, f.bases.Valor(), "TotalGrossAmountBeforeTaxes", "la suma de las bases de TaxesOutputs");
+        Comparar(f.repercutido, f.cuotas.Valor(), "TotalTaxOutputs", "la suma de las cuotas de TaxesOutputs");
+        if (f.retenido.importe && f.retenido.importe->Negativo() && f.antesDeImpuestos.importe
+            && f.antesDeImpuestos.importe->Positivo())
+            Avisar(f.retenido.linea,
+                "TotalTaxesWithheld es " + f.retenido.texto
+                    + ": no puede ser negativo cuando TotalGrossAmountBeforeTaxes es positivo");
+        if (f.antesDeImpuestos.presente && f.repercutido.presente && f.retenido.presente) {
+            Suma total;
+            total.Anadir(f.antesDeImpuestos.importe);
+            total.Anadir(f.repercutido.importe);
+            total.Quitar(f.retenido.importe);
+            Comparar(f.total, total.Valor(), "InvoiceTotal",
+                "TotalGrossAmountBeforeTaxes más TotalTaxOutputs menos TotalTaxesWithheld");
+        }
+    }
+
+    struct Factura
+    {
+        Valor bruto, descuentos, cargos, antesDeImpuestos, repercutido, retenido, total;
+        Suma bases, cuotas, brutosLineas;
+    };
+    struct Linea
+    {
+        Valor coste, bruto;
+        Suma descuentos, cargos;
+    };
+
+    xmlTextReaderPtr m_lector;
+    const Informar& m_informar;
+    std::vector<Tipo> m_tipos;
+    Factura m_factura;
+    Linea m_linea;
+
+    bool m_hoja = false;
+    std::size_t m_profundidadHoja = 0;
+    bool m_firmado = false;
+    std::string m_textoHoja;
+    long m_lineaHoja = 0;
+};
+
+// ---------------------------------------------------------------- errors, files and schemas
+
+std::string SinSaltoFinal(const char* texto)
+{
+    std::string t = texto ? texto : "";
+    while (!t.empty() && (t.back() == '\n' || t.back() == '\r'))
+        t.pop_back();
+    return t;
+}
+
+struct Errores
+{
+    const Informar* informar = nullptr;
+    bool alguno = false;
+};
+
+void RecogerError(void* datos, xmlErrorPtr error)
+{
+    if (!error || error->level < XML_ERR_ERROR) return; // warnings do not make a document wrong
+    auto* e = static_cast<Errores*>(datos);
+    e->alguno = true;
+    (*e->informar)(ProblemaDocumento {error->line > 0 ? error->line : 0, SinSaltoFinal(error->message)});
+}
+
+void Callar(void*, const char*, ...)
+{ }
+
+// Sends the thread's libxml2 errors to RecogerError while it lives. The library's notes on the generic channel
+// ("Unimplemented block" for an entity reference) are no finding about the document, which the structured
+// errors and the validity flag already judge, and they would only reach standard error.
+class ErroresDelHilo
+{
+public:
+    explicit ErroresDelHilo(Errores* errores)
+        : m_funcion(xmlStructuredError)
+        , m_contexto(xmlStructuredErrorContext)
+        , m_generica(xmlGenericError)
+        , m_contextoGenerico(xmlGenericErrorContext)
+    {
+        xmlSetStructuredErrorFunc(errores, RecogerError);
+        xmlSetGenericErrorFunc(nullptr, Callar);
+    }
+    ~ErroresDelHilo()
+    {
+        xmlSetStructuredErrorFunc(m_contexto, m_funcion);
+        xmlSetGenericErrorFunc(m_contextoGenerico, m_generica);
+    }
+    ErroresDelHilo(const ErroresDelHilo&) = delete;
+    ErroresDelHilo& operator=(const ErroresDelHilo&) = delete;
+
+private:
+    xmlStructuredErrorFunc m_funcion;
+    void* m_contexto;
+    xmlGenericErrorFunc m_generica;
+    void* m_contextoGenerico;
+};
+
+void RecogerErrorEsquema(void* datos, xmlErrorPtr error)
+{
+    auto* texto = static_cast<std::string*>(datos);
+    if (error && error->level >= XML_ERR_ERROR && texto->empty()) *texto = SinSaltoFinal(error->message);
+}
+
+struct Fichero
+{
+    std::FILE* f = nullptr;
+    int error = 0; // errno of a failed read
+};
+
+int LeerDeFichero(void* contexto, char* destino, int longitud)
+{
+    auto* fichero = static_cast<Fichero*>(contexto);
+    const std::size_t leidos = std::fread(destino, 1, static_cast<std::size_t>(longitud), fichero->f);
+    if (leidos == 0 && std::ferror(fichero->f)) {
+        fichero->error = errno;
+        return -1;
+    }
+    return static_cast<int>(leidos);
+}
+
+std::optional<std::string> LeerFichero(const std::filesystem::path& ruta, std::string& error)
+{
+    std::ifstream in(ruta, std::ios::binary);
+    std::ostringstream s;
+    if (in) s << in.rdbuf();
+    if (!in || in.bad()) {
+        error = "no se puede leer el esquema " + ruta.string() + ": " + std::strerror(errno);
+        return std::nullopt;
+    }
+    return std::move(s).str();
+}
+
+// libxml2 takes no more than 24 digits for an xs:integer, and certificate serial numbers often have about 40,
+// so a signed document would be refused for its serial number alone: any number of digits is taken instead.
+constexpr std::string_view kSerieEntera = R"(<element name="X509SerialNumber" type="integer"/>)";
+constexpr std::string_view kSerieCifras = R"(<element name="X509SerialNumber"><simpleType>)"
+                                          R"(<restriction base="token"><pattern value="[+\-]?[0-9]+"/>)"
+                                          R"(</restriction></simpleType></element>)";
+
+// The Facturae schema imports the signature schema by its file name. While it is parsed, that name is served
+// from memory and nothing else is loaded (no network, no other file); the loader is process-wide, hence the lock.
+std::mutex g_cargaEsquema;
+const std::string* g_esquemaFirma = nullptr;
+
+xmlParserInputPtr CargarImportado(const char* url, const char*, xmlParserCtxtPtr ctxt)
+{
+    const std::string_view u = url ? url : "";
+    const bool esFirma = u == kEsquemaFirma
+        || (u.size() > kEsquemaFirma.size() && u.ends_with(kEsquemaFirma)
+            && u[u.size() - kEsquemaFirma.size() - 1] == '/');
+    if (!esFirma || !g_esquemaFirma) return nullptr;
+    return xmlNewStringInputStream(ctxt, reinterpret_cast<const xmlChar*>(g_esquemaFirma->c_str()));
+}
+
+} // namespace
+
+struct Comprobador::Esquema
+{
+    xmlSchemaPtr esquema = nullptr;
+    std::string error;
+
+    ~Esquema()
+    {
+        if (esquema) xmlSchemaFree(esquema);
+    }
+};
+
+Comprobador::Comprobador(const std::filesystem::path& carpetaEsquemas)
+    : m_esquema(std::make_unique<Esquema>())
+{
+    const std::filesystem::path rutaFacturae = carpetaEsquemas / kEsquemaFacturae;
+    const std::optional<std::string> facturae = LeerFichero(rutaFacturae, m_esquema->error);
+    if (!facturae) return;
+    std::optional<std::string> firma = LeerFichero(carpetaEsquemas / kEsquemaFirma, m_esquema->error);
+    if (!firma) return;
+    if (const std::size_t pos = firma->find(kSerieEntera); pos != std::string::npos)
+        firma->replace(pos, kSerieEntera.size(), kSerieCifras);
+
+    std::string error;
+    {
+        const std::lock_guard<std::mutex> cerrojo(g_cargaEsquema);
+        g_esquemaFirma = &*firma;
+        const xmlExternalEntityLoader anterior = xmlGetExternalEntityLoader();
+        xmlSetExternalEntityLoader(CargarImportado);
+        xmlSchemaParserCtxtPtr ctx = xmlSchemaNewMemParserCtxt(facturae->data(), static_cast<int>(facturae->size()));
+        if (ctx) {
+            xmlSchemaSetParserStructuredErrors(ctx, RecogerErrorEsquema, &error);
+            m_esquema->esquema = xmlSchemaParse(ctx);
+            xmlSchemaFreeParserCtxt(ctx);
+        }
+        xmlSetExternalEntityLoader(anterior);
+        g_esquemaFirma = nullptr;
+    }
+    if (!m_esquema->esquema)
+        m_esquema->error = "el esquema " + rutaFacturae.string() + " no se puede cargar"
+            + (error.empty() ? std::string() : ": " + error);
+}
+
+Comprobador::~Comprobador() = default;
+
+bool Comprobador::Comprobar(const std::filesystem::path& documento, const Informar& informar, bool* firmado) const
+{
+    if (firmado) *firmado = false;
+    bool limpio = true;
+    const Informar avisar = [&](const ProblemaDocumento& p) {
+        limpio = false;
+        informar(p);
+    };
+    if (!m_esquema->esquema) {
+        avisar({0, m_esquema->error});
+        return false;
+    }
+    std::error_code ec;
+    if (std::filesystem::is_directory(documento, ec)) {
+        avisar({0, std::string("no se puede abrir: ") + std::strerror(EISDIR)});
+        return false;
+    }
+    // The parser asks for a few kilobytes at a time; one read of the disk serves many of them. Declared first,
+    // the buffer outlives the file that uses it.
+    std::vector<char> bufer(std::size_t {1} << 16);
+#ifdef _WIN32
+    std::unique_ptr<std::FILE, decltype(&std::fclose)> abierto(_wfopen(documento.c_str(), L"rb"), &std::fclose);
+#else
+    std::unique_ptr<std::FILE, decltype(&std::fclose)> abierto(std::fopen(documento.c_str(), "rb"), &std::fclose);
+#endif
+    if (!abierto) {
+        avisar({0, std::string("no se puede abrir: ") + std::strerror(errno)});
+        return false;
+    }
+    std::setvbuf(abierto.get(), bufer.data(), _IOFBF, bufer.size());
+    Fichero fichero {abierto.get()};
+
+    // Freed after the reader, which still uses it while it is freed.
+    std::unique_ptr<xmlSchemaValidCtxt, decltype(&xmlSchemaFreeValidCtxt)> validacion(
+        xmlSchemaNewValidCtxt(m_esquema->esquema), &xmlSchemaFreeValidCtxt);
+    // No network and no entity substitution: what the document names is never fetched or read. The blanks
+    // between elements still reach the schema check but make no nodes, which the reader would build for nothing.
+    std::unique_ptr<xmlTextReader, decltype(&xmlFreeTextReader)> lector(
+        xmlReaderForIO(LeerDeFichero, nullptr, &fichero, documento.string().c_str(), nullptr,
+            XML_PARSE_NONET | XML_PARSE_BIG_LINES | XML_PARSE_NOBLANKS),
+        &xmlFreeTextReader);
+    if (!lector || !validacion) {
+        avisar({0, "no hay memoria para leerlo"});
+        return false;
+    }
+    // The reader's own error hook does not survive the schema check plugged into it, so parse errors are taken
+    // from the thread's handler, set for this reading only, and schema errors from the check.
+    Errores errores {&avisar};
+    const ErroresDelHilo hilo(&errores);
+    xmlSchemaSetValidStructuredErrors(validacion.get(), RecogerError, &errores);
+    if (xmlTextReaderSchemaValidateCtxt(lector.get(), validacion.get(), 0) != 0) {
+        avisar({0, "no se puede preparar la comprobación del esquema"});
+        return false;
+    }
+
+    Recorrido recorrido(lector.get(), avisar);
+    int r = 0;
+    while ((r = xmlTextReaderRead(lector.get())) == 1)
+        recorrido.Nodo();
+    if (firmado) *firmado = recorrido.Firmado();
+    if (fichero.error != 0)
+        avisar({0, std::string("no se puede leer: ") + std::strerror(fichero.error)});
+    else if (!errores.alguno) {
+        if (r < 0)
+            avisar({0, "no se puede leer hasta el final"});
+        else if (xmlTextReaderIsValid(lector.get()) != 1)
+            avisar({0, "no cumple el esquema"});
+    }
+    return limpio;
+}
+
+ComprobacionDocumento ComprobarDocumento(
+    const std::filesystem::path& documento, const std::filesystem::path& carpetaEsquemas, std::size_t maximo)
+{
+    ComprobacionDocumento c;
+    Comprobador(carpetaEsquemas).Comprobar(documento, [&](const ProblemaDocumento& p) {
+        if (c.problemas.size() < maximo) c.problemas.push_back(p);
+        ++c.total;
+    });
+    return c;
+}
+
+} // namespace facturae

@@ -1,8 +1,8 @@
 #include "signing/ui/GenerarFirmar.h"
 
 #include "base/Texto.h"
-#include "facturae/ComprobacionDocumento.h"
 #include "facturae/Comprobacion.h"
+#include "facturae/ComprobacionDocumento.h"
 #include "facturae/Facturae.h"
 #include "import/ImportaFactura.h"
 #include "platform/Entorno.h"

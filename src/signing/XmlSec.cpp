@@ -8,6 +8,7 @@
 #include <xmlsec/errors.h>
 #include <xmlsec/xmlsec.h>
 
+#include <cstdlib>
 #include <mutex>
 #include <utility>
 
@@ -19,6 +20,15 @@ namespace {
 constexpr std::size_t kMaximoErrores = 4096;
 
 thread_local std::string t_errores;
+
+OSSL_PROVIDER* g_legado = nullptr;
+
+// Runs before OpenSSL's own clean-up, which was registered first: a provider still held then is never freed.
+void SoltarLegado()
+{
+    if (g_legado) OSSL_PROVIDER_unload(g_legado);
+    g_legado = nullptr;
+}
 
 // The library's own messages go here instead of standard error; the user gets the program's own texts.
 void RecogerError(
@@ -32,10 +42,10 @@ void RecogerError(
 std::string Arrancar()
 {
     xmlInitParser();
-    // Loading one provider by name stops OpenSSL from loading the default one by itself.
-    if (!OSSL_PROVIDER_load(nullptr, "default")) return "OpenSSL no tiene sus algoritmos básicos";
-    // Only old certificate files need it; without it they are refused with their own message.
-    OSSL_PROVIDER_load(nullptr, "legacy");
+    // Only old certificate files need it; without it they are refused with their own message. Loaded so that
+    // the default provider is still loaded by itself.
+    g_legado = OSSL_PROVIDER_try_load(nullptr, "legacy", 1);
+    std::atexit(SoltarLegado);
     if (xmlSecInit() < 0) return "no se puede iniciar xmlsec";
     if (xmlSecCheckVersion() != 1) return "la versión de xmlsec instalada no es compatible";
     if (xmlSecCryptoAppInit(nullptr) < 0) return "no se puede iniciar xmlsec con OpenSSL";

@@ -355,6 +355,9 @@ TEST_F(FirmaXades, FirmasHostilesNoSalenDelDocumento)
             Sustituir(
                 firmada, "<ds:X509Data>", "<ds:X509Data Id=\"" + Entre(firmada, "<ds:SignedInfo Id=\"", "\"") + "\">"),
             "está repetido: la firma no se puede interpretar con seguridad."},
+        // An HMAC keyed with the public certificate would let anyone sign.
+        {"HMAC", Sustituir(firmada, "xmldsig-more#rsa-sha256", "xmldsig-more#hmac-sha256"),
+            "No se puede comprobar el valor de la firma: su algoritmo no se admite."},
         {"DOCTYPE con entidades",
             Sustituir(firmada, "<fe:Facturae",
                 "<!DOCTYPE fe:Facturae [<!ENTITY x SYSTEM \"file:///etc/hostname\">]>\n<fe:Facturae"),

@@ -67,14 +67,17 @@ int main(int argc, char** argv)
         QApplication::processEvents();
         alFinal.push_back(Ms(Reloj::now() - t));
 
-        // A change in the middle walks every row again.
+        // A change in the middle walks every row again. The jump there is painted before the clock starts: it is
+        // not part of storing the line.
         modelo.IrA(kLineas / 2);
+        QApplication::processEvents();
         t = Reloj::now();
         modelo.Modificar([i](invoice::InvoiceLine& l) { l.precio = 11 + i; });
         modelo.Guardar();
         QApplication::processEvents();
         enMedio.push_back(Ms(Reloj::now() - t));
         modelo.IrA(modelo.rowCount() - 1);
+        QApplication::processEvents();
     }
 
     // The same lines in one block, as an import appends them: the view hears once, the totals after each store.

@@ -53,6 +53,10 @@ public:
     {
         std::fprintf(stderr, "error: %s\n", qPrintable(texto));
     }
+    void MostrarMensaje(QWidget*, const QString&, const QString& texto) override
+    {
+        std::fprintf(stderr, "mensaje: %s\n", qPrintable(texto));
+    }
     QString FicheroAbrir(QWidget*, const QStringList&, int) override
     {
         return fichero;

@@ -3,9 +3,12 @@
 #include "app/uAcercaDe.h"
 #include "banking/ui/CuentaBancaria.h"
 #include "import/ui/ImportarVentana.h"
+#include "invoice/Conversiones.h"
 #include "invoice/ui/BloquePersona.h"
+#include "invoice/ui/EditFecha.h"
 #include "invoice/ui/EditNumerico.h"
 #include "invoice/ui/GridLineas.h"
+#include "invoice/ui/RejillaLineas.h"
 #include "platform/Entorno.h"
 #include "platform/Iconos.h"
 #include "platform/LimiteTecleo.h"
@@ -17,7 +20,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -41,15 +43,11 @@ constexpr const char* kPaginaValidar = "/es/facturas/validar-visualizar-facturas
 constexpr int kAncho = 978;
 constexpr int kAlto = 729;
 
-QDateEdit* NuevaFecha(QWidget* padre, const QString& nombre, const QString& accesible)
+EditFecha* NuevaFecha(QWidget* padre, const QString& nombre, const QString& accesible)
 {
-    auto* f = new QDateEdit(padre);
+    auto* f = new EditFecha(padre);
     f->setObjectName(nombre);
     f->setAccessibleName(accesible);
-    f->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    f->setCalendarPopup(true);
-    // The zero date 30/12/1899 must survive a trip through the control.
-    f->setMinimumDate(QDate(100, 1, 1));
     return f;
 }
 
@@ -179,6 +177,15 @@ TForm2::TForm2(Entorno& entorno, QWidget* padre)
     connect(m_lineas.get(), &GridLineas::teclaPulsada, this, &TForm2::SMDBGrid1KeyPress);
     AlRecibirFoco(Edit17, [this] { Edit17Enter(); });
 
+    for (EditFecha* fecha : {FechaFactura, FechaVencimiento, RzDBDateTimeEdit1}) {
+        fecha->setHoy([this] { return m_entorno.Hoy(); });
+        connect(fecha, &EditFecha::fechaNoValida, this, &TForm2::FechaNoValida);
+    }
+    // A line's date is most often near the invoice's own.
+    RzDBDateTimeEdit1->setFechaCalendario([this] { return FechaFactura->date(); });
+    FechaFactura->setDate(m_entorno.Hoy());
+    FechaVencimiento->setDate(m_entorno.Hoy());
+
     // The window sees every key before the focused control does.
     qApp->installEventFilter(this);
 }
@@ -285,7 +292,7 @@ QGroupBox* TForm2::CrearDetalle()
     capa->setContentsMargins(6, 2, 6, 4);
     capa->setSpacing(3);
 
-    SMDBGrid1 = new QTableView(g);
+    SMDBGrid1 = new RejillaLineas(g);
     SMDBGrid1->setObjectName(QStringLiteral("SMDBGrid1"));
     SMDBGrid1->setAccessibleName(QStringLiteral("Líneas de la factura"));
     SMDBGrid1->verticalHeader()->setDefaultSectionSize(20);
@@ -303,6 +310,7 @@ QGroupBox* TForm2::CrearDetalle()
     DBCheckBox1->setObjectName(QStringLiteral("DBCheckBox1"));
     DBCheckBox1->setAccessibleName(QStringLiteral("Exento de IVA"));
     RzDBDateTimeEdit1 = NuevaFecha(banda, QStringLiteral("RzDBDateTimeEdit1"), QStringLiteral("Fecha del expediente"));
+    RzDBDateTimeEdit1->PermitirSinFecha(true);
     b->addWidget(NuevaEtiqueta(banda, QStringLiteral("LabelDBEdit1"), QStringLiteral("Nº"), DBEdit1));
     b->addWidget(DBEdit1);
     b->addSpacing(8);
@@ -500,12 +508,12 @@ void TForm2::CargarRegistro()
     const std::filesystem::path carpeta = m_entorno.CarpetaPrograma();
     if (!settings::ExisteRegistro(carpeta)) return;
     const settings::MisDatos datos = settings::LeerMisDatos(carpeta);
-    Edit13->setText(Q(datos.banco.entidad));
-    Edit14->setText(Q(datos.banco.oficina));
-    Edit15->setText(Q(datos.banco.dc));
-    Edit16->setText(Q(datos.banco.cuenta));
+    PonerTexto(Edit13, Q(datos.banco.entidad));
+    PonerTexto(Edit14, Q(datos.banco.oficina));
+    PonerTexto(Edit15, Q(datos.banco.dc));
+    PonerTexto(Edit16, Q(datos.banco.cuenta));
     // Taken as stored, not derived from the account.
-    Edit17->setText(Q(datos.banco.iban));
+    PonerTexto(Edit17, Q(datos.banco.iban));
     if (!datos.tipo) return;
     invoice::Party emisor = datos.emisor;
     emisor.tipo = *datos.tipo;
@@ -524,26 +532,18 @@ bool TForm2::eventFilter(QObject* objeto, QEvent* e)
 
 bool TForm2::FormKeyPress(QKeyEvent* tecla)
 {
-    if (tecla->key() == Qt::Key_Tab || tecla->key() == Qt::Key_Backtab) {
-        // A date edit would spend Tab on its day, month and year; here Tab leaves it like any other field.
-        if (tecla->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return false;
-        for (const QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
-            if (qobject_cast<const QDateTimeEdit*>(w)) {
-                if (tecla->key() == Qt::Key_Tab && !(tecla->modifiers() & Qt::ShiftModifier))
-                    focusNextChild();
-                else
-                    focusPreviousChild();
-                return true;
-            }
-        }
-        return false;
-    }
     if (tecla->key() != Qt::Key_Return && tecla->key() != Qt::Key_Enter) return false;
     // In the grid (and its cell editors) Enter belongs to the grid.
     for (const QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
         if (w == SMDBGrid1) return false;
     focusNextChild();
     return true;
+}
+
+void TForm2::FechaNoValida(const QString& texto)
+{
+    m_entorno.MostrarError(
+        this, QStringLiteral("Brasvel"), QString::fromStdString(invoice::ErrorFecha(texto.toStdString())));
 }
 
 void TForm2::AdvSmoothButton4Click()
@@ -675,23 +675,23 @@ void TForm2::MostrarFactura(const invoice::Invoice& f)
         return QDate(static_cast<int>(d.year()), static_cast<int>(static_cast<unsigned>(d.month())),
             static_cast<int>(static_cast<unsigned>(d.day())));
     };
-    Edit24->setText(Q(f.serie));
-    Edit25->setText(Q(f.numero));
+    PonerTexto(Edit24, Q(f.serie));
+    PonerTexto(Edit25, Q(f.numero));
     FechaFactura->setDate(fecha(f.fechaFactura));
     FechaVencimiento->setDate(fecha(f.fechaVencimiento));
-    Edit13->setText(Q(f.cuenta.entidad));
-    Edit14->setText(Q(f.cuenta.oficina));
-    Edit15->setText(Q(f.cuenta.dc));
-    Edit16->setText(Q(f.cuenta.cuenta));
-    Edit17->setText(Q(f.cuenta.iban));
+    PonerTexto(Edit13, Q(f.cuenta.entidad));
+    PonerTexto(Edit14, Q(f.cuenta.oficina));
+    PonerTexto(Edit15, Q(f.cuenta.dc));
+    PonerTexto(Edit16, Q(f.cuenta.cuenta));
+    PonerTexto(Edit17, Q(f.cuenta.iban));
     m_emisor->Cargar(f.emisor);
     m_comprador->Cargar(f.comprador);
     // The units first: ticking the box may open the catalogue, which starts from them.
-    eGestor->setText(Q(f.unidades.gestor));
-    eGestorName->setText(Q(f.unidades.gestorName));
-    eOficina->setText(Q(f.unidades.oficina));
-    eOficinaName->setText(Q(f.unidades.oficinaName));
-    eUnidad->setText(Q(f.unidades.unidad));
-    eUnidadName->setText(Q(f.unidades.unidadName));
+    PonerTexto(eGestor, Q(f.unidades.gestor));
+    PonerTexto(eGestorName, Q(f.unidades.gestorName));
+    PonerTexto(eOficina, Q(f.unidades.oficina));
+    PonerTexto(eOficinaName, Q(f.unidades.oficinaName));
+    PonerTexto(eUnidad, Q(f.unidades.unidad));
+    PonerTexto(eUnidadName, Q(f.unidades.unidadName));
     CheckBox1->setChecked(f.administracion);
 }

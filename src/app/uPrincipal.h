@@ -15,7 +15,7 @@ class GridLineas;
 class Entorno;
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
+class EditFecha;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -81,7 +81,7 @@ protected:
     bool eventFilter(QObject* objeto, QEvent* e) override;
 
 private:
-    // Enter outside the line grid moves on as Tab does, and Tab leaves a date edit. True when the key was taken.
+    // Enter outside the line grid moves on as Tab does. True when the key was taken.
     bool FormKeyPress(QKeyEvent* tecla);
 
     QGroupBox* CrearMisDatos();
@@ -93,6 +93,8 @@ private:
     void CrearCamposOcultos();
     void OrdenarFoco();
     void CargarRegistro();
+    // A date typed into one of the date boxes that is no date.
+    void FechaNoValida(const QString& texto);
 
     Entorno& m_entorno;
     bool m_mostrada = false;
@@ -120,12 +122,12 @@ private:
     QTableView* SMDBGrid1 = nullptr;
     QLineEdit* DBEdit1 = nullptr;
     QCheckBox* DBCheckBox1 = nullptr;
-    QDateEdit* RzDBDateTimeEdit1 = nullptr;
+    EditFecha* RzDBDateTimeEdit1 = nullptr;
     // Payment and numbering
     QLineEdit *Edit13 = nullptr, *Edit14 = nullptr, *Edit15 = nullptr, *Edit16 = nullptr, *Edit17 = nullptr,
               *Edit24 = nullptr, *Edit25 = nullptr;
-    QDateEdit* FechaFactura = nullptr;
-    QDateEdit* FechaVencimiento = nullptr;
+    EditFecha* FechaFactura = nullptr;
+    EditFecha* FechaVencimiento = nullptr;
     // Totals
     EditNumerico *eBruto = nullptr, *eDto = nullptr, *eBase = nullptr, *eIva = nullptr, *eIRPF = nullptr,
                  *eTotal = nullptr;

@@ -237,11 +237,11 @@ Aplicacion Aplicar(const DatosImportacion& datos, Lineas& origen, invoice::Invoi
     AplicarParte(datos.tipoComprador, datos.comprador, false, factura.comprador);
 
     factura.unidades = datos.unidades;
-    // The import ticks the box but never unticks it.
-    if (!datos.unidades.gestor.empty() && !factura.administracion) {
-        factura.administracion = true;
-        r.administracionMarcada = true;
-    }
+    // The box follows the file: a buyer without a managing body is no administration, whatever the invoice
+    // before it was.
+    const bool administracion = !datos.unidades.gestor.empty();
+    r.administracionMarcada = administracion && !factura.administracion;
+    factura.administracion = administracion;
 
     lineas.Vaciar();
     lineas.Reservar(origen.size());

@@ -200,6 +200,18 @@ std::optional<Fecha> TextoAFecha(std::string_view texto, const FormatoFecha& for
     return f;
 }
 
+std::optional<Fecha> FechaTecleada(std::string_view texto, const Fecha& hoy)
+{
+    std::string t(base::Recortar(texto));
+    if (SoloDigitos(t)) {
+        if (t.size() != 6 && t.size() != 8) return std::nullopt;
+        t = t.substr(0, 2) + '/' + t.substr(2, 2) + '/' + t.substr(4);
+    }
+    for (char& c : t)
+        if (c == '-' || c == '.') c = '/';
+    return TextoAFecha(t, FormatoFecha {OrdenFecha::DMA, '/'}, hoy);
+}
+
 std::string FechaATexto(const Fecha& fecha, const FormatoFecha& formato)
 {
     char d[8], m[8], a[16];

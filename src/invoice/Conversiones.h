@@ -33,6 +33,10 @@ using base::OrdenFecha;
 // A date in the short date form: day and month of 1 or 2 digits, a year of 4 digits or of 2, taken as the
 // year from 50 years before `hoy` to 49 after it. Blanks around allowed; impossible dates refused.
 std::optional<Fecha> TextoAFecha(std::string_view texto, const FormatoFecha& formato, const Fecha& hoy);
+// A date as typed into a date box of the window, day first whatever the system's form: day, month and year
+// separated by "/", "-" or ".", or the digits alone, two for the day, two for the month and two or four for the
+// year ("10122026", "101226"). Years of two digits and blanks around as TextoAFecha; impossible dates refused.
+std::optional<Fecha> FechaTecleada(std::string_view texto, const Fecha& hoy);
 // Two-digit day and month, four-digit year, in the order and with the separator of `formato`.
 std::string FechaATexto(const Fecha& fecha, const FormatoFecha& formato);
 // Spanish conversion error shown for a text that is not a date: "'texto' no es una fecha válida".

@@ -33,6 +33,8 @@ public:
     virtual void Informar(QWidget* padre, const QString& titulo, const QString& texto) = 0;
     // Error icon, single OK button.
     virtual void MostrarError(QWidget* padre, const QString& titulo, const QString& texto) = 0;
+    // The plain message box: no icon, single OK button.
+    virtual void MostrarMensaje(QWidget* padre, const QString& titulo, const QString& texto) = 0;
     // Open dialog with Qt-style filters ("Ficheros Importacion (*.ini)"), `indiceFiltro` from 1 selected.
     // Empty text when cancelled.
     virtual QString FicheroAbrir(QWidget* padre, const QStringList& filtros, int indiceFiltro) = 0;
@@ -44,7 +46,8 @@ public:
     virtual std::optional<QString> PedirTexto(QWidget* padre, const QString& titulo, const QString& etiqueta) = 0;
     // Shows one of the program's dialogs modally and returns its result (QDialog::Accepted or Rejected).
     virtual int Mostrar(QDialog& dialogo) = 0;
-    // Starts the signer and waits for it to end, keeping `padre` painted without taking input.
+    // Starts the signer with no standard input and waits for it to end, keeping `padre` painted without taking
+    // input. A failed start gives the system's description of the error alone.
     virtual signing::Resultado Ejecutar(QWidget* padre, const signing::Orden& orden) = 0;
     virtual void AbrirUrl(const QUrl& url) = 0;
     virtual QDate Hoy() const = 0;

@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #ifdef Q_OS_WIN
@@ -63,6 +64,16 @@ protected:
     }
 };
 
+// Qt names the failed call before the system's text ("execvp: No such file or directory"); the user gets the
+// system's text alone.
+QString DescripcionDelSistema(const QString& error)
+{
+    static const QRegularExpression kLlamada(
+        QStringLiteral("^[a-z_]+[0-9]*: (.+)$"), QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch m = kLlamada.match(error);
+    return m.hasMatch() ? m.captured(1) : error;
+}
+
 } // namespace
 
 bool EntornoQt::Confirmar(QWidget* padre, const QString& texto)
@@ -95,6 +106,11 @@ void EntornoQt::Informar(QWidget* padre, const QString& titulo, const QString& t
 void EntornoQt::MostrarError(QWidget* padre, const QString& titulo, const QString& texto)
 {
     Caja(padre, QMessageBox::Critical, titulo, texto, false);
+}
+
+void EntornoQt::MostrarMensaje(QWidget* padre, const QString& titulo, const QString& texto)
+{
+    Caja(padre, QMessageBox::NoIcon, titulo, texto, false);
 }
 
 QString EntornoQt::FicheroAbrir(QWidget* padre, const QStringList& filtros, int indiceFiltro)
@@ -152,8 +168,10 @@ signing::Resultado EntornoQt::Ejecutar(QWidget* padre, const signing::Orden& ord
     // Nobody reads the signer's output; keeping it would only grow memory.
     proceso.setStandardOutputFile(QProcess::nullDevice());
     proceso.setStandardErrorFile(QProcess::nullDevice());
+    // Nothing is ever written to the signer: a pipe left open would keep one that reads it waiting for ever.
+    proceso.setStandardInputFile(QProcess::nullDevice());
     proceso.start(QIODevice::ReadOnly);
-    if (!proceso.waitForStarted(-1)) return {false, proceso.errorString().toStdString()};
+    if (!proceso.waitForStarted(-1)) return {false, DescripcionDelSistema(proceso.errorString()).toStdString()};
 
     QEventLoop espera;
     QObject::connect(&proceso, &QProcess::finished, &espera, &QEventLoop::quit);
@@ -161,7 +179,11 @@ signing::Resultado EntornoQt::Ejecutar(QWidget* padre, const signing::Orden& ord
     aviso.show();
     if (proceso.state() != QProcess::NotRunning) espera.exec();
     aviso.hide();
-    return {true, {}};
+    signing::Resultado r;
+    r.iniciado = true;
+    r.terminoBien = proceso.exitStatus() == QProcess::NormalExit;
+    r.codigoSalida = r.terminoBien ? proceso.exitCode() : 0;
+    return r;
 }
 
 void EntornoQt::AbrirUrl(const QUrl& url)

@@ -11,6 +11,7 @@ public:
     void Avisar(QWidget* padre, const QString& titulo, const QString& texto) override;
     void Informar(QWidget* padre, const QString& titulo, const QString& texto) override;
     void MostrarError(QWidget* padre, const QString& titulo, const QString& texto) override;
+    void MostrarMensaje(QWidget* padre, const QString& titulo, const QString& texto) override;
     QString FicheroAbrir(QWidget* padre, const QStringList& filtros, int indiceFiltro) override;
     QString FicheroGuardar(
         QWidget* padre, const QStringList& filtros, const QString& extensionDefecto, const QString& anterior) override;

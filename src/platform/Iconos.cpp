@@ -159,4 +159,17 @@ QIcon Carpeta()
     });
 }
 
+QIcon Calendario()
+{
+    return Dibujar(QColor(0x45, 0x5a, 0x64), [](QPainter& p) {
+        p.setPen(QPen(Qt::white, 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawRoundedRect(QRectF(12, 16, 40, 34), 3, 3);
+        p.drawLine(QPointF(12, 27), QPointF(52, 27));
+        p.drawLine(QPointF(22, 10), QPointF(22, 19));
+        p.drawLine(QPointF(42, 10), QPointF(42, 19));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(33, 36, 8, 6));
+    });
+}
+
 } // namespace iconos

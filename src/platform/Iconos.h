@@ -15,5 +15,6 @@ QIcon Aceptar(); // accept a dialog
 QIcon Guardar(); // save in a dialog
 QIcon Cerrar(); // close a dialog
 QIcon Carpeta(); // browse for a file
+QIcon Calendario(); // open a date box's calendar
 
 } // namespace iconos

@@ -13,6 +13,12 @@ QLineEdit* NuevoEdit(QWidget* padre, const QString& nombre, const QString& acces
     return e;
 }
 
+void PonerTexto(QLineEdit* campo, const QString& texto)
+{
+    campo->setText(texto);
+    if (!campo->hasFocus()) campo->setCursorPosition(0);
+}
+
 QLabel* NuevaEtiqueta(QWidget* padre, const QString& nombre, const QString& texto, QWidget* companero)
 {
     auto* l = new QLabel(texto, padre);

@@ -13,6 +13,9 @@ class QToolButton;
 class QWidget;
 
 QLineEdit* NuevoEdit(QWidget* padre, const QString& nombre, const QString& accesible);
+// Text the program puts into a field (from the settings, an import, the catalogue): shown from its start, as a
+// long name is read, unless the user is typing in that field.
+void PonerTexto(QLineEdit* campo, const QString& texto);
 // The label speaks for `companero` (its buddy), which may be null.
 QLabel* NuevaEtiqueta(QWidget* padre, const QString& nombre, const QString& texto, QWidget* companero);
 QRadioButton* NuevaRadio(QWidget* padre, const QString& nombre, const QString& texto, const QString& accesible);

@@ -2,6 +2,8 @@
 
 #include "settings/ProfileFile.h"
 
+#include "base/Texto.h"
+
 #include <algorithm>
 #include <limits>
 #include <utility>
@@ -87,13 +89,16 @@ std::string MayusculasAZ(std::string_view texto)
 bool GuardarConcello(const std::filesystem::path& carpeta, std::string_view nombre,
     const invoice::UnidadesAdmon& unidades, std::string& error)
 {
-    // With no name the keys would land in a section without a name.
-    if (nombre.empty()) return true;
-    const std::string texto = MayusculasAZ(nombre);
+    // Blanks around the name never count in the file, so they are not kept; with no name left the keys would
+    // land in a section without a name.
+    const std::string texto = MayusculasAZ(base::Recortar(nombre, " \t\v"));
+    if (texto.empty()) return true;
     ProfileFile ini = Abrir(carpeta);
     const long long cuantos = ini.LeerEntero(kRegistro, kCuantos);
     const std::vector<std::string> entradas = Entradas(ini, cuantos);
-    const bool existe = std::find(entradas.begin(), entradas.end(), texto) != entradas.end();
+    // An entry written by other means in another case is the same section: it is updated, not listed twice.
+    const bool existe = std::any_of(
+        entradas.begin(), entradas.end(), [&texto](const std::string& e) { return MayusculasAZ(e) == texto; });
 
     ini.Escribir(texto, "NOMBRE_ORGANO", unidades.gestorName);
     ini.Escribir(texto, "Nombre_Oficina", unidades.oficinaName);

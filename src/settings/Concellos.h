@@ -21,8 +21,8 @@ invoice::UnidadesAdmon LeerUnidades(const std::filesystem::path& carpeta, std::s
 invoice::Party LeerCompradorConcello(const std::filesystem::path& carpeta, std::string_view concello);
 // a-z upper-cased, everything else as typed.
 std::string MayusculasAZ(std::string_view texto);
-// Saves the six unit keys under the upper-cased name; appends a new entry when the name is not listed.
-// An empty name saves nothing and returns true.
+// Saves the six unit keys under the name, blanks around it dropped and a-z upper-cased; appends a new entry
+// when no listed entry has that name in any case of a-z. A name of blanks only saves nothing and returns true.
 bool GuardarConcello(const std::filesystem::path& carpeta, std::string_view nombre,
     const invoice::UnidadesAdmon& unidades, std::string& error);
 

@@ -22,9 +22,17 @@ constexpr std::size_t kNo = std::string::npos;
 // Offsets are kept in 32 bits; even a file of Windows-1252 bytes that all take three UTF-8 bytes fits.
 static_assert(ProfileFile::kMaxBytes * 3 < kVacia);
 
+// Blanks around names and values: space, tab and vertical tab.
+constexpr std::string_view kBlancos = " \t\v";
+
 bool EsBlanco(char c)
 {
-    return c == ' ' || c == '\t';
+    return c == ' ' || c == '\t' || c == '\v';
+}
+
+std::string_view SinBlancos(std::string_view s)
+{
+    return base::Recortar(s, kBlancos);
 }
 
 unsigned char Minuscula(unsigned char c)
@@ -98,7 +106,7 @@ Linea LineaEn(std::string_view t, std::size_t pos)
         for (; i < n && !FinDeLinea(p[i]); ++i)
             if (p[i] == ']' && cierre == kNo) cierre = i;
         l.tipo = Tipo::Cabecera;
-        l.nombre = base::Recortar(t.substr(desde, (cierre == kNo ? i : cierre) - desde));
+        l.nombre = SinBlancos(t.substr(desde, (cierre == kNo ? i : cierre) - desde));
     } else if (i < n && p[i] == ';') {
         while (i < n && !FinDeLinea(p[i]))
             ++i;
@@ -108,7 +116,7 @@ Linea LineaEn(std::string_view t, std::size_t pos)
         if (i < n && p[i] == '=') {
             l.tipo = Tipo::Clave;
             l.igual = i;
-            l.nombre = base::Recortar(t.substr(pos, i - pos));
+            l.nombre = SinBlancos(t.substr(pos, i - pos));
             while (i < n && !FinDeLinea(p[i]))
                 ++i;
         }
@@ -212,7 +220,7 @@ std::string_view Valido(std::string_view s, std::string& apoyo)
 // kMaxValor characters, broken bytes replaced.
 std::string_view ValorLeido(std::string_view texto, const Linea& l, std::string& apoyo)
 {
-    std::string_view valor = base::Recortar(texto.substr(l.igual + 1, l.fin - l.igual - 1));
+    std::string_view valor = SinBlancos(texto.substr(l.igual + 1, l.fin - l.igual - 1));
     if (valor.size() >= 2 && valor.front() == valor.back() && (valor.front() == '"' || valor.front() == '\''))
         valor = valor.substr(1, valor.size() - 2);
     return Valido(base::CortarUtf8(valor, ProfileFile::kMaxValor), apoyo);
@@ -220,7 +228,7 @@ std::string_view ValorLeido(std::string_view texto, const Linea& l, std::string&
 
 long long NumeroInicial(std::string_view s)
 {
-    s = base::Recortar(s);
+    s = SinBlancos(s);
     bool negativo = false;
     if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
         negativo = s.front() == '-';
@@ -332,8 +340,10 @@ struct ProfileFile::Datos
         indexado = true;
     }
 
+    // Blanks around a name asked for count as little as blanks around one in the file.
     std::uint32_t Seccion(std::string_view nombre) const
     {
+        nombre = SinBlancos(nombre);
         Indexar();
         return secciones.Buscar(
             HashNombre(nombre), [&](std::uint32_t pos) { return MismoNombre(En(pos).nombre, nombre); });
@@ -369,6 +379,7 @@ struct ProfileFile::Datos
     // The key line of the (first) section with that name; a line of type Otra when there is none.
     Linea Clave(std::uint32_t cabecera, std::string_view nombre) const
     {
+        nombre = SinBlancos(nombre);
         Linea hallada;
         const std::uint32_t pos = Indice(cabecera).claves.Buscar(HashNombre(nombre), [&](std::uint32_t otra) {
             hallada = En(otra);
@@ -476,8 +487,9 @@ void ProfileFile::RecorrerClaves(
 
 void ProfileFile::Escribir(std::string_view seccion, std::string_view clave, std::string_view valor)
 {
-    const std::string s = UnaLinea(seccion);
-    const std::string k = UnaLinea(clave);
+    // A new section or key is written without the blanks around its name, which never count.
+    const std::string s(SinBlancos(UnaLinea(seccion)));
+    const std::string k(SinBlancos(UnaLinea(clave)));
     const std::string v = UnaLinea(valor);
     std::string& t = d->texto;
     const std::uint32_t cabecera = d->Seccion(s);

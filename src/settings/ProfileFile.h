@@ -1,6 +1,7 @@
 #pragma once
 // INI files read and written with the rules of the Windows private-profile functions: names without
-// regard to case, first section and first key win, blanks and one pair of quotes dropped on reading,
+// regard to case or to the blanks around them (space, tab, vertical tab), whether in the file or asked for,
+// first section and first key win, blanks and one pair of quotes dropped on reading,
 // values cut to 2047 characters, writes in place that keep every other byte, atomic replacement.
 // Texts are UTF-8 in memory; the file keeps its own encoding (Windows-1252, UTF-8 or UTF-16LE).
 

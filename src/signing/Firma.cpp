@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <string>
+#include <system_error>
 
 namespace signing {
 
@@ -79,6 +81,41 @@ std::string DescribirVia(const settings::AutoFirmaSettings& ajustes, const std::
     const std::string nombre = std::filesystem::path(certificado).filename().string();
     if (nombre.empty()) return "Sin AutoFirma, las facturas se firman con su certificado (fichero .p12 o .pfx).";
     return "Sin AutoFirma, las facturas se firman con su certificado:\n" + nombre;
+}
+
+MarcaFichero Marcar(const std::filesystem::path& ruta)
+{
+    MarcaFichero m;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(ruta, ec)) return m;
+    m.existe = true;
+    m.modificado = std::filesystem::last_write_time(ruta, ec);
+    m.tamano = std::filesystem::file_size(ruta, ec);
+    return m;
+}
+
+std::optional<std::string> ComprobarFirma(
+    const Resultado& resultado, const MarcaFichero& antes, const std::filesystem::path& salida)
+{
+    if (!resultado.terminoBien) return "¡¡¡ AutoFirma terminó de forma anormal: la factura no se ha firmado !!!";
+    if (resultado.codigoSalida != 0)
+        return "¡¡¡ AutoFirma terminó con el código " + std::to_string(resultado.codigoSalida)
+            + ": la factura no se ha firmado !!!";
+    const MarcaFichero despues = Marcar(salida);
+    if (!despues.existe) return "¡¡¡ AutoFirma terminó sin crear el fichero firmado " + salida.string() + " !!!";
+    // The same file, untouched: an older signature is no proof of this one.
+    if (antes.existe && despues.modificado == antes.modificado && despues.tamano == antes.tamano)
+        return "¡¡¡ AutoFirma terminó sin crear un fichero firmado nuevo: " + salida.string() + " es de antes !!!";
+    return std::nullopt;
+}
+
+std::string CarpetaDelFirmador(const std::string& rutaPrograma, const std::filesystem::path& carpetaPrograma)
+{
+    if (rutaPrograma.empty() || !std::filesystem::path(rutaPrograma).is_relative()) return rutaPrograma;
+    std::string carpeta = carpetaPrograma.string();
+    if (!carpeta.empty() && !EsSeparador(carpeta.back()))
+        carpeta += static_cast<char>(std::filesystem::path::preferred_separator);
+    return carpeta + rutaPrograma;
 }
 
 } // namespace signing

@@ -4,7 +4,9 @@
 
 #include "settings/Registro.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,7 +25,27 @@ struct Resultado
 {
     bool iniciado = false;
     std::string error; // the system's text when the program could not start
+    bool terminoBien = true; // false when the program crashed or was killed
+    int codigoSalida = 0; // of a program that ended by itself
 };
+
+// What the output file was like before the signer ran, to tell a new signed file from an older one.
+struct MarcaFichero
+{
+    bool existe = false;
+    std::filesystem::file_time_type modificado {};
+    std::uintmax_t tamano = 0;
+};
+MarcaFichero Marcar(const std::filesystem::path& ruta);
+
+// After a signer that started: the Spanish warning when it ended with an error (an exit code other than 0, or a
+// crash) or left no new signed file at `salida`; nothing when the signed file is there and new.
+std::optional<std::string> ComprobarFirma(
+    const Resultado& resultado, const MarcaFichero& antes, const std::filesystem::path& salida);
+
+// RUTAPROGRAMA as the signer is started: a relative folder is taken from the program's own folder (where
+// Registro.Ini lives), not from whatever the working folder is at the time.
+std::string CarpetaDelFirmador(const std::string& rutaPrograma, const std::filesystem::path& carpetaPrograma);
 
 // Input path with its last three characters replaced by "XSIG". Only characters of the file name are taken, so the
 // signed file always lies in the input's folder.

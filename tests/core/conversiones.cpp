@@ -208,6 +208,38 @@ TEST(TextoAFecha, Rechazadas)
     }
 }
 
+TEST(FechaTecleada, DiaPrimeroConOSinSeparadores)
+{
+    struct Caso
+    {
+        const char* texto;
+        std::optional<invoice::Fecha> fecha;
+    };
+    const Caso casos[] = {
+        {"10/12/2026", year {2026} / 12 / 10},
+        {"1/2/2026", year {2026} / 2 / 1},
+        {" 10-12-26 ", year {2026} / 12 / 10},
+        {"10.12.2026", year {2026} / 12 / 10},
+        {"10122026", year {2026} / 12 / 10},
+        {"101226", year {2026} / 12 / 10},
+        {"300199", year {1999} / 1 / 30},
+        {"30/12/1899", invoice::kFechaCero},
+        {"29022024", year {2024} / 2 / 29},
+        {"29022023", std::nullopt},
+        {"31/02/2026", std::nullopt},
+        {"1012202", std::nullopt},
+        {"1012", std::nullopt},
+        {"10/12", std::nullopt},
+        {"10/12/2026/03/2024", std::nullopt},
+        {"10 12 2026", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.texto);
+        EXPECT_EQ(invoice::FechaTecleada(c.texto, kHoy), c.fecha);
+    }
+}
+
 TEST(FechaATexto, IdaYVuelta)
 {
     const invoice::Fecha f = year {2021} / 3 / 5;

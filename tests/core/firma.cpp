@@ -189,6 +189,52 @@ TEST(ComponerOrden, LosArgumentosLleganAlProgramaIntactos)
     EXPECT_FALSE(fs::exists(tmp.ruta() / "pwned"));
 }
 
+TEST(CarpetaDelFirmador, UnaCarpetaRelativaSeTomaDesdeLaDelPrograma)
+{
+    struct Caso
+    {
+        const char* ruta;
+        const char* carpeta;
+    };
+    const Caso casos[] = {
+        {"/opt/AutoFirma", "/opt/AutoFirma"},
+        {"AutoFirma", "/usr/lib/brasvel/AutoFirma"},
+        {"../AutoFirma", "/usr/lib/brasvel/../AutoFirma"},
+        {"   ", "/usr/lib/brasvel/   "},
+        {"", ""},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.ruta);
+        EXPECT_EQ(signing::CarpetaDelFirmador(c.ruta, "/usr/lib/brasvel"), c.carpeta);
+        EXPECT_EQ(signing::CarpetaDelFirmador(c.ruta, "/usr/lib/brasvel/"), c.carpeta);
+    }
+}
+
+TEST(ComprobarFirma, SoloUnFicheroFirmadoNuevoDeUnFirmadorQueTerminaBien)
+{
+    CarpetaTemporal tmp;
+    const fs::path salida = tmp.ruta() / "F001.XSIG";
+    const signing::Resultado bien {true, {}, true, 0};
+    const signing::MarcaFichero nada = signing::Marcar(salida);
+    EXPECT_FALSE(nada.existe);
+    EXPECT_EQ(signing::ComprobarFirma(bien, nada, salida),
+        "¡¡¡ AutoFirma terminó sin crear el fichero firmado " + salida.string() + " !!!");
+
+    Escribir(salida, "FIRMADO:1");
+    const signing::MarcaFichero primera = signing::Marcar(salida);
+    EXPECT_EQ(signing::ComprobarFirma(bien, nada, salida), std::nullopt);
+    EXPECT_EQ(signing::ComprobarFirma(bien, primera, salida),
+        "¡¡¡ AutoFirma terminó sin crear un fichero firmado nuevo: " + salida.string() + " es de antes !!!");
+    Escribir(salida, "FIRMADO:22");
+    EXPECT_EQ(signing::ComprobarFirma(bien, primera, salida), std::nullopt);
+
+    // A failure counts whatever file is there.
+    EXPECT_EQ(signing::ComprobarFirma({true, {}, true, 1}, nada, salida),
+        "¡¡¡ AutoFirma terminó con el código 1: la factura no se ha firmado !!!");
+    EXPECT_EQ(signing::ComprobarFirma({true, {}, false, 0}, nada, salida),
+        "¡¡¡ AutoFirma terminó de forma anormal: la factura no se ha firmado !!!");
+}
+
 // ------------------------------------------------------------------ installed programs
 
 TEST(ProgramasEnEscritorio, NombresConExecOrdenados)

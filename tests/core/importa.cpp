@@ -210,7 +210,7 @@ TEST(AplicarImportacion, CasillaDeAdministracion)
         bool marcada;
     };
     const Caso casos[]
-        = {{false, "L01", true, true}, {true, "L01", true, false}, {true, "", true, false}, {false, "", false, false}};
+        = {{false, "L01", true, true}, {true, "L01", true, false}, {true, "", false, false}, {false, "", false, false}};
     for (const Caso& c : casos) {
         SCOPED_TRACE(testing::Message() << c.antes << " '" << c.gestor << "'");
         Ventana v;

@@ -70,6 +70,7 @@ constexpr char kReglas[] = "pre=antes\n"
                            "a=segundo\n"
                            "t\t=\tcon tab\t\n"
                            "u=x=y\n"
+                           "\vv\v=\vcon tab vertical\v\n"
                            "[ Otra  Sec ]  basura\n"
                            "x=1\n"
                            "[s]\n"
@@ -111,6 +112,10 @@ TEST(ProfileFileLeer, ReglasDeWindows)
             {"S", "", "vacio"},
             {"S", "t", "con tab"},
             {"S", "u", "x=y"},
+            {"S", "v", "con tab vertical"},
+            {" S\t", "\va ", "1"},
+            {"\vs", " bb\t", "dos  palabras"},
+            {"  otra  sec ", "x ", "1"},
             {"S", "pre", std::nullopt},
             {"S", "x", std::nullopt},
             {"otra  sec", "x", "1"},
@@ -125,7 +130,8 @@ TEST(ProfileFileLeer, ReglasDeWindows)
     EXPECT_EQ(ini.LeerTexto("S", "falta", "defecto"), "defecto");
     EXPECT_EQ(ini.Claves("s"),
         (std::vector<std::string> {
-            "a", "Bb", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o", "p", "#q", "", "t", "u"}));
+            "a", "Bb", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o", "p", "#q", "", "t", "u", "v"}));
+    EXPECT_EQ(ini.Claves(" S "), ini.Claves("S"));
 }
 
 TEST(ProfileFileLeer, FinesDeLineaMezclados)
@@ -198,6 +204,9 @@ TEST(ProfileFileEscribir, CambiaSoloLoQueDebe)
         {"saltos de línea del valor", "[S]\na=1\n", {{"S", "a", "x\r\ny\rz\nw"}}, "[S]\na=x  y z w\n"},
         {"valor tal cual", "[S]\na=1\n", {{"S", "a", "  \"q\"  "}}, "[S]\na=  \"q\"  \n"},
         {"valor vacío", "[S]\na=1\n", {{"S", "a", ""}}, "[S]\na=\n"},
+        {"nombres con blancos alrededor", "[Lugo]\r\nORGANO=1\r\n",
+            {{"LUGO ", " organo\v", "2"}, {" Nueva\t", " k ", "v"}, {"nueva", "k", "w"}},
+            "[Lugo]\r\nORGANO=2\r\n[Nueva]\r\nk=w\r\n"},
     };
     for (const CasoEscritura& c : kCasos) {
         SCOPED_TRACE(c.nombre);

@@ -137,7 +137,8 @@ private Q_SLOTS:
         QTest::failOnWarning(QRegularExpression(u".*"_s));
     }
 
-    void aceptarSinElegirVaciaElCompradorSalvoLaProvincia()
+    // Accepting without choosing an entry takes the dialog's six fields but leaves the buyer as it was.
+    void aceptarSinElegirDejaElComprador()
     {
         Escena s;
         Poner(s.ventana, kOcultos, kOcultosAntes);
@@ -153,7 +154,7 @@ private Q_SLOTS:
         QStringList esperado = kOcultosAntes;
         esperado[2] = u"O1"_s;
         QCOMPARE(Textos(s.ventana, kOcultos), esperado);
-        QCOMPARE(Textos(s.ventana, kComprador), (QStringList {{}, {}, {}, {}, u"A CORUÑA"_s, {}}));
+        QCOMPARE(Textos(s.ventana, kComprador), kCompradorAntes);
         QVERIFY(s.Caja()->isChecked());
     }
 
@@ -425,6 +426,43 @@ private Q_SLOTS:
                 QString::fromStdString(escrito.unidad), QString::fromStdString(escrito.unidadName)}));
         // The buyer keys written by other means survive.
         QCOMPARE(settings::LeerCompradorConcello(entorno.CarpetaPrograma(), "OLEIROS").nif, std::string("P1505800I"));
+    }
+
+    // A name typed with blanks around it, over an existing entry or as a new one: one entry and one section,
+    // and choosing it in a new dialog brings back all six values.
+    void guardarConBlancosAlrededor_data()
+    {
+        QTest::addColumn<QString>("tecleado");
+        QTest::addColumn<QString>("entrada");
+        QTest::addColumn<QStringList>("lista");
+        QTest::newRow("existente, en otra caja")
+            << u" Lugo\t"_s << u"LUGO"_s << QStringList {u"OLEIROS"_s, u"CARBALLO"_s, u"LUGO"_s};
+        QTest::newRow("nuevo") << u"Ourense "_s << u"OURENSE"_s
+                               << QStringList {u"OLEIROS"_s, u"CARBALLO"_s, u"LUGO"_s, u"OURENSE"_s};
+    }
+
+    void guardarConBlancosAlrededor()
+    {
+        QFETCH(QString, tecleado);
+        QFETCH(QString, entrada);
+        QFETCH(QStringList, lista);
+        FakeEntorno entorno;
+        entorno.Escribir(settings::kConcellosIni, kConcellos);
+        const QStringList seis {u"C1"_s, u"Gestor"_s, u"C2"_s, u"Oficina"_s, u"C3"_s, u"Unidad"_s};
+        {
+            TFormAdmon d(entorno);
+            Poner(d, kCamposDialogo, seis);
+            entorno.respuestasTexto.push_back(tecleado);
+            Pulsar(d, u"Button3"_s);
+        }
+        TFormAdmon d(entorno);
+        QCOMPARE(Lista(Control<QComboBox>(d, u"ComboBox1"_s)), lista);
+        Elegir(d, entrada);
+        QCOMPARE(Textos(d, kCamposDialogo), seis);
+        const std::string fichero = Leer(entorno.CarpetaPrograma() / settings::kConcellosIni);
+        const std::string cabecera = "[" + entrada.toStdString();
+        QCOMPARE(fichero.find(cabecera + "]\r\n"), fichero.rfind(cabecera));
+        QVERIFY(fichero.find(cabecera + "]\r\n") != std::string::npos);
     }
 
     void guardarQueNoPuedeEscribirMuestraElErrorDelSistema()

@@ -20,7 +20,9 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -66,6 +68,20 @@ void Guardar(const QString& ruta, const std::string& contenido)
 void Firmar(TForm2& ventana)
 {
     QTest::mouseClick(Control<QToolButton>(ventana, u"AdvSmoothButton1"_s), Qt::LeftButton);
+}
+
+// The stand-in signer, as "firmador falso" in `carpeta`.
+bool CopiarFirmador(const QString& carpeta)
+{
+    const QByteArray bin = qgetenv("BRASVEL_BIN");
+    if (bin.isEmpty() || !QDir().mkpath(carpeta)) return false;
+    return QFile::copy(QString::fromLocal8Bit(bin) + u"/firmador_falso"_s, carpeta + u"/firmador falso"_s);
+}
+
+bool EscribirFactura(const QString& ruta)
+{
+    QFile f(ruta);
+    return f.open(QIODevice::WriteOnly) && f.write("<Facturae/>") > 0;
 }
 
 // Starts the signer for real; everything else is answered as by the fake.
@@ -307,7 +323,8 @@ private Q_SLOTS:
         QTest::newRow("sin extension") << u"/opt/AutoFirma"_s << u"/f/Factura"_s << p
                                        << Palabras {"Sign", "-certgui", "-i", "/f/Factura", "-o", "/f/FactXSIG",
                                               "-format", "FACTURAE"};
-        // Blanks only still count as a folder here: the start is attempted.
+        // Blanks only still count as a folder here: the start is attempted, from the program's folder (the
+        // folder is relative).
         QTest::newRow("carpeta de blancos")
             << u"\"   \""_s << u"/f/F001.xml"_s << std::string("   /AutoFirma")
             << Palabras {"Sign", "-certgui", "-i", "/f/F001.xml", "-o", "/f/F001.XSIG", "-format", "FACTURAE"};
@@ -320,10 +337,18 @@ private Q_SLOTS:
         QFETCH(std::string, programa);
         QFETCH(Palabras, argumentos);
         FakeEntorno entorno;
+        // The invoice's folder "/f" of the rows lies in the test's own folder, where the signed file can be made.
+        const std::string carpeta = entorno.CarpetaPrograma().string();
+        std::filesystem::create_directories(carpeta + "/f");
+        const auto aqui
+            = [&carpeta](const std::string& ruta) { return ruta.starts_with("/f/") ? carpeta + ruta : ruta; };
+        for (std::string& a : argumentos)
+            a = aqui(a);
+        if (!programa.starts_with('/')) programa = carpeta + '/' + programa;
         entorno.Escribir("Registro.Ini",
             "[AUTOFIRMA]\nRUTAPROGRAMA=" + rutaPrograma.toStdString()
                 + "\nPROGRAMA=AutoFirma\nCOMANDO=Sign -certgui\nFIRMA=-format FACTURAE\n");
-        entorno.respuestasFichero = {entrada};
+        entorno.respuestasFichero = {QString::fromStdString(aqui(entrada.toStdString()))};
         entorno.respuestasConfirmar = {true}; // the file is not there: sign all the same
         entorno.respuestasEjecutar = {{true, {}}};
         TForm2 ventana(entorno);
@@ -453,21 +478,98 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(carpetaFirmador + u"/pwned"_s));
     }
 
+    // The system's description alone, and the program it is about, in the plain message box.
     void firmadorQueNoArranca()
     {
         QTemporaryDir base;
         EntornoConProceso entorno;
-        entorno.Escribir("Registro.Ini",
-            "[AUTOFIRMA]\nRUTAPROGRAMA=" + base.filePath(u"no existe"_s).toStdString() + "\nPROGRAMA=AutoFirma\n");
+        const QString carpeta = base.filePath(u"no existe"_s);
+        entorno.Escribir(
+            "Registro.Ini", "[AUTOFIRMA]\nRUTAPROGRAMA=" + carpeta.toStdString() + "\nPROGRAMA=AutoFirma\n");
         entorno.respuestasFichero = {base.filePath(u"F001.xml"_s)};
         entorno.respuestasConfirmar = {true};
         TForm2 ventana(entorno);
         Firmar(ventana);
-        const auto errores = entorno.De(u"MostrarError"_s);
-        QCOMPARE(errores.size(), std::size_t {1});
-        QCOMPARE(errores.at(0).titulo, u"Brasvel"_s);
-        QVERIFY(!errores.at(0).texto.isEmpty());
-        QVERIFY(!errores.at(0).texto.endsWith(u'.'));
+        QVERIFY(entorno.De(u"MostrarError"_s).empty());
+        const auto mensajes = entorno.De(u"MostrarMensaje"_s);
+        QCOMPARE(mensajes.size(), std::size_t {1});
+        QCOMPARE(mensajes.at(0).titulo, u"Brasvel"_s);
+        QCOMPARE(
+            mensajes.at(0).texto, QString::fromLocal8Bit(std::strerror(ENOENT)) + u'\n' + carpeta + u"/AutoFirma"_s);
+    }
+
+    // The signer gets no standard input (one that reads it would otherwise wait for ever), and a folder typed as a
+    // relative path is found beside the program, whatever the working folder is.
+    void firmadorSinEntradaYCarpetaRelativa()
+    {
+        EntornoConProceso entorno;
+        const QString programa = QString::fromStdU16String(entorno.CarpetaPrograma().u16string());
+        QVERIFY(CopiarFirmador(programa + u"/Firma Local"_s));
+        entorno.Escribir("Registro.Ini",
+            "[AUTOFIRMA]\nRUTAPROGRAMA=Firma Local\nPROGRAMA=firmador falso\nCOMANDO=Sign --ver-entrada\n");
+        const QString entrada = programa + u"/F001.xml"_s;
+        QVERIFY(EscribirFactura(entrada));
+        entorno.respuestasFichero = {entrada};
+        entorno.respuestasConfirmar = {true}; // no real document: sign all the same
+        TForm2 ventana(entorno);
+        Firmar(ventana);
+        QCOMPARE(entorno.ordenes.size(), std::size_t {1});
+        QCOMPARE(entorno.llamadas.size(), std::size_t {3}); // the dialog, the question and the start, no message
+        const std::string registro = Leer((programa + u"/Firma Local/firmador.log"_s).toStdString());
+        QVERIFY2(registro.find("carpeta=" + (programa + u"/Firma Local"_s).toStdString() + '\n') != std::string::npos,
+            registro.c_str());
+        QVERIFY2(registro.find("entrada=nula\n") != std::string::npos, registro.c_str());
+        QCOMPARE(Leer((programa + u"/F001.XSIG"_s).toStdString()), std::string("FIRMADO:<Facturae/>"));
+    }
+
+    // A signer that fails, or leaves no new signed file, is not taken for a signature.
+    void firmaQueNoSeHizo_data()
+    {
+        QTest::addColumn<QString>("opciones");
+        QTest::addColumn<bool>("firmaAnterior");
+        QTest::addColumn<QString>("aviso"); // %1: the signed file
+        QTest::newRow("bien") << QString() << true << QString();
+        QTest::newRow("código de error") << u"--codigo=3"_s << false
+                                         << u"¡¡¡ AutoFirma terminó con el código 3: la factura no se ha firmado !!!"_s;
+        QTest::newRow("sin fichero firmado")
+            << u"--sin-salida"_s << false << u"¡¡¡ AutoFirma terminó sin crear el fichero firmado %1 !!!"_s;
+        QTest::newRow("solo uno de antes")
+            << u"--sin-salida"_s << true
+            << u"¡¡¡ AutoFirma terminó sin crear un fichero firmado nuevo: %1 es de antes !!!"_s;
+    }
+
+    void firmaQueNoSeHizo()
+    {
+        QFETCH(QString, opciones);
+        QFETCH(bool, firmaAnterior);
+        QFETCH(QString, aviso);
+        QTemporaryDir base;
+        QVERIFY(CopiarFirmador(base.filePath(u"firma"_s)));
+        const QString entrada = base.filePath(u"F001.xml"_s);
+        const QString salida = base.filePath(u"F001.XSIG"_s);
+        QVERIFY(EscribirFactura(entrada));
+        if (firmaAnterior) {
+            QFile anterior(salida);
+            QVERIFY(anterior.open(QIODevice::WriteOnly));
+            anterior.write("FIRMADO:<una factura anterior/>");
+        }
+        EntornoConProceso entorno;
+        entorno.Escribir("Registro.Ini",
+            "[AUTOFIRMA]\nRUTAPROGRAMA=" + base.filePath(u"firma"_s).toStdString()
+                + "\nPROGRAMA=firmador falso\nCOMANDO=Sign " + opciones.toStdString() + "\n");
+        entorno.respuestasFichero = {entrada};
+        entorno.respuestasConfirmar = {true}; // no real document: sign all the same
+        TForm2 ventana(entorno);
+        Firmar(ventana);
+        const auto avisos = entorno.De(u"Avisar"_s);
+        if (aviso.isEmpty()) {
+            QVERIFY(avisos.empty());
+            QCOMPARE(Leer(salida.toStdString()), std::string("FIRMADO:<Facturae/>"));
+            return;
+        }
+        QCOMPARE(avisos.size(), std::size_t {1});
+        QCOMPARE(avisos.at(0).titulo, u"Brasvel"_s);
+        QCOMPARE(avisos.at(0).texto, aviso.arg(salida));
     }
 };
 

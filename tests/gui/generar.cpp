@@ -7,12 +7,12 @@
 #include "gui/FakeEntorno.h"
 #include "import/ImportaFactura.h"
 #include "invoice/Conversiones.h"
+#include "invoice/ui/EditFecha.h"
 #include "invoice/ui/GridLineas.h"
 #include "signing/Xades.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -129,8 +129,8 @@ void PonerFactura(TForm2& v, const invoice::Invoice& f)
     poner("Edit13", f.cuenta.entidad), poner("Edit14", f.cuenta.oficina), poner("Edit15", f.cuenta.dc);
     poner("Edit16", f.cuenta.cuenta), poner("Edit17", f.cuenta.iban);
     poner("Edit24", f.serie), poner("Edit25", f.numero);
-    Control<QDateEdit>(v, u"FechaFactura"_s)->setDate(AQDate(f.fechaFactura));
-    Control<QDateEdit>(v, u"FechaVencimiento"_s)->setDate(AQDate(f.fechaVencimiento));
+    Control<EditFecha>(v, u"FechaFactura"_s)->setDate(AQDate(f.fechaFactura));
+    Control<EditFecha>(v, u"FechaVencimiento"_s)->setDate(AQDate(f.fechaVencimiento));
     v.Lineas().Modelo().CambiarEnBloque([&f](invoice::Memoria& m) {
         m.Vaciar();
         for (const invoice::InvoiceLine& linea : f.lineas) {
@@ -366,7 +366,7 @@ private Q_SLOTS:
             {"sin numero y año de tres cifras",
                 [&](Escena& s) {
                     edit("Edit25", "")(s);
-                    Control<QDateEdit>(s.ventana, u"FechaFactura"_s)->setDate(QDate(999, 12, 31));
+                    Control<EditFecha>(s.ventana, u"FechaFactura"_s)->setDate(QDate(999, 12, 31));
                 },
                 u"Forma de Pago — Número Factura: no puede quedar vacío\nForma de Pago — Fecha: el año debe tener "
                 u"cuatro cifras; es 999"_s},

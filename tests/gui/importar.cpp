@@ -6,6 +6,7 @@
 #include "gui/FakeEntorno.h"
 #include "import/ImportaFactura.h"
 #include "invoice/Conversiones.h"
+#include "invoice/ui/EditFecha.h"
 #include "invoice/ui/EditNumerico.h"
 #include "invoice/ui/GridLineas.h"
 #include "settings/ui/AdmonComprador.h"
@@ -13,7 +14,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -180,7 +180,7 @@ struct Escena
                 r << e->objectName() + u'=' + e->text() + (e->isHidden() ? u" (oculto)"_s : QString());
         for (const QAbstractButton* b : ventana.findChildren<QAbstractButton*>())
             if (b->isCheckable()) r << b->objectName() + (b->isChecked() ? u" sí"_s : u" no"_s);
-        for (const QDateEdit* d : ventana.findChildren<QDateEdit*>())
+        for (const EditFecha* d : ventana.findChildren<EditFecha*>())
             r << d->objectName() + u'=' + d->date().toString(Qt::ISODate);
         r << Control<QLabel>(ventana, u"Label1"_s)->text() << Control<QLabel>(ventana, u"Label7"_s)->text();
         const LineasModel& m = Modelo();
@@ -255,8 +255,8 @@ private Q_SLOTS:
         for (const QStringList& vacios : {kBanco, kOcultos, QStringList {u"Edit24"_s, u"Edit25"_s}})
             QCOMPARE(s.Textos(vacios), QStringList(vacios.size(), QString()));
         QCOMPARE(s.ventana.CuentaCompleta, std::string());
-        QCOMPARE(Control<QDateEdit>(s.ventana, u"FechaFactura"_s)->date(), QDate(2021, 3, 15));
-        QCOMPARE(Control<QDateEdit>(s.ventana, u"FechaVencimiento"_s)->date(), QDate(1899, 12, 30));
+        QCOMPARE(Control<EditFecha>(s.ventana, u"FechaFactura"_s)->date(), QDate(2021, 3, 15));
+        QCOMPARE(Control<EditFecha>(s.ventana, u"FechaVencimiento"_s)->date(), QDate(1899, 12, 30));
         QCOMPARE(s.Textos(kEmisor), emisor);
         QCOMPARE(s.Textos(kComprador), comprador);
     }
@@ -337,17 +337,34 @@ private Q_SLOTS:
         QCOMPARE(s.ventana.CuentaCompleta, std::string("21000418450200051033"));
     }
 
-    void sinGestorLaCajaSigueMarcada()
+    // The box follows each file: ticked by a file with GESTOR, cleared by the next one without it, and the
+    // invoice is then no administration's (its document carries no administrative centres).
+    void laCajaSigueAlFichero()
     {
         Escena s;
-        s.Poner(kOcultos, {u"G"_s, u"GN"_s, u"O"_s, u"ON"_s, u"U"_s, u"UN"_s});
-        Control<QCheckBox>(s.ventana, u"CheckBox1"_s)->setChecked(true); // the catalogue is cancelled
-        QCOMPARE(s.catalogos, 1);
-        s.PonerPorDefecto(u"solo_fecha.ini"_s);
-        s.Importar();
+        s.Importar(s.Copiar(u"F-0001.ini"_s, u"F-0001.ini"_s));
         QVERIFY(Control<QCheckBox>(s.ventana, u"CheckBox1"_s)->isChecked());
+        QVERIFY(s.ventana.Instantanea().administracion);
+
+        s.Importar(s.Copiar(u"solo_fecha.ini"_s, u"solo_fecha.ini"_s));
+        QVERIFY(!Control<QCheckBox>(s.ventana, u"CheckBox1"_s)->isChecked());
+        QVERIFY(!s.ventana.Instantanea().administracion);
         QCOMPARE(s.Textos(kOcultos), QStringList(kOcultos.size(), QString()));
+        QCOMPARE(s.catalogos, 0);
+    }
+
+    // The catalogue offered during an import and accepted without choosing an entry keeps the imported buyer.
+    void catalogoSinElegirDejaElCompradorImportado()
+    {
+        Escena s;
+        s.usuario = [](TFormAdmon& d) { Control<QToolButton>(d, u"Button1"_s)->click(); };
+        s.PonerPorDefecto(u"F-0001.ini"_s);
+        s.Importar();
         QCOMPARE(s.catalogos, 1);
+        QCOMPARE(s.Textos(kComprador),
+            (QStringList {u"Concello de Exemplo"_s, u"Praza Maior, 1"_s, u"15001"_s, u"A Coruña"_s, u"A Coruña"_s,
+                u"P1500000A"_s}));
+        QVERIFY(Control<QCheckBox>(s.ventana, u"CheckBox1"_s)->isChecked());
     }
 
     void catalogoSoloConElFicheroPorDefecto_data()

@@ -2,7 +2,9 @@
 
 #include "app/uPrincipal.h"
 #include "gui/Controles.h"
-#include "gui/FakeEntorno.h"
+#include "gui/EntornoConCajas.h"
+#include "gui/Teclado.h"
+#include "invoice/ui/EditFecha.h"
 #include "invoice/ui/EditNumerico.h"
 #include "invoice/ui/GridLineas.h"
 
@@ -10,10 +12,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTableView>
 #include <QTest>
 
@@ -23,9 +27,10 @@ namespace {
 
 enum Col { Desc, Cant, Precio, Importe, Dto, DtoE, Total, Iva };
 
-struct Escena
+template <class E>
+struct EscenaCon
 {
-    FakeEntorno entorno;
+    E entorno;
     TForm2 ventana {entorno};
     QTableView* rejilla = Control<QTableView>(ventana, u"SMDBGrid1"_s);
 
@@ -102,6 +107,8 @@ struct Escena
     }
 };
 
+using Escena = EscenaCon<FakeEntorno>;
+
 const QStringList kTotalesCero {u"0,00"_s, u"0,00"_s, u"0,00"_s, u"0,00"_s, u"0,00"_s, u"0,00"_s};
 
 } // namespace
@@ -113,7 +120,8 @@ class PruebaLineas : public QObject
 private Q_SLOTS:
     void init()
     {
-        QTest::failOnWarning(QRegularExpression(u".*"_s));
+        // Any warning fails, but the offscreen platform's remarks on what it cannot do (raise, grab, ...).
+        QTest::failOnWarning(QRegularExpression(u"^(?!This plugin does not support ).*"_s));
     }
 
     void filaNuevaConSusValoresIniciales()
@@ -128,7 +136,7 @@ private Q_SLOTS:
         QCOMPARE(s.Indicador(0), u"*"_s);
         QVERIFY(!s.Exento()->isChecked());
         QVERIFY(Control<QLineEdit>(s.ventana, u"DBEdit1"_s)->text().isEmpty());
-        QCOMPARE(Control<QDateEdit>(s.ventana, u"RzDBDateTimeEdit1"_s)->text().trimmed(), QString());
+        QCOMPARE(Control<EditFecha>(s.ventana, u"RzDBDateTimeEdit1"_s)->text().trimmed(), QString());
         QCOMPARE(s.Totales(), kTotalesCero);
     }
 
@@ -178,6 +186,25 @@ private Q_SLOTS:
         QCOMPARE(f.lineas.at(0).descripcion, std::string("Tornillos"));
         QCOMPARE(f.tasaIrpf, std::optional<std::string>("0"));
         QCOMPARE(f.totales.total, 28.62);
+    }
+
+    // A real keyboard sends the capital with Shift held: the first key into an empty grid, after a click into it or
+    // after the last line was deleted, reaches the cell all the same.
+    void primeraTeclaEnLaRejillaVacia()
+    {
+        Escena s;
+        QVERIFY(s.Mostrar());
+        QTest::mouseClick(s.rejilla->viewport(), Qt::LeftButton, {}, QPoint(200, 40));
+        teclado::Escribir(u"Tornillos M8"_s);
+        s.Tecla(Qt::Key_Return);
+        QCOMPARE(s.Ver(0, Desc), u"Tornillos M8"_s);
+
+        s.entorno.respuestasConfirmar = {true};
+        QTest::mouseDClick(s.rejilla->viewport(), Qt::LeftButton, {}, QPoint(200, 5));
+        QCOMPARE(s.Filas(), 0);
+        teclado::Escribir(u"Ñandú"_s);
+        s.Tecla(Qt::Key_Return);
+        QCOMPARE(s.Ver(0, Desc), u"Ñandú"_s);
     }
 
     void importesAlCentimoComoEnElDocumento()
@@ -270,6 +297,29 @@ private Q_SLOTS:
         QCOMPARE(avisos.at(0).texto, u"'%1' no es un valor numérico válido"_s.arg(tecleado));
         QCOMPARE(s.Ver(0, Cant), u"3,00"_s);
         QCOMPARE(s.Columna(), int(Cant));
+    }
+
+    // With a real message box, which takes the focus while it is up, the refused cell gets it back with its text
+    // selected, so that what is typed next replaces it there.
+    void numeroRechazadoVuelveALaCelda()
+    {
+        EscenaCon<EntornoConCajas> s;
+        QVERIFY(s.Mostrar());
+        s.Celda(u"Tuercas"_s);
+        s.Celda(u"3"_s);
+        QCOMPARE(s.Columna(), int(Precio));
+        s.Celda(u"12.50"_s);
+        QCOMPARE(s.entorno.De(u"Avisar"_s).size(), std::size_t(1));
+
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY(editor);
+        QVERIFY(s.rejilla->isAncestorOf(editor));
+        QCOMPARE(s.Columna(), int(Precio));
+        QCOMPARE(editor->selectedText(), u"12.50"_s);
+        s.Celda(u"12,50"_s);
+        QCOMPARE(s.Ver(0, Precio), u"12,50"_s);
+        QCOMPARE(s.Columna(), int(Importe));
+        QCOMPARE(s.entorno.De(u"Avisar"_s).size(), std::size_t(1));
     }
 
     void borrarLineaConDobleClic()
@@ -396,20 +446,120 @@ private Q_SLOTS:
         QCOMPARE(s.ventana.Instantanea().tasaIrpf, std::optional<std::string>("19"));
     }
 
+    // Lines that do not fit bring a vertical scroll bar, which reaches the first line; the columns still fit.
+    void lineasFueraDeLaVistaConBarra()
+    {
+        Escena s;
+        QVERIFY(s.Mostrar());
+        for (int i = 1; i <= 20; ++i) {
+            teclado::Escribir(u"Línea %1"_s.arg(i));
+            s.Tecla(Qt::Key_Down);
+        }
+        QCOMPARE(s.Memoria().Filas().size(), std::size_t(20));
+        QScrollBar* barra = s.rejilla->verticalScrollBar();
+        QVERIFY(barra->isVisible());
+        QVERIFY(s.rejilla->rowViewportPosition(0) < 0);
+        barra->triggerAction(QAbstractSlider::SliderToMinimum);
+        QCOMPARE(s.rejilla->rowViewportPosition(0), 0);
+        QVERIFY(!s.rejilla->horizontalScrollBar()->isVisible());
+    }
+
+    // The grid repaints only what a change touches: what is on screen after appending, editing, inserting,
+    // scrolling and deleting lines is what a full repaint of the window shows.
+    void loQueSeVeEsLoQueHay()
+    {
+        Escena s;
+        QVERIFY(s.Mostrar());
+        const auto igual = [&s] {
+            // A layout posted by one pass is painted by the next, as the event loop of the program goes on.
+            for (int i = 0; i < 3; ++i)
+                QApplication::processEvents();
+            const QImage enPantalla = s.ventana.screen()->grabWindow(s.ventana.winId()).toImage();
+            const QImage repintada = s.ventana.grab().toImage();
+            return enPantalla.convertToFormat(QImage::Format_RGB32) == repintada.convertToFormat(QImage::Format_RGB32);
+        };
+        for (int i = 1; i <= 14; ++i) {
+            teclado::Escribir(u"Línea %1"_s.arg(i));
+            s.Tecla(Qt::Key_Return);
+            s.Celda(QString::number(i));
+            s.Tecla(Qt::Key_Escape);
+            s.Tecla(Qt::Key_Down);
+            QVERIFY2(igual(), qPrintable(u"tras la línea %1"_s.arg(i)));
+        }
+        s.Tecla(Qt::Key_Up);
+        s.Tecla(Qt::Key_Up);
+        s.Tecla(Qt::Key_Insert);
+        teclado::Escribir(u"Insertada"_s);
+        s.Tecla(Qt::Key_Return);
+        s.Tecla(Qt::Key_Escape);
+        s.Tecla(Qt::Key_Up);
+        QVERIFY(igual());
+        s.entorno.respuestasConfirmar = {true};
+        s.Tecla(Qt::Key_Delete);
+        QVERIFY(igual());
+        s.rejilla->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+        QVERIFY(igual());
+        s.Tecla(Qt::Key_PageDown);
+        QVERIFY(igual());
+    }
+
     void aspectoDeLaRejilla()
     {
         Escena s;
         QVERIFY(s.Mostrar());
         const QStringList titulos {
             u"DESCRIPCION"_s, u"CANT."_s, u"PRECIO"_s, u"IMPORTE"_s, u"DTO %"_s, u"DTO €"_s, u"TOTAL"_s, u"I.V.A. %"_s};
+        // Laid out for Tahoma: in another font a number column may take more room, which the description gives up.
         const QList<int> anchos {455, 55, 60, 80, 50, 70, 80, 55};
+        int total = 0;
         for (int c = 0; c < titulos.size(); ++c) {
             QCOMPARE(s.rejilla->model()->headerData(c, Qt::Horizontal).toString(), titulos.at(c));
-            QCOMPARE(s.rejilla->columnWidth(c), anchos.at(c));
+            if (c != Desc) QVERIFY(s.rejilla->columnWidth(c) >= anchos.at(c));
+            total += s.rejilla->columnWidth(c);
         }
+        QCOMPARE(total, 905);
+        QVERIFY(s.rejilla->columnWidth(Desc) >= 400);
         QCOMPARE(s.rejilla->horizontalHeader()->height(), 24);
         s.Tecla(Qt::Key_Down);
         QCOMPARE(s.rejilla->rowHeight(0), 17);
+    }
+
+    // In whatever font the system gives (no Tahoma on a stock Linux desktop), amounts up to 99.999,99 show whole
+    // in the grid and in the totals, with no ellipsis.
+    void importesEnterosEnCualquierLetra()
+    {
+        Escena s;
+        QVERIFY(s.Mostrar());
+        const QFontMetrics medida(s.rejilla->font());
+        const int margen = s.rejilla->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, s.rejilla) + 1;
+        const auto cabe = [&](const QString& texto, int fila, int col) {
+            const int sitio = s.rejilla->visualRect(s.rejilla->model()->index(fila, col)).width() - 2 * margen;
+            return medida.horizontalAdvance(texto) <= sitio;
+        };
+        s.Celda(u"Tornillos"_s);
+        s.Celda(u"1000"_s);
+        s.Celda(u"1250,75"_s);
+        s.Tecla(Qt::Key_Return);
+        s.Celda(u"100"_s);
+        s.Tecla(Qt::Key_Return);
+        s.Tecla(Qt::Key_Return);
+        QCOMPARE(s.Ver(0, Cant), u"1.000,00"_s);
+        QCOMPARE(s.Ver(0, Precio), u"1.250,75"_s);
+        QVERIFY(cabe(s.Ver(0, Cant), 0, Cant));
+        QVERIFY(cabe(s.Ver(0, Precio), 0, Precio));
+        QVERIFY(cabe(s.Ver(0, Dto), 0, Dto));
+        for (const int col : {Cant, Precio, Importe, Total}) {
+            QVERIFY2(cabe(u"99.999,99"_s, 0, col), qPrintable(s.Ver(0, col)));
+        }
+        QVERIFY(cabe(u"99999,99"_s, 0, DtoE));
+        QVERIFY(cabe(u"100,00"_s, 0, Iva));
+
+        for (EditNumerico* e : s.ventana.findChildren<EditNumerico*>()) {
+            e->setValue(99999.99);
+            const int marco = e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, e);
+            QVERIFY2(QFontMetrics(e->font()).horizontalAdvance(e->text()) <= e->width() - 2 * marco - 4,
+                qPrintable(e->objectName()));
+        }
     }
 };
 

@@ -4,6 +4,7 @@
 #include "gui/Controles.h"
 #include "gui/EscenaPrincipal.h"
 #include "gui/FakeEntorno.h"
+#include "invoice/ui/EditFecha.h"
 #include "invoice/ui/EditNumerico.h"
 
 #include <QAction>
@@ -12,7 +13,6 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
-#include <QDateEdit>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -63,8 +63,8 @@ private Q_SLOTS:
         QVERIFY(s.Mostrar());
         QCOMPARE(s.ventana.windowTitle(), u"Generación de Brasvel. Ver. 1.0.1.0"_s);
         QCOMPARE(s.ventana.size(), QSize(978, 729));
-        QCOMPARE(Control<QDateEdit>(s.ventana, u"FechaFactura"_s)->date(), QDate(2024, 3, 15));
-        QCOMPARE(Control<QDateEdit>(s.ventana, u"FechaVencimiento"_s)->date(), QDate(2024, 3, 15));
+        QCOMPARE(Control<EditFecha>(s.ventana, u"FechaFactura"_s)->date(), QDate(2024, 3, 15));
+        QCOMPARE(Control<EditFecha>(s.ventana, u"FechaVencimiento"_s)->date(), QDate(2024, 3, 15));
         QVERIFY(!s.ventana.Importando);
         QVERIFY(Control<QRadioButton>(s.ventana, u"RadioButton3"_s)->isChecked());
         QVERIFY(Control<QRadioButton>(s.ventana, u"RadioButton5"_s)->isChecked());
@@ -132,6 +132,36 @@ private Q_SLOTS:
         QCOMPARE(Control<QLabel>(s.ventana, u"Label1"_s)->text(), fisica ? u"Nombre"_s : u"R.Social"_s);
     }
 
+    // Long values put in by the program, from Registro.Ini and from an import, show their first characters.
+    void textosLargosSeVenDesdeElPrincipio()
+    {
+        const std::string largo = "Cooperativa de Transportes Urbanos e Interurbanos de Santiago de Compostela, "
+                                  "Sociedad Cooperativa Gallega";
+        Escena s;
+        s.entorno.Escribir("Registro.Ini",
+            "[MISDATOS]\nPERSONA=J\nNOMBRE=" + largo + "\nDIRECCION=" + largo + "\nMAIL=" + largo
+                + "\nIBAN=ES91 2100 0418 4502 0005 1332 0000 0000 0000\n");
+        s.entorno.Escribir("F.ini",
+            "[DATOS_GENERALES]\nFECHA=15/03/2021\n[COMPRADOR]\nPERSONA=J\nNOMBRE=" + largo + "\nCONTACTO=" + largo
+                + "\n[ADMON]\nGESTOR=L01\nNOMBREGESTOR=" + largo + "\n");
+        QVERIFY(s.Mostrar());
+        const auto delPrincipio = [&s] {
+            QStringList alFinal;
+            for (const QLineEdit* e : s.ventana.findChildren<QLineEdit*>())
+                if (!e->objectName().isEmpty() && !e->text().isEmpty() && !e->hasFocus() && e->cursorPosition() != 0)
+                    alFinal << e->objectName();
+            return alFinal;
+        };
+        QCOMPARE(s.Texto(u"Edit1"_s).toStdString(), largo);
+        QCOMPARE(delPrincipio().join(u','), QString());
+
+        s.entorno.respuestasFichero = {QString::fromStdU16String((s.entorno.CarpetaPrograma() / "F.ini").u16string())};
+        QTest::mouseClick(Control<QToolButton>(s.ventana, u"AdvSmoothButton2"_s), Qt::LeftButton);
+        QCOMPARE(s.Texto(u"Edit8"_s).toStdString(), largo);
+        QCOMPARE(s.Texto(u"eGestorName"_s).toStdString(), largo);
+        QCOMPARE(delPrincipio().join(u','), QString());
+    }
+
     void registroIlegibleNoImpideAbrir()
     {
         std::mt19937 azar(7);
@@ -155,7 +185,7 @@ private Q_SLOTS:
         QTest::keyClick(s.Edit(u"Edit4"_s), Qt::Key_Enter, Qt::KeypadModifier);
         QCOMPARE(s.Foco(), s.Edit(u"Edit5"_s));
 
-        auto* fecha = Control<QDateEdit>(s.ventana, u"FechaFactura"_s);
+        auto* fecha = Control<EditFecha>(s.ventana, u"FechaFactura"_s);
         fecha->setFocus();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QCOMPARE(s.Foco(), Control<QWidget>(s.ventana, u"FechaVencimiento"_s));
@@ -414,7 +444,7 @@ private Q_SLOTS:
         Control<QCheckBox>(s.ventana, u"CheckBox1"_s)->setChecked(true);
         s.ventana.Importando = false;
         Control<QComboBox>(s.ventana, u"ComboBox1"_s)->setCurrentIndex(1);
-        Control<QDateEdit>(s.ventana, u"FechaVencimiento"_s)->setDate(QDate(1899, 12, 30));
+        Control<EditFecha>(s.ventana, u"FechaVencimiento"_s)->setDate(QDate(1899, 12, 30));
         Control<EditNumerico>(s.ventana, u"eTotal"_s)->setValue(10.005);
 
         const invoice::Invoice f = s.ventana.Instantanea();

@@ -137,19 +137,19 @@ void BloquePersona::Cargar(const invoice::Party& persona)
     const bool juridica = persona.tipo == invoice::TipoPersona::Juridica;
     (juridica ? m_c.juridica : m_c.fisica)->setChecked(true);
     if (juridica) {
-        m_c.razonSocial->setText(Q(persona.razonSocial));
+        PonerTexto(m_c.razonSocial, Q(persona.razonSocial));
     } else {
-        m_c.nombre->setText(Q(persona.nombre));
-        m_c.apellido1->setText(Q(persona.apellido1));
-        m_c.apellido2->setText(Q(persona.apellido2));
+        PonerTexto(m_c.nombre, Q(persona.nombre));
+        PonerTexto(m_c.apellido1, Q(persona.apellido1));
+        PonerTexto(m_c.apellido2, Q(persona.apellido2));
     }
-    m_c.direccion->setText(Q(persona.direccion));
-    m_c.cp->setText(Q(persona.cp));
-    m_c.poblacion->setText(Q(persona.poblacion));
-    m_c.provincia->setText(Q(persona.provincia));
-    m_c.nif->setText(Q(persona.nif));
-    m_c.contacto->setText(Q(persona.contacto));
-    if (m_c.mail) m_c.mail->setText(Q(persona.mail));
+    PonerTexto(m_c.direccion, Q(persona.direccion));
+    PonerTexto(m_c.cp, Q(persona.cp));
+    PonerTexto(m_c.poblacion, Q(persona.poblacion));
+    PonerTexto(m_c.provincia, Q(persona.provincia));
+    PonerTexto(m_c.nif, Q(persona.nif));
+    PonerTexto(m_c.contacto, Q(persona.contacto));
+    if (m_c.mail) PonerTexto(m_c.mail, Q(persona.mail));
     if (juridica)
         MostrarJuridica();
     else

@@ -13,6 +13,9 @@ public:
     void setValue(double valor);
     double value() const;
 
+    // Room for an amount up to 99.999,99 in the font actually used.
+    QSize minimumSizeHint() const override;
+
 private:
     // Text typed by the user becomes the value when editing ends; text that is no number restores the old one.
     void TextoEditado();

@@ -1,5 +1,6 @@
 #include "invoice/ui/GridLineas.h"
 
+#include "invoice/ui/EditFecha.h"
 #include "invoice/ui/EditNumerico.h"
 #include "platform/Entorno.h"
 #include "platform/LimiteTecleo.h"
@@ -7,14 +8,20 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
+#include <QStaticText>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>
+
+#include <algorithm>
+#include <map>
+#include <utility>
 
 namespace {
 
@@ -22,6 +29,10 @@ using invoice::InvoiceLine;
 using Estado = invoice::Memoria::Estado;
 
 constexpr int kAnchos[LineasModel::NumColumnas] = {455, 55, 60, 80, 50, 70, 80, 55};
+// The widest value each number column shows whole: amounts up to 99.999,99, rates up to 100 %, the discount
+// amount in its general form.
+constexpr const char* kMasAncho[LineasModel::NumColumnas]
+    = {nullptr, "99.999,99", "99.999,99", "99.999,99", "100,00", "99999,99", "99.999,99", "100,00"};
 constexpr int kAltoFila = 17;
 constexpr int kAltoTitulos = 24;
 constexpr int kAnchoIndicador = 16;
@@ -31,6 +42,14 @@ const QString kTitulo = QStringLiteral("Brasvel");
 bool EsIntro(int tecla)
 {
     return tecla == Qt::Key_Return || tecla == Qt::Key_Enter;
+}
+
+// A key the view opens a cell editor with: it brings a printable character and neither Control, Alt nor Meta.
+// Shift (capitals, and "/" on a Spanish keyboard) does not count.
+bool EsTecleo(const QKeyEvent& tecla)
+{
+    if (tecla.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+    return !tecla.text().isEmpty() && tecla.text().at(0).isPrint();
 }
 
 QDate AQDate(const invoice::Fecha& f)
@@ -68,6 +87,38 @@ public:
         return e;
     }
 
+    // The cell's panel (background, selection, focus) is the style's; its text is drawn from a cache of laid-out
+    // texts. The same texts come back paint after paint (a scroll, a jump to another line, a new current cell),
+    // and laying them out again every time was most of the cost of painting the grid.
+    void paint(QPainter* p, const QStyleOptionViewItem& opcion, const QModelIndex& indice) const override
+    {
+        QStyleOptionViewItem o = opcion;
+        initStyleOption(&o, indice);
+        const QWidget* w = o.widget;
+        const QStyle* estilo = w ? w->style() : QApplication::style();
+        const int margen = estilo->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
+        // The cells hold text only: its place is the cell less the style's margins, found without laying it out.
+        const QRect zona = o.rect.adjusted(margen, 0, -margen, 0);
+        const QString texto = o.text;
+        o.text.clear();
+        estilo->drawControl(QStyle::CE_ItemViewItem, &o, p, w);
+        if (texto.isEmpty() || zona.width() <= 0) return;
+
+        const QStaticText& t = TextoDibujado(texto, o.font, zona.width());
+        const QPalette::ColorGroup grupo = !(o.state & QStyle::State_Enabled) ? QPalette::Disabled
+            : (o.state & QStyle::State_Active)                                ? QPalette::Normal
+                                                                              : QPalette::Inactive;
+        p->save();
+        p->setClipRect(zona);
+        p->setFont(o.font);
+        p->setPen(
+            o.palette.color(grupo, (o.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
+        const QSizeF tamano = t.size();
+        const qreal x = (o.displayAlignment & Qt::AlignRight) ? zona.right() + 1 - tamano.width() : zona.left();
+        p->drawStaticText(QPointF(x, zona.top() + (zona.height() - tamano.height()) / 2), t);
+        p->restore();
+    }
+
     void setEditorData(QWidget* editor, const QModelIndex& indice) const override
     {
         static_cast<QLineEdit*>(editor)->setText(indice.data(Qt::EditRole).toString());
@@ -89,17 +140,36 @@ public:
 
     bool eventFilter(QObject* objeto, QEvent* e) override
     {
-        auto* editor = qobject_cast<QWidget*>(objeto);
+        auto* editor = qobject_cast<QLineEdit*>(objeto);
         if (m_avisando && e->type() == QEvent::FocusOut) return false;
-        if (editor && e->type() == QEvent::KeyPress && EsIntro(static_cast<QKeyEvent*>(e)->key())) {
-            Q_EMIT commitData(editor);
-            const bool rechazado = m_rechazado;
-            Q_EMIT closeEditor(editor, QAbstractItemDelegate::NoHint);
-            // A refused number keeps the user in its cell.
-            if (!rechazado) m_grid.IntroEnEditor();
-            return true;
+        if (editor && e->type() == QEvent::KeyPress) {
+            const int tecla = static_cast<QKeyEvent*>(e)->key();
+            if (EsIntro(tecla)) {
+                if (!Confirmar(editor)) return true;
+                Q_EMIT closeEditor(editor, QAbstractItemDelegate::NoHint);
+                m_grid.IntroEnEditor();
+                return true;
+            }
+            if (tecla == Qt::Key_Tab || tecla == Qt::Key_Backtab) {
+                if (!Confirmar(editor)) return true;
+                Q_EMIT closeEditor(editor,
+                    tecla == Qt::Key_Tab ? QAbstractItemDelegate::EditNextItem
+                                         : QAbstractItemDelegate::EditPreviousItem);
+                return true;
+            }
         }
         return QStyledItemDelegate::eventFilter(objeto, e);
+    }
+
+    // Keys the editor's text into the table. A refused number keeps the user in its cell: the message box took
+    // the focus, so the editor takes it back with the text selected, and what is typed next replaces it.
+    bool Confirmar(QLineEdit* editor)
+    {
+        Q_EMIT commitData(editor);
+        if (!m_rechazado) return true;
+        editor->setFocus(Qt::OtherFocusReason);
+        editor->selectAll();
+        return false;
     }
 
     // Commits and closes the open editor, if any, before the table changes under it.
@@ -113,19 +183,53 @@ public:
     }
 
 private:
+    // The text as shown in `ancho` pixels (with an ellipsis when it does not fit), laid out once.
+    const QStaticText& TextoDibujado(const QString& texto, const QFont& letra, int ancho) const
+    {
+        if (letra != m_letra || m_textos.size() > 4096) {
+            m_textos.clear();
+            m_letra = letra;
+        }
+        const auto clave = std::make_pair(texto, ancho);
+        auto hallado = m_textos.find(clave);
+        if (hallado == m_textos.end()) {
+            const QFontMetrics medida(letra);
+            QStaticText t(
+                medida.horizontalAdvance(texto) <= ancho ? texto : medida.elidedText(texto, Qt::ElideRight, ancho));
+            t.setTextFormat(Qt::PlainText);
+            t.prepare(QTransform(), letra);
+            hallado = m_textos.emplace(clave, std::move(t)).first;
+        }
+        return hallado->second;
+    }
+
     GridLineas& m_grid;
+    mutable QFont m_letra;
+    mutable std::map<std::pair<QString, int>, QStaticText> m_textos;
     mutable QPointer<QWidget> m_editor;
     mutable bool m_avisando = false;
     mutable bool m_rechazado = false;
 };
 
+// The grid's headers show no selection (their sections are not highlighted), so a change of the selected cell,
+// which comes with every stored line, does not repaint them.
+class Cabecera : public QHeaderView
+{
+public:
+    using QHeaderView::QHeaderView;
+
+protected:
+    void selectionChanged(const QItemSelection&, const QItemSelection&) override
+    { }
+};
+
 // The row indicator column: its size is fixed, so it need not measure its sections, which it would otherwise
 // do for a couple of hundred rows after every change of a row.
-class CabeceraFilas final : public QHeaderView
+class CabeceraFilas final : public Cabecera
 {
 public:
     explicit CabeceraFilas(QWidget* padre)
-        : QHeaderView(Qt::Vertical, padre)
+        : Cabecera(Qt::Vertical, padre)
     { }
 
     QSize sizeHint() const override
@@ -175,17 +279,18 @@ void GridLineas::Configurar()
     r->setTabKeyNavigation(true);
     r->setShowGrid(true);
     r->setWordWrap(false);
-    r->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Lines that do not fit must show that they exist: an invoice is never sent with lines nobody saw.
+    r->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     r->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
-    QHeaderView* titulos = r->horizontalHeader();
+    auto* titulos = new Cabecera(Qt::Horizontal, r);
+    r->setHorizontalHeader(titulos);
     titulos->setFixedHeight(kAltoTitulos);
     titulos->setSectionsClickable(false);
     titulos->setHighlightSections(false);
     titulos->setMinimumSectionSize(8);
     titulos->setSectionResizeMode(QHeaderView::Interactive);
-    for (int c = 0; c < LineasModel::NumColumnas; ++c)
-        r->setColumnWidth(c, kAnchos[c]);
+    AjustarColumnas();
 
     auto* filas = new CabeceraFilas(r);
     r->setVerticalHeader(filas);
@@ -196,6 +301,10 @@ void GridLineas::Configurar()
     filas->setSectionsClickable(false);
     filas->setFixedWidth(kAnchoIndicador);
 
+    connect(&m_modelo, &LineasModel::indicadorCambiado, filas, [filas](int fila) {
+        filas->viewport()->update(
+            0, filas->sectionViewportPosition(fila), filas->viewport()->width(), filas->sectionSize(fila));
+    });
     connect(r->selectionModel(), &QItemSelectionModel::currentChanged, this, &GridLineas::FilaActualCambiada);
     connect(&m_modelo, &LineasModel::estadoCambiado, this, &GridLineas::Sincronizar);
     connect(
@@ -207,18 +316,15 @@ void GridLineas::Configurar()
     r->viewport()->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this, &GridLineas::FocoCambiado);
 
-    // An empty file date shows blank: the lowest date of the control stands for it, so the zero date itself
-    // (30/12/1899) still round-trips.
-    m_campos.fechaExpediente->setSpecialValueText(QStringLiteral(" "));
     connect(m_campos.expediente, &QLineEdit::textEdited, this, [this](const QString& texto) {
         const std::string valor = texto.toStdString();
         ModificarDesdeBanda([&valor](InvoiceLine& l) { l.expediente = valor; });
     });
     connect(m_campos.exento, &QCheckBox::clicked, this,
         [this](bool marcado) { ModificarDesdeBanda([marcado](InvoiceLine& l) { l.exento = marcado; }); });
-    connect(m_campos.fechaExpediente, &QDateEdit::dateChanged, this, [this](const QDate& fecha) {
+    connect(m_campos.fechaExpediente, &EditFecha::dateChanged, this, [this](const QDate& fecha) {
         std::optional<invoice::Fecha> valor;
-        if (fecha != m_campos.fechaExpediente->minimumDate()) valor = AFecha(fecha);
+        if (fecha.isValid()) valor = AFecha(fecha);
         ModificarDesdeBanda([&valor](InvoiceLine& l) { l.fechaExpediente = valor; });
     });
     CargarBanda();
@@ -226,6 +332,25 @@ void GridLineas::Configurar()
     // Typed text never becomes a new entry of the rate list.
     m_campos.tasaIrpf->setInsertPolicy(QComboBox::NoInsert);
     connect(m_campos.tasaIrpf, &QComboBox::activated, this, [this] { Q_EMIT tasaElegida(); });
+}
+
+void GridLineas::AjustarColumnas()
+{
+    // Columns are laid out for Tahoma; in another font a number column takes the room its widest value needs,
+    // and the description gives it up, so the grid keeps its width.
+    QTableView* r = m_campos.rejilla;
+    const QFontMetrics medida(r->font());
+    const int margen = 2 * (r->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, r) + 1) + 2;
+    int total = 0;
+    int otras = 0;
+    for (int c = 0; c < LineasModel::NumColumnas; ++c) {
+        total += kAnchos[c];
+        if (!kMasAncho[c]) continue;
+        const int ancho = std::max(kAnchos[c], medida.horizontalAdvance(QString::fromLatin1(kMasAncho[c])) + margen);
+        r->setColumnWidth(c, ancho);
+        otras += ancho;
+    }
+    r->setColumnWidth(LineasModel::Descripcion, total - otras);
 }
 
 std::optional<std::string> GridLineas::TasaIrpfSeleccionada() const
@@ -325,6 +450,7 @@ bool GridLineas::eventFilter(QObject* objeto, QEvent* e)
         return true;
     }
     if (objeto == r && e->type() == QEvent::KeyPress) return TeclaEnRejilla(static_cast<QKeyEvent*>(e));
+    if (objeto == r && e->type() == QEvent::FontChange) AjustarColumnas();
     return QObject::eventFilter(objeto, e);
 }
 
@@ -336,6 +462,11 @@ bool GridLineas::TeclaEnRejilla(QKeyEvent* tecla)
     if (EsIntro(tecla->key())) {
         Q_EMIT teclaPulsada(tecla->key());
         return true;
+    }
+    // Typing into an empty grid starts a row, and the view then opens the editor with the key, capitals included.
+    if (filas == 0 && EsTecleo(*tecla)) {
+        m_modelo.Anadir();
+        return false;
     }
     if (mods != Qt::NoModifier) return false;
     switch (tecla->key()) {
@@ -357,8 +488,6 @@ bool GridLineas::TeclaEnRejilla(QKeyEvent* tecla)
         if (m_memoria.EstadoActual() != Estado::Insertar || m_memoria.Modificada()) m_modelo.Anadir();
         return true;
     default:
-        // Typing into an empty grid starts a row; the view then opens the editor with the key.
-        if (filas == 0 && !tecla->text().isEmpty() && tecla->text().at(0).isPrint()) m_modelo.Anadir();
         return false;
     }
 }
@@ -394,8 +523,7 @@ void GridLineas::CargarBanda()
     // Rewriting the same text would move the cursor of the user typing in it.
     if (m_campos.expediente->text() != expediente) m_campos.expediente->setText(expediente);
     m_campos.exento->setChecked(l.exento);
-    m_campos.fechaExpediente->setDate(
-        l.fechaExpediente ? AQDate(*l.fechaExpediente) : m_campos.fechaExpediente->minimumDate());
+    m_campos.fechaExpediente->setDate(l.fechaExpediente ? AQDate(*l.fechaExpediente) : QDate());
     m_cargandoBanda = false;
 }
 

@@ -13,11 +13,11 @@
 #include <optional>
 #include <string>
 
+class EditFecha;
 class EditNumerico;
 class Entorno;
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QKeyEvent;
 class QLineEdit;
 class QTableView;
@@ -27,7 +27,7 @@ struct CamposLineas
 {
     QTableView* rejilla;
     QLineEdit* expediente;
-    QDateEdit* fechaExpediente;
+    EditFecha* fechaExpediente;
     QCheckBox* exento;
     EditNumerico* bruto;
     EditNumerico* descuento;
@@ -92,6 +92,7 @@ protected:
 
 private:
     void Configurar();
+    void AjustarColumnas();
     bool TeclaEnRejilla(QKeyEvent* tecla);
     void FilaActualCambiada(const QModelIndex& actual, const QModelIndex& anterior);
     void FocoCambiado(QWidget* antes, QWidget* ahora);

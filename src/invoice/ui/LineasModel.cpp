@@ -204,8 +204,8 @@ void LineasModel::Avisar()
     const int antes = m_filaIndicador;
     m_filaIndicador = actual;
     const int filas = rowCount();
-    if (antes >= 0 && antes < filas && antes != actual) Q_EMIT headerDataChanged(Qt::Vertical, antes, antes);
-    if (actual >= 0) Q_EMIT headerDataChanged(Qt::Vertical, actual, actual);
+    if (antes >= 0 && antes < filas && antes != actual) Q_EMIT indicadorCambiado(antes);
+    if (actual >= 0) Q_EMIT indicadorCambiado(actual);
     Q_EMIT estadoCambiado();
 }
 

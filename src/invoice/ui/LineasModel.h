@@ -65,6 +65,9 @@ public:
 Q_SIGNALS:
     // After every operation above: the current row or its state may have changed.
     void estadoCambiado();
+    // The row indicator that headerData gives for `fila` changed. Not announced as headerDataChanged, which makes
+    // every view of the model lay itself out and repaint whole for what only the row header shows.
+    void indicadorCambiado(int fila);
 
 private:
     // Stores the row in progress, or drops it when it is a new row nobody touched.

@@ -1,6 +1,7 @@
 #include "settings/ui/AdmonComprador.h"
 
 #include "platform/Entorno.h"
+#include "platform/NuevosControles.h"
 #include "settings/Concellos.h"
 #include "settings/ui/uAdmon.h"
 
@@ -16,7 +17,7 @@ std::string S(const QLineEdit* e)
 
 void Poner(QLineEdit* e, const std::string& texto)
 {
-    e->setText(QString::fromStdString(texto));
+    PonerTexto(e, QString::fromStdString(texto));
 }
 
 } // namespace
@@ -52,6 +53,8 @@ void AdmonComprador::CheckBox1Click(bool importando)
     Poner(m_c.eOficinaName, u.oficinaName);
     Poner(m_c.eUnidadName, u.unidadName);
 
+    // With no entry chosen there is no buyer to take: what the user typed or the import brought stays.
+    if (dialogo.ConcelloSeleccionado().isEmpty()) return;
     const invoice::Party comprador
         = settings::LeerCompradorConcello(m_entorno.CarpetaPrograma(), dialogo.ConcelloSeleccionado().toStdString());
     Poner(m_c.Edit8, comprador.razonSocial);

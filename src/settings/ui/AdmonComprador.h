@@ -1,7 +1,8 @@
 #pragma once
 // The box "Admón. del estado." of the main window: ticking it runs the catalogue dialog and, on acceptance,
 // takes the three administrative units into the window's hidden fields and the buyer block from the chosen
-// entry; a right-button release on the box shows the dialog for viewing only.
+// entry (no entry chosen, the buyer stays as it is); a right-button release on the box shows the dialog for
+// viewing only.
 
 #include "invoice/Invoice.h"
 

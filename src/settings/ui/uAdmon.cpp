@@ -149,12 +149,12 @@ invoice::UnidadesAdmon TFormAdmon::Unidades() const
 
 void TFormAdmon::PonerUnidades(const invoice::UnidadesAdmon& u)
 {
-    Edit1->setText(QString::fromStdString(u.gestor));
-    Edit6->setText(QString::fromStdString(u.gestorName));
-    Edit2->setText(QString::fromStdString(u.oficina));
-    Edit5->setText(QString::fromStdString(u.oficinaName));
-    Edit3->setText(QString::fromStdString(u.unidad));
-    Edit4->setText(QString::fromStdString(u.unidadName));
+    PonerTexto(Edit1, QString::fromStdString(u.gestor));
+    PonerTexto(Edit6, QString::fromStdString(u.gestorName));
+    PonerTexto(Edit2, QString::fromStdString(u.oficina));
+    PonerTexto(Edit5, QString::fromStdString(u.oficinaName));
+    PonerTexto(Edit3, QString::fromStdString(u.unidad));
+    PonerTexto(Edit4, QString::fromStdString(u.unidadName));
 }
 
 const QString& TFormAdmon::ConcelloSeleccionado() const

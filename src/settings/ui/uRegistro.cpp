@@ -139,11 +139,11 @@ void TFormRegistro::showEvent(QShowEvent* e)
 void TFormRegistro::FormShow()
 {
     const settings::MisDatos datos = settings::LeerMisDatos(m_entorno.CarpetaPrograma());
-    Edit13->setText(Q(datos.banco.entidad));
-    Edit14->setText(Q(datos.banco.oficina));
-    Edit15->setText(Q(datos.banco.dc));
-    Edit16->setText(Q(datos.banco.cuenta));
-    Edit17->setText(Q(datos.banco.iban));
+    PonerTexto(Edit13, Q(datos.banco.entidad));
+    PonerTexto(Edit14, Q(datos.banco.oficina));
+    PonerTexto(Edit15, Q(datos.banco.dc));
+    PonerTexto(Edit16, Q(datos.banco.cuenta));
+    PonerTexto(Edit17, Q(datos.banco.iban));
     TipoPersona.clear();
     // Without a known type only the bank account is shown, in the legal-person layout set at creation.
     if (datos.tipo) {

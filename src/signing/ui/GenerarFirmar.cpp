@@ -58,8 +58,19 @@ bool FirmarPeseALosProblemas(QWidget* ventana, Entorno& entorno, const QString& 
 void RunAutoFirma(QWidget* ventana, Entorno& entorno, const settings::AutoFirmaSettings& ajustes,
     const std::string& entrada, const std::string& salida)
 {
-    const Resultado r = entorno.Ejecutar(ventana, ComponerOrden(ajustes, entrada, salida));
-    if (!r.iniciado) entorno.MostrarError(ventana, kBrasvel, SinCola(QString::fromStdString(r.error)));
+    settings::AutoFirmaSettings comoSeArranca = ajustes;
+    comoSeArranca.rutaPrograma = CarpetaDelFirmador(ajustes.rutaPrograma, entorno.CarpetaPrograma());
+    const Orden orden = ComponerOrden(comoSeArranca, entrada, salida);
+    const MarcaFichero antes = Marcar(Ruta(QString::fromStdString(salida)));
+    const Resultado r = entorno.Ejecutar(ventana, orden);
+    if (!r.iniciado) {
+        // The system's words, and the file they are about.
+        entorno.MostrarMensaje(ventana, kBrasvel,
+            SinCola(QString::fromStdString(r.error)) + QLatin1Char('\n') + QString::fromStdString(orden.programa));
+        return;
+    }
+    if (const auto aviso = ComprobarFirma(r, antes, Ruta(QString::fromStdString(salida))))
+        entorno.Avisar(ventana, kBrasvel, QString::fromStdString(*aviso));
 }
 
 void FirmarConCertificado(QWidget* ventana, Entorno& entorno, const std::string& entrada, const std::string& salida)

@@ -25,7 +25,9 @@ void FirmarGenerada(QWidget* ventana, Entorno& entorno, const QString& entrada);
 // The certificate dialog for `entrada`; a signed document is announced with its path.
 void FirmarConCertificado(QWidget* ventana, Entorno& entorno, const std::string& entrada, const std::string& salida);
 
-// Starts the signer and waits for it. Only a failed start is reported; the exit code means nothing here.
+// Starts the signer (a relative folder taken from the program's folder) and waits for it. A failed start shows the
+// system's description and the program's path; a signer that ends with an error or leaves no new signed file is
+// reported too.
 void RunAutoFirma(QWidget* ventana, Entorno& entorno, const settings::AutoFirmaSettings& ajustes,
     const std::string& entrada, const std::string& salida);
 

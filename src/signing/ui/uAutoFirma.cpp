@@ -208,9 +208,9 @@ void TFormAutoFirma::FormShow()
 {
     const settings::AutoFirmaSettings ajustes = settings::LeerAutoFirma(m_entorno.CarpetaPrograma());
     m_certificado = settings::LeerCertificado(m_entorno.CarpetaPrograma());
-    Edit29->setText(QString::fromStdString(ajustes.rutaPrograma));
+    PonerTexto(Edit29, QString::fromStdString(ajustes.rutaPrograma));
     MostrarVia();
-    Edit30->setText(QString::fromStdString(ajustes.programa));
+    PonerTexto(Edit30, QString::fromStdString(ajustes.programa));
     Elegir(ComboBox1, ajustes.comando);
     Elegir(ComboBox2, ajustes.firma);
     if (!Edit29->text().isEmpty()) return;
@@ -243,8 +243,8 @@ void TFormAutoFirma::AdvSmoothButton2Click()
     if (ruta.isEmpty()) return;
     const QFileInfo fichero(ruta);
     // QFileInfo::path() keeps no trailing separator, except for the root itself, which must stay a folder.
-    Edit29->setText(QDir::toNativeSeparators(fichero.path()));
-    Edit30->setText(fichero.fileName());
+    PonerTexto(Edit29, QDir::toNativeSeparators(fichero.path()));
+    PonerTexto(Edit30, fichero.fileName());
 }
 
 void TFormAutoFirma::AdvSmoothButton1Click()

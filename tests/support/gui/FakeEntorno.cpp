@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+#include <algorithm>
 #include <fstream>
 
 namespace {
@@ -51,6 +52,11 @@ void FakeEntorno::MostrarError(QWidget*, const QString& titulo, const QString& t
     llamadas.push_back({QStringLiteral("MostrarError"), titulo, texto, {}, 0, {}, {}});
 }
 
+void FakeEntorno::MostrarMensaje(QWidget*, const QString& titulo, const QString& texto)
+{
+    llamadas.push_back({QStringLiteral("MostrarMensaje"), titulo, texto, {}, 0, {}, {}});
+}
+
 QString FakeEntorno::FicheroAbrir(QWidget*, const QStringList& filtros, int indiceFiltro)
 {
     llamadas.push_back({QStringLiteral("FicheroAbrir"), {}, {}, filtros, indiceFiltro, {}, {}});
@@ -82,7 +88,14 @@ signing::Resultado FakeEntorno::Ejecutar(QWidget*, const signing::Orden& orden)
 {
     llamadas.push_back({QStringLiteral("Ejecutar"), {}, QString::fromStdString(orden.programa), {}, 0, {}, {}});
     ordenes.push_back(orden);
-    return Siguiente(respuestasEjecutar, signing::Resultado {false, "no reply queued"});
+    const signing::Resultado r = Siguiente(respuestasEjecutar, signing::Resultado {false, "no reply queued"});
+    // A signer that ran and ended well leaves its signed file, as the real one does.
+    if (r.iniciado && r.terminoBien && r.codigoSalida == 0) {
+        const auto o = std::find(orden.argumentos.begin(), orden.argumentos.end(), "-o");
+        if (o != orden.argumentos.end() && o + 1 != orden.argumentos.end())
+            std::ofstream(std::filesystem::path(*(o + 1)), std::ios::binary) << "FIRMADO";
+    }
+    return r;
 }
 
 void FakeEntorno::AbrirUrl(const QUrl& url)

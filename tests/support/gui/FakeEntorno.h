@@ -1,6 +1,7 @@
 #pragma once
 // An Entorno for window tests: records every call with its texts and answers from queued replies. When no reply
-// is queued it answers as the user who cancels (false, empty text, nullopt, program not started).
+// is queued it answers as the user who cancels (false, empty text, nullopt, program not started). A queued signer
+// run that ends well leaves the signed file named after "-o", as a signer does.
 
 #include "platform/Entorno.h"
 
@@ -32,6 +33,7 @@ public:
     void Avisar(QWidget* padre, const QString& titulo, const QString& texto) override;
     void Informar(QWidget* padre, const QString& titulo, const QString& texto) override;
     void MostrarError(QWidget* padre, const QString& titulo, const QString& texto) override;
+    void MostrarMensaje(QWidget* padre, const QString& titulo, const QString& texto) override;
     QString FicheroAbrir(QWidget* padre, const QStringList& filtros, int indiceFiltro) override;
     QString FicheroGuardar(
         QWidget* padre, const QStringList& filtros, const QString& extensionDefecto, const QString& anterior) override;

@@ -69,6 +69,10 @@ public:
     {
         return std::nullopt;
     }
+    int Mostrar(QDialog&) override
+    {
+        return 0;
+    }
     signing::Resultado Ejecutar(QWidget*, const signing::Orden&) override
     {
         return {false, "no signer in a benchmark"};
@@ -78,6 +82,10 @@ public:
     QDate Hoy() const override
     {
         return QDate(2024, 3, 15);
+    }
+    signing::Instante Ahora() const override
+    {
+        return std::chrono::system_clock::now();
     }
     std::filesystem::path CarpetaPrograma() const override
     {

@@ -166,6 +166,7 @@ enum class Tipo : std::uint8_t {
     Otro,
     Documento, // above the root
     Facturae,
+    Firma, // the root's ds:Signature, which only the signature check reads
     Invoices,
     Invoice,
     Impuestos, // TaxesOutputs of the invoice
@@ -204,6 +205,7 @@ Tipo Hijo(Tipo padre, std::string_view n)
     case Tipo::Documento:
         return n == "Facturae" ? Tipo::Facturae : Tipo::Otro;
     case Tipo::Facturae:
+        if (n == "Signature") return Tipo::Firma;
         return n == "Invoices" ? Tipo::Invoices : Tipo::Otro;
     case Tipo::Invoices:
         return n == "Invoice" ? Tipo::Invoice : Tipo::Otro;
@@ -320,6 +322,11 @@ public:
         , m_informar(informar)
     { }
 
+    bool Firmado() const
+    {
+        return m_firmado;
+    }
+
     void Nodo()
     {
         const int tipoNodo = xmlTextReaderNodeType(m_lector);
@@ -362,6 +369,7 @@ private:
 
     void Abrir(Tipo t, std::size_t d)
     {
+        if (t == Tipo::Firma) m_firmado = true;
         if (t == Tipo::Invoice) m_factura = {};
         if (t == Tipo::Linea) m_linea = {};
         if (EsHoja(t)) {
@@ -540,6 +548,7 @@ private:
 
     bool m_hoja = false;
     std::size_t m_profundidadHoja = 0;
+    bool m_firmado = false;
     std::string m_textoHoja;
     long m_lineaHoja = 0;
 };
@@ -704,8 +713,9 @@ Comprobador::Comprobador(const std::filesystem::path& carpetaEsquemas)
 
 Comprobador::~Comprobador() = default;
 
-bool Comprobador::Comprobar(const std::filesystem::path& documento, const Informar& informar) const
+bool Comprobador::Comprobar(const std::filesystem::path& documento, const Informar& informar, bool* firmado) const
 {
+    if (firmado) *firmado = false;
     bool limpio = true;
     const Informar avisar = [&](const ProblemaDocumento& p) {
         limpio = false;
@@ -762,6 +772,7 @@ bool Comprobador::Comprobar(const std::filesystem::path& documento, const Inform
     int r = 0;
     while ((r = xmlTextReaderRead(lector.get())) == 1)
         recorrido.Nodo();
+    if (firmado) *firmado = recorrido.Firmado();
     if (fichero.error != 0)
         avisar({0, std::string("no se puede leer: ") + std::strerror(fichero.error)});
     else if (!errores.alguno) {

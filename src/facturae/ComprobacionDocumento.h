@@ -36,8 +36,10 @@ public:
 
     // Hands every problem of `documento` to `informar` as it is found: schema errors in libxml2's words as the
     // reading reaches them, a line's sum at the line's end, the invoice's sums at the invoice's end. True
-    // when there was none.
-    bool Comprobar(const std::filesystem::path& documento, const std::function<void(const ProblemaDocumento&)>& informar) const;
+    // when there was none. `firmado`, when given, tells whether the root carries a ds:Signature, whose own check
+    // is the signer's (it needs the whole document in memory).
+    bool Comprobar(const std::filesystem::path& documento,
+        const std::function<void(const ProblemaDocumento&)>& informar, bool* firmado = nullptr) const;
 
 private:
     struct Esquema;

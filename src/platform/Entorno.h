@@ -3,6 +3,7 @@
 // box, starting the signer, opening a URL, today's date and the executable's folder. Windows receive an
 // Entorno in their constructor; tests pass a fake that records every call and answers it.
 
+#include "signing/Certificado.h"
 #include "signing/Firma.h"
 
 #include <QDate>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <optional>
 
+class QDialog;
 class QWidget;
 
 class Entorno
@@ -42,11 +44,15 @@ public:
         = 0;
     // Input box with OK and Cancel; nullopt for Cancel.
     virtual std::optional<QString> PedirTexto(QWidget* padre, const QString& titulo, const QString& etiqueta) = 0;
+    // Shows one of the program's dialogs modally and returns its result (QDialog::Accepted or Rejected).
+    virtual int Mostrar(QDialog& dialogo) = 0;
     // Starts the signer with no standard input and waits for it to end, keeping `padre` painted without taking
     // input. A failed start gives the system's description of the error alone.
     virtual signing::Resultado Ejecutar(QWidget* padre, const signing::Orden& orden) = 0;
     virtual void AbrirUrl(const QUrl& url) = 0;
     virtual QDate Hoy() const = 0;
+    // The present moment, for a certificate's validity and the signing time.
+    virtual signing::Instante Ahora() const = 0;
     // Folder of the executable: Registro.Ini, Concellos.Ini and Importa/ live there.
     virtual std::filesystem::path CarpetaPrograma() const = 0;
     // Display names of installed programs that carry an uninstall command (or, on Linux, an Exec line).

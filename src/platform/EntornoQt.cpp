@@ -151,6 +151,11 @@ std::optional<QString> EntornoQt::PedirTexto(QWidget* padre, const QString& titu
     return dialogo.textValue();
 }
 
+int EntornoQt::Mostrar(QDialog& dialogo)
+{
+    return dialogo.exec();
+}
+
 signing::Resultado EntornoQt::Ejecutar(QWidget* padre, const signing::Orden& orden)
 {
     QProcess proceso;
@@ -189,6 +194,11 @@ void EntornoQt::AbrirUrl(const QUrl& url)
 QDate EntornoQt::Hoy() const
 {
     return QDate::currentDate();
+}
+
+signing::Instante EntornoQt::Ahora() const
+{
+    return std::chrono::system_clock::now();
 }
 
 std::filesystem::path EntornoQt::CarpetaPrograma() const

@@ -16,9 +16,11 @@ public:
     QString FicheroGuardar(
         QWidget* padre, const QStringList& filtros, const QString& extensionDefecto, const QString& anterior) override;
     std::optional<QString> PedirTexto(QWidget* padre, const QString& titulo, const QString& etiqueta) override;
+    int Mostrar(QDialog& dialogo) override;
     signing::Resultado Ejecutar(QWidget* padre, const signing::Orden& orden) override;
     void AbrirUrl(const QUrl& url) override;
     QDate Hoy() const override;
+    signing::Instante Ahora() const override;
     std::filesystem::path CarpetaPrograma() const override;
     QStringList ProgramasInstalados() const override;
 };

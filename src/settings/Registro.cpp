@@ -12,6 +12,7 @@ namespace {
 
 constexpr const char* kMisDatos = "MISDATOS";
 constexpr const char* kAutoFirma = "AUTOFIRMA";
+constexpr const char* kCertificado = "CERTIFICADO";
 
 ProfileFile Abrir(const std::filesystem::path& carpeta)
 {
@@ -81,6 +82,18 @@ AutoFirmaSettings LeerAutoFirma(const std::filesystem::path& carpeta)
     const ProfileFile ini = Abrir(carpeta);
     return {ini.LeerTexto(kAutoFirma, "RUTAPROGRAMA"), ini.LeerTexto(kAutoFirma, "PROGRAMA"),
         ini.LeerTexto(kAutoFirma, "COMANDO"), ini.LeerTexto(kAutoFirma, "FIRMA")};
+}
+
+std::string LeerCertificado(const std::filesystem::path& carpeta)
+{
+    return Abrir(carpeta).LeerTexto(kAutoFirma, kCertificado);
+}
+
+bool GuardarCertificado(const std::filesystem::path& carpeta, const std::string& ruta, std::string& error)
+{
+    ProfileFile ini = Abrir(carpeta);
+    ini.Escribir(kAutoFirma, kCertificado, ruta);
+    return ini.Guardar(error);
 }
 
 bool GuardarAutoFirma(const std::filesystem::path& carpeta, const AutoFirmaSettings& valores, std::string& error)

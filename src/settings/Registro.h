@@ -34,6 +34,9 @@ bool GuardarMisDatos(const std::filesystem::path& carpeta, const invoice::BankAc
     const invoice::Party& emisor, std::string& error);
 
 AutoFirmaSettings LeerAutoFirma(const std::filesystem::path& carpeta);
+// The certificate file of the own signer, remembered in AUTOFIRMA as its path only (key CERTIFICADO).
+std::string LeerCertificado(const std::filesystem::path& carpeta);
+bool GuardarCertificado(const std::filesystem::path& carpeta, const std::string& ruta, std::string& error);
 bool GuardarAutoFirma(const std::filesystem::path& carpeta, const AutoFirmaSettings& valores, std::string& error);
 
 } // namespace settings

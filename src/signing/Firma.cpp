@@ -65,6 +65,24 @@ Orden ComponerOrden(const settings::AutoFirmaSettings& ajustes, const std::strin
     return orden;
 }
 
+Via ViaFirmarFactura(const settings::AutoFirmaSettings& ajustes)
+{
+    return ajustes.rutaPrograma.empty() ? Via::Certificado : Via::AutoFirma;
+}
+
+Via ViaTrasGenerar(const settings::AutoFirmaSettings& ajustes)
+{
+    return base::RecortarControles(ajustes.rutaPrograma).empty() ? Via::Certificado : Via::AutoFirma;
+}
+
+std::string DescribirVia(const settings::AutoFirmaSettings& ajustes, const std::string& certificado)
+{
+    if (ViaTrasGenerar(ajustes) == Via::AutoFirma) return "Las facturas se firman con AutoFirma.";
+    const std::string nombre = std::filesystem::path(certificado).filename().string();
+    if (nombre.empty()) return "Sin AutoFirma, las facturas se firman con su certificado (fichero .p12 o .pfx).";
+    return "Sin AutoFirma, las facturas se firman con su certificado:\n" + nombre;
+}
+
 MarcaFichero Marcar(const std::filesystem::path& ruta)
 {
     MarcaFichero m;

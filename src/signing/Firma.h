@@ -53,6 +53,18 @@ std::string RutaSalida(const std::string& entrada);
 // The words of COMANDO, -i, input, -o, output, the words of FIRMA. Each path is one argument whatever it holds.
 Orden ComponerOrden(const settings::AutoFirmaSettings& ajustes, const std::string& entrada, const std::string& salida);
 
+// Which way a document is signed: by the outside signer, or by the program itself with the user's certificate file.
+enum class Via {
+    AutoFirma,
+    Certificado,
+};
+// "Firmar Factura": the outside signer whenever its folder holds any text at all.
+Via ViaFirmarFactura(const settings::AutoFirmaSettings& ajustes);
+// After "Generar Factura": the outside signer when its folder holds more than blanks and control characters.
+Via ViaTrasGenerar(const settings::AutoFirmaSettings& ajustes);
+// The sentence the settings dialog shows for the settings as they stand and the remembered certificate file.
+std::string DescribirVia(const settings::AutoFirmaSettings& ajustes, const std::string& certificado);
+
 // Display names (`Name`) of the desktop entries in these folders and their subfolders that carry an `Exec` key,
 // sorted. An entry found in an earlier folder hides one with the same id in a later folder; `Hidden=true` counts as
 // not installed. Unreadable folders and files add nothing.

@@ -1,5 +1,6 @@
 // brasvel-cli as a user runs it: a copy of the executable with its own Registro.Ini and the schemas beside it.
 
+#include "core/Pki.h"
 #include "core/TempDir.h"
 #include "core/ValidarXsd.h"
 #include "facturae/ComprobacionDocumento.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
@@ -60,7 +62,9 @@ protected:
 
     // Runs the copy with the given arguments, in the temp folder, under a locale without regional settings.
     // `sinPrivilegios`: run as root, the copy runs as user nobody, so that permission bits hold for it.
-    Salida Ejecutar(const std::vector<std::string>& argumentos, bool sinPrivilegios = false)
+    // `variables` are added to the environment ("NOMBRE=valor").
+    Salida Ejecutar(const std::vector<std::string>& argumentos, bool sinPrivilegios = false,
+        const std::vector<std::string>& variables = {})
     {
         std::vector<std::string> args {(m_dir / "bin" / "brasvel-cli").string()};
         args.insert(args.end(), argumentos.begin(), argumentos.end());
@@ -69,8 +73,10 @@ protected:
             argv.push_back(a.data());
         argv.push_back(nullptr);
         std::vector<std::string> entorno {"LC_ALL=C.UTF-8"};
+        entorno.insert(entorno.end(), variables.begin(), variables.end());
         for (char** e = environ; *e; ++e)
-            if (std::string_view(*e).substr(0, 3) != "LC_" && std::string_view(*e).substr(0, 5) != "LANG=")
+            if (std::string_view(*e).substr(0, 3) != "LC_" && std::string_view(*e).substr(0, 5) != "LANG="
+                && std::string_view(*e).substr(0, 22) != "BRASVEL_CERT_PASSWORD=")
                 entorno.emplace_back(*e);
         std::vector<char*> envp;
         for (std::string& e : entorno)
@@ -83,6 +89,8 @@ protected:
         posix_spawn_file_actions_init(&acciones);
         posix_spawn_file_actions_addopen(&acciones, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&acciones, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        // Never a terminal: nothing may wait for a password typed by hand.
+        posix_spawn_file_actions_addopen(&acciones, 0, "/dev/null", O_RDONLY, 0);
         Salida s;
         pid_t pid = 0;
         const int r = posix_spawn(&pid, argv[0], &acciones, nullptr, argv.data(), envp.data());
@@ -382,6 +390,103 @@ TEST_F(Cli, ErroresDeUso)
     }
 }
 
+// The fake signature of tests/data/check/firmada.xml: its 40-digit serial number passes the schema, and its
+// signature is named for what it is.
+constexpr const char* kFirmaFalsa
+    = ":172: La factura ha cambiado después de firmarla: la huella del documento no coincide.\n"
+      ":169: Las propiedades firmadas (SignedProperties de XAdES) no están referenciadas en "
+      "la firma.\n"
+      ":181: La firma no incluye el certificado del firmante (KeyInfo/X509Certificate).\n";
+
+TEST_F(Cli, FirmaYComprueba)
+{
+    prueba::Pki pki(m_dir / "pki");
+    pki.Certificado("firmante", "/CN=Ana García - 12345678Z/C=ES", 2);
+    const fs::path p12 = pki.Pkcs12("firmante", "secreta", prueba::Pki::Cifrado::Legado, "firmante.p12");
+    const fs::path factura = m_dir / "facturas" / "F 1.xml";
+    fs::create_directories(factura.parent_path());
+    fs::copy_file(Datos("completa.xml", "facturae"), factura);
+    const std::string clave = "BRASVEL_CERT_PASSWORD=secreta";
+
+    Salida s = Ejecutar({"sign", factura.string(), "--cert", p12.string()}, false, {clave});
+    EXPECT_EQ(s.codigo, 0) << s.err;
+    EXPECT_EQ(s.out + s.err, "");
+    // The signed document passes the whole check: schema, sums and signature.
+    const std::string firmada = (m_dir / "facturas/F 1.XSIG").string();
+    s = Ejecutar({"check", firmada});
+    EXPECT_EQ(s.codigo, 0);
+    EXPECT_EQ(s.out + s.err, "");
+    s = Ejecutar({"verify", firmada});
+    EXPECT_EQ(s.codigo, 0) << s.err;
+    EXPECT_EQ(s.out.rfind(firmada + ": firmado por Ana García - 12345678Z (NIF 12345678Z) el ", 0), 0u) << s.out;
+    EXPECT_NE(s.out.find("\n" + firmada + ": la firma es correcta\n"), std::string::npos) << s.out;
+    EXPECT_EQ(s.err, "");
+
+    s = Ejecutar(
+        {"sign", factura.string(), "--cert=" + p12.string(), "-o", (m_dir / "otra.XSIG").string()}, false, {clave});
+    EXPECT_EQ(s.codigo, 0) << s.err;
+    // A byte the sums do not read.
+    std::string cambiada = m_dir.Leer("otra.XSIG");
+    cambiada.replace(cambiada.find("S.L."), 4, "S.A.");
+    const std::string otra = m_dir.Escribir("otra.XSIG", cambiada).string();
+    // The line of the document's reference in the signature.
+    const auto linea = 1 + std::count(cambiada.begin(), cambiada.begin() + cambiada.find("<ds:Reference"), '\n');
+    const std::string cambio = ": La factura ha cambiado después de firmarla: la huella del documento no coincide.\n";
+    const std::string falsa = Datos("firmada.xml", "check").string();
+    s = Ejecutar({"check", otra, factura.string(), falsa});
+    EXPECT_EQ(s.codigo, 1);
+    std::string esperado = otra + ":" + std::to_string(linea) + cambio;
+    for (std::string_view resto = kFirmaFalsa; !resto.empty();) {
+        const std::size_t fin = resto.find('\n') + 1;
+        esperado += falsa + std::string(resto.substr(0, fin));
+        resto.remove_prefix(fin);
+    }
+    EXPECT_EQ(s.out, esperado);
+    EXPECT_EQ(s.err, "");
+    s = Ejecutar({"verify", otra, factura.string()});
+    EXPECT_EQ(s.codigo, 1);
+    EXPECT_EQ(
+        s.err, otra + ":" + std::to_string(linea) + cambio + factura.string() + ": El documento no está firmado.\n");
+}
+
+TEST_F(Cli, FirmaQueNoSeHace)
+{
+    prueba::Pki pki(m_dir / "pki");
+    pki.Certificado("firmante", "/CN=Ana García/C=ES", 2);
+    const fs::path p12 = pki.Pkcs12("firmante", "secreta", prueba::Pki::Cifrado::Actual, "firmante.p12");
+    const fs::path factura = m_dir / "F.xml";
+    fs::copy_file(Datos("completa.xml", "facturae"), factura);
+    struct Caso
+    {
+        std::vector<std::string> args;
+        std::vector<std::string> variables;
+        int codigo;
+        const char* err; // its beginning
+    };
+    const Caso casos[] = {
+        {{"sign", factura.string(), "--cert", p12.string()}, {"BRASVEL_CERT_PASSWORD=otra"}, 1,
+            "La contraseña del certificado «firmante.p12» no es correcta.\n"},
+        {{"sign", factura.string(), "--cert", p12.string()}, {}, 1,
+            "falta la contraseña del certificado: defina la variable BRASVEL_CERT_PASSWORD\n"},
+        {{"sign", factura.string(), "--cert", factura.string()}, {"BRASVEL_CERT_PASSWORD=secreta"}, 1,
+            "El fichero «F.xml» no es un certificado"},
+        {{"sign", factura.string()}, {"BRASVEL_CERT_PASSWORD=secreta"}, 2, "brasvel-cli: falta el certificado"},
+        {{"sign", "--cert", p12.string()}, {"BRASVEL_CERT_PASSWORD=secreta"}, 2, "brasvel-cli: falta la factura"},
+        {{"sign", factura.string(), "--cert", p12.string(), "--password", "secreta"}, {}, 2,
+            "brasvel-cli: opción desconocida --password"},
+        {{"sign", factura.string(), "--cert"}, {}, 2, "brasvel-cli: falta el valor de --cert"},
+        {{"verify"}, {}, 2, "brasvel-cli: verify necesita al menos un fichero"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const Salida s = Ejecutar(c.args, false, c.variables);
+        EXPECT_EQ(s.codigo, c.codigo);
+        EXPECT_EQ(s.err.rfind(c.err, 0), 0u) << s.err;
+        EXPECT_EQ(s.out, "");
+        EXPECT_FALSE(m_dir.Existe("F.XSIG"));
+    }
+}
+
 TEST_F(Cli, CuentaBancaria)
 {
     struct Caso
@@ -438,9 +543,7 @@ TEST_F(Cli, CheckAceptaDocumentosPropiosYAjenos)
     ASSERT_EQ(Ejecutar({"convert", "--irpf", "15", entrada.string(), "-o", (m_dir / "irpf.XML").string()}).codigo, 0);
     const std::vector<std::string> documentos = {(m_dir / "facturas" / "F-0001.XML").string(),
         (m_dir / "irpf.XML").string(), Datos("completa.xml", "facturae").string(),
-        // signed, with a 40-digit certificate serial number
-        Datos("firmada.xml", "check").string(),
-        // as other programs write them
+        // as other programs write them (a signed one, whose signature is checked too, is in FirmaYComprueba)
         Datos("ajena_sencilla.xml", "check").string(), Datos("ajena_administracion.xml", "check").string()};
     std::vector<std::string> args = {"check"};
     args.insert(args.end(), documentos.begin(), documentos.end());
@@ -507,7 +610,10 @@ const CasoCheck kDocumentosConProblemas[] = {
         ":87: Opening and ending tag mismatch: TotalGrossAmount line 87 and TotalGross\n"},
     {"numero de serie que no es un numero", "firmada.xml", {{185, "12345", "12a45"}},
         ":185: Element '{http://www.w3.org/2000/09/xmldsig#}X509SerialNumber': [facet 'pattern'] The value "
-        "'12a4567890123456789012345678901234567890' is not accepted by the pattern '[+\\-]?[0-9]+'.\n"},
+        "'12a4567890123456789012345678901234567890' is not accepted by the pattern '[+\\-]?[0-9]+'.\n"
+        ":172: La factura ha cambiado después de firmarla: la huella del documento no coincide.\n"
+        ":169: Las propiedades firmadas (SignedProperties de XAdES) no están referenciadas en la firma.\n"
+        ":181: La firma no incluye el certificado del firmante (KeyInfo/X509Certificate).\n"},
 };
 
 TEST_F(Cli, CheckDocumentosConProblemas)

@@ -133,7 +133,9 @@ TEST_F(CrashSafe, KilledAtRandomMomentsLeavesACompleteFile)
     TempDir dir;
     ASSERT_EQ(Ejecutar({Escritor(), dir.Ruta().string(), "2"}), 0);
 
-    const unsigned semilla = std::random_device {}();
+    // A fixed seed repeats a failure; BRASVEL_SEMILLA tries others.
+    const char* otra = std::getenv("BRASVEL_SEMILLA");
+    const unsigned semilla = otra ? static_cast<unsigned>(std::strtoul(otra, nullptr, 10)) : 20261214u;
     SCOPED_TRACE("seed " + std::to_string(semilla));
     std::mt19937 azar(semilla);
     constexpr int kMuertes = 300;

@@ -172,6 +172,39 @@ private Q_SLOTS:
         QVERIFY(s.C<QLineEdit>(u"Edit30"_s)->text().isEmpty());
     }
 
+    // The dialog says which way signing will go, for the folder as it stands in its field.
+    void viaDeFirma_data()
+    {
+        QTest::addColumn<QString>("registro");
+        QTest::addColumn<QString>("via");
+        const QString conAutoFirma = u"Las facturas se firman con AutoFirma."_s;
+        QTest::newRow("con carpeta") << u"[AUTOFIRMA]\nRUTAPROGRAMA=/opt/AutoFirma\nCERTIFICADO=/c/ana.p12\n"_s
+                                     << conAutoFirma;
+        QTest::newRow("sin nada")
+            << QString() << u"Sin AutoFirma, las facturas se firman con su certificado (fichero .p12 o .pfx)."_s;
+        QTest::newRow("certificado recordado")
+            << u"[AUTOFIRMA]\nRUTAPROGRAMA= \nCERTIFICADO=/home/ana/Firma de Ana.pfx\n"_s
+            << u"Sin AutoFirma, las facturas se firman con su certificado:\nFirma de Ana.pfx"_s;
+    }
+
+    void viaDeFirma()
+    {
+        QFETCH(QString, registro);
+        QFETCH(QString, via);
+        Escena s;
+        if (!registro.isNull()) s.entorno.Escribir("Registro.Ini", registro.toStdString());
+        s.Abrir();
+        QLabel* etiqueta = s.C<QLabel>(u"LabelVia"_s);
+        QVERIFY(etiqueta->isVisible());
+        QCOMPARE(etiqueta->text(), via);
+        // Typing a folder, or emptying it, changes the way at once.
+        QLineEdit* carpeta = s.C<QLineEdit>(u"Edit29"_s);
+        carpeta->clear();
+        QVERIFY(etiqueta->text().startsWith(u"Sin AutoFirma"_s));
+        QTest::keyClicks(carpeta, u"/opt/AutoFirma"_s);
+        QCOMPARE(etiqueta->text(), u"Las facturas se firman con AutoFirma."_s);
+    }
+
     void examinarYCerrarNoEscribe()
     {
         Escena s;

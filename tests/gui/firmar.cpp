@@ -1,22 +1,33 @@
 // "Firmar Factura": the file the user picks, the settings read afresh, the check of the document and the question
-// when it has problems, the signer's command, and a real start of a stand-in signer through the process seam.
+// when it has problems, the signer's command, a real start of a stand-in signer through the process seam, and,
+// without an outside signer, the certificate dialog signing with a throwaway certificate.
 
 #include "app/uPrincipal.h"
+#include "core/Pki.h"
 #include "gui/Controles.h"
 #include "gui/FakeEntorno.h"
 #include "platform/EntornoQt.h"
+#include "settings/Registro.h"
+#include "signing/Xades.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -84,6 +95,44 @@ public:
     }
 };
 
+// The golden invoice copied to `destino`.
+void CopiarFactura(const QString& destino)
+{
+    const QByteArray datos = qgetenv("BRASVEL_TEST_DATA");
+    if (datos.isEmpty()) qFatal("BRASVEL_TEST_DATA not set");
+    if (!QFile::copy(QString::fromLocal8Bit(datos) + u"/facturae/completa.xml"_s, destino)) qFatal("cannot copy");
+}
+
+// The user in the certificate dialog: picks `certificado` with the browse button (unless empty), types the
+// password and presses "Firmar". The dialog's result so far is returned: still open after a refusal.
+std::function<int(QDialog&)> Firmante(FakeEntorno& entorno, const QString& certificado, const QString& clave)
+{
+    return [&entorno, certificado, clave](QDialog& d) {
+        if (!certificado.isEmpty()) {
+            entorno.respuestasFichero.push_back(certificado);
+            QTest::mouseClick(Control<QToolButton>(d, u"BotonCertificado"_s), Qt::LeftButton);
+        }
+        QTest::keyClicks(Control<QLineEdit>(d, u"EditClave"_s), clave);
+        QTest::mouseClick(Control<QPushButton>(d, u"BotonFirmar"_s), Qt::LeftButton);
+        return d.result();
+    };
+}
+
+struct Certificados
+{
+    QTemporaryDir carpeta;
+    std::unique_ptr<prueba::Pki> pki;
+    QString p12;
+
+    Certificados()
+    {
+        pki = std::make_unique<prueba::Pki>(carpeta.path().toStdString());
+        // One day of validity: two days on it has expired.
+        pki->Certificado("ana", "/CN=ANA GARCÍA - 12345678Z/serialNumber=IDCES-12345678Z/C=ES", 2, 1);
+        p12 = QString::fromStdString(pki->Pkcs12("ana", "secreta", prueba::Pki::Cifrado::Legado, "Ana García.p12"));
+    }
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Palabras)
@@ -92,7 +141,15 @@ class PruebaFirmar : public QObject
 {
     Q_OBJECT
 
+    // One authority and certificate for every test here: making keys is slow.
+    std::unique_ptr<Certificados> m_certificados;
+
 private Q_SLOTS:
+    void initTestCase()
+    {
+        m_certificados = std::make_unique<Certificados>();
+    }
+
     void cancelarNoHaceNada()
     {
         FakeEntorno entorno;
@@ -108,7 +165,9 @@ private Q_SLOTS:
         QCOMPARE(abrir.indiceFiltro, 2);
     }
 
-    void sinCarpetaNoSeDetecta_data()
+    // Without an outside signer the certificate dialog is offered instead; the notice that the signer was not
+    // found is no longer shown.
+    void sinCarpetaOfreceElCertificado_data()
     {
         QTest::addColumn<QString>("registro");
         QTest::newRow("sin fichero") << QString();
@@ -116,19 +175,136 @@ private Q_SLOTS:
         QTest::newRow("carpeta vacia") << u"[AUTOFIRMA]\nRUTAPROGRAMA=\nPROGRAMA=AutoFirma\n"_s;
     }
 
-    void sinCarpetaNoSeDetecta()
+    void sinCarpetaOfreceElCertificado()
     {
         QFETCH(QString, registro);
         FakeEntorno entorno;
+        entorno.InstalarEsquemas();
         if (!registro.isNull()) entorno.Escribir("Registro.Ini", registro.toStdString());
-        entorno.respuestasFichero = {u"/tmp/F001.xml"_s};
+        QTemporaryDir carpeta;
+        const QString factura = carpeta.filePath(u"F001.xml"_s);
+        CopiarFactura(factura);
+        entorno.respuestasFichero = {factura};
+        QString titulo, documento, certificado;
+        QLineEdit::EchoMode eco = QLineEdit::Normal;
+        entorno.respuestasDialogo.push_back([&](QDialog& d) {
+            titulo = d.windowTitle();
+            documento = Control<QLabel>(d, u"LabelFactura"_s)->text();
+            eco = Control<QLineEdit>(d, u"EditClave"_s)->echoMode();
+            certificado = Control<QLineEdit>(d, u"EditCertificado"_s)->text();
+            QTest::mouseClick(Control<QPushButton>(d, u"BotonCancelar"_s), Qt::LeftButton);
+            return d.result();
+        });
         TForm2 ventana(entorno);
         Firmar(ventana);
+        QCOMPARE(titulo, u"Firmar con certificado"_s);
+        QCOMPARE(documento, u"F001.xml"_s);
+        QCOMPARE(eco, QLineEdit::Password);
+        QVERIFY(certificado.isEmpty());
+        QCOMPARE(entorno.De(u"Mostrar"_s).size(), std::size_t {1});
+        QVERIFY(entorno.De(u"Informar"_s).empty());
+        QVERIFY(entorno.ordenes.empty());
+        QCOMPARE(QDir(carpeta.path()).entryList(QDir::Files), QStringList {u"F001.xml"_s});
+    }
+
+    void firmaConCertificado()
+    {
+        const Certificados& c = *m_certificados;
+        FakeEntorno entorno;
+        entorno.InstalarEsquemas();
+        QTemporaryDir carpeta;
+        const QString factura = carpeta.filePath(u"Factura 7.xml"_s);
+        CopiarFactura(factura);
+        TForm2 ventana(entorno);
+
+        entorno.respuestasFichero = {factura};
+        entorno.respuestasDialogo.push_back(Firmante(entorno, c.p12, u"secreta"_s));
+        Firmar(ventana);
+        const QString salida = carpeta.filePath(u"Factura 7.XSIG"_s);
+        const signing::Verificacion v = signing::VerificarFirma(salida.toStdString());
+        QVERIFY2(v.Correcta(), signing::Informe(v).c_str());
+        QCOMPARE(v.certificado.nif, std::string("12345678Z"));
         const auto avisos = entorno.De(u"Informar"_s);
         QCOMPARE(avisos.size(), std::size_t {1});
+        QCOMPARE(avisos.at(0).texto, u"Factura firmada en "_s + salida);
+        // The file is remembered as a path, and nothing else is written.
+        QCOMPARE(settings::LeerCertificado(entorno.CarpetaPrograma()), c.p12.toStdString());
+        const std::string registro = Leer(entorno.CarpetaPrograma() / "Registro.Ini");
+        QVERIFY(registro.find("secreta") == std::string::npos);
+
+        // The next signing offers it again: only the password is typed.
+        entorno.respuestasFichero = {factura};
+        QString ofrecido;
+        entorno.respuestasDialogo.push_back([&](QDialog& d) {
+            ofrecido = Control<QLineEdit>(d, u"EditCertificado"_s)->text();
+            return Firmante(entorno, QString(), u"secreta"_s)(d);
+        });
+        Firmar(ventana);
+        QCOMPARE(ofrecido, c.p12);
+        QCOMPARE(entorno.De(u"Informar"_s).size(), std::size_t {2});
+        QVERIFY(entorno.De(u"Avisar"_s).empty());
+    }
+
+    void certificadoQueNoSirve_data()
+    {
+        QTest::addColumn<QString>("fichero");
+        QTest::addColumn<QString>("clave");
+        QTest::addColumn<int>("horas"); // from now
+        QTest::addColumn<QString>("mensaje");
+        QTest::newRow("contraseña") << u"p12"_s << u"Secreta"_s << 0
+                                    << u"La contraseña del certificado «Ana García.p12» no es correcta."_s;
+        QTest::newRow("no es un certificado")
+            << u"factura"_s << u"secreta"_s << 0
+            << u"El fichero «Factura 7.xml» no es un certificado (PKCS#12, .p12 o .pfx)."_s;
+        QTest::newRow("caducado") << u"p12"_s << u"secreta"_s << 48
+                                  << u"El certificado de ANA GARCÍA - 12345678Z caducó el "_s;
+        QTest::newRow("sin fichero") << QString() << u"secreta"_s << 0
+                                     << u"No se ha elegido el fichero del certificado (.p12 o .pfx)."_s;
+    }
+
+    void certificadoQueNoSirve()
+    {
+        QFETCH(QString, fichero);
+        QFETCH(QString, clave);
+        QFETCH(int, horas);
+        QFETCH(QString, mensaje);
+        const Certificados& c = *m_certificados;
+        FakeEntorno entorno;
+        entorno.InstalarEsquemas();
+        entorno.ahoraFijo = std::chrono::system_clock::now() + std::chrono::hours(horas);
+        entorno.Escribir("Registro.Ini", "[AUTOFIRMA]\nRUTAPROGRAMA=\n");
+        QTemporaryDir carpeta;
+        const QString factura = carpeta.filePath(u"Factura 7.xml"_s);
+        CopiarFactura(factura);
+        const QString salida = carpeta.filePath(u"Factura 7.XSIG"_s);
+        {
+            QFile previa(salida);
+            QVERIFY(previa.open(QIODevice::WriteOnly));
+            previa.write("firmada antes");
+        }
+        const std::string antes = Leer(factura.toStdString());
+
+        entorno.respuestasFichero = {factura};
+        int resultado = -1;
+        entorno.respuestasDialogo.push_back([&](QDialog& d) {
+            const QString elegido = fichero == u"p12"_s ? c.p12 : fichero == u"factura"_s ? factura : QString();
+            resultado = Firmante(entorno, elegido, clave)(d);
+            // Still open after the message; the user gives up.
+            QTest::mouseClick(Control<QPushButton>(d, u"BotonCancelar"_s), Qt::LeftButton);
+            return d.result();
+        });
+        TForm2 ventana(entorno);
+        Firmar(ventana);
+        QCOMPARE(resultado, int(QDialog::Rejected));
+        const auto avisos = entorno.De(u"Avisar"_s);
+        QCOMPARE(avisos.size(), std::size_t {1});
         QCOMPARE(avisos.at(0).titulo, u"Factura Electrónica"_s);
-        QCOMPARE(avisos.at(0).texto, u"¡¡¡ No se ha detectado AutoFirma !!!"_s);
-        QVERIFY(entorno.ordenes.empty());
+        QVERIFY2(avisos.at(0).texto.startsWith(mensaje), qPrintable(avisos.at(0).texto));
+        QVERIFY(entorno.De(u"Informar"_s).empty());
+        QCOMPARE(Leer(salida.toStdString()), std::string("firmada antes"));
+        QCOMPARE(Leer(factura.toStdString()), antes);
+        QCOMPARE(QDir(carpeta.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+        QCOMPARE(Leer(entorno.CarpetaPrograma() / "Registro.Ini"), std::string("[AUTOFIRMA]\nRUTAPROGRAMA=\n"));
     }
 
     void ordenDelFirmador_data()

@@ -2,15 +2,18 @@
 // import file, failures, and the same bytes as the command-line tool writes for the same import.
 
 #include "app/uPrincipal.h"
+#include "core/Pki.h"
 #include "gui/Controles.h"
 #include "gui/FakeEntorno.h"
 #include "import/ImportaFactura.h"
 #include "invoice/Conversiones.h"
 #include "invoice/ui/EditFecha.h"
 #include "invoice/ui/GridLineas.h"
+#include "signing/Xades.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -222,7 +225,9 @@ private Q_SLOTS:
         QCOMPARE(Leer(destino), documento);
     }
 
-    void carpetaDeBlancosNoFirma()
+    // A folder of blanks is no outside signer here: the certificate dialog is offered, and cancelling it keeps
+    // the unsigned document.
+    void carpetaDeBlancosOfreceElCertificado()
     {
         Escena s;
         s.entorno.Escribir("Registro.Ini", "[AUTOFIRMA]\nRUTAPROGRAMA=\" \t \"\nPROGRAMA=AutoFirma\n");
@@ -230,8 +235,37 @@ private Q_SLOTS:
         s.LineaSinGuardar();
         s.entorno.respuestasFichero = {s.Ruta(u"F001.XML"_s)};
         s.Generar();
-        QCOMPARE(s.Metodos(), QStringList {u"FicheroGuardar"_s});
-        QVERIFY(QFile::exists(s.Ruta(u"F001.XML"_s)));
+        QCOMPARE(s.Metodos(), (QStringList {u"FicheroGuardar"_s, u"Mostrar"_s}));
+        QCOMPARE(s.entorno.llamadas.at(1).texto, u"FormCertificado"_s);
+        QCOMPARE(QDir(s.carpeta.path()).entryList(QDir::Files), QStringList {u"F001.XML"_s});
+    }
+
+    void firmaConCertificadoTrasGenerar()
+    {
+        QTemporaryDir carpetaPki;
+        prueba::Pki pki(carpetaPki.path().toStdString());
+        pki.Certificado("emisor", "/CN=Talleres Díaz S.L./organizationIdentifier=VATES-B27000001/C=ES", 2);
+        const QString p12
+            = QString::fromStdString(pki.Pkcs12("emisor", "clave", prueba::Pki::Cifrado::Actual, "emisor.pfx"));
+        Escena s;
+        DatosValidos(s.ventana);
+        s.LineaSinGuardar();
+        const QString destino = s.Ruta(u"F001.XML"_s);
+        s.entorno.respuestasFichero = {destino, p12};
+        s.entorno.respuestasDialogo.push_back([](QDialog& d) {
+            // Shown, as a modal run would: Enter in the password field presses the default button, "Firmar".
+            d.show();
+            QTest::mouseClick(Control<QToolButton>(d, u"BotonCertificado"_s), Qt::LeftButton);
+            QTest::keyClicks(Control<QLineEdit>(d, u"EditClave"_s), u"clave"_s);
+            QTest::keyClick(Control<QLineEdit>(d, u"EditClave"_s), Qt::Key_Return);
+            return d.result();
+        });
+        s.Generar();
+        QCOMPARE(s.Metodos(), (QStringList {u"FicheroGuardar"_s, u"Mostrar"_s, u"FicheroAbrir"_s, u"Informar"_s}));
+        const signing::Verificacion v = signing::VerificarFirma(s.Ruta(u"F001.XSIG"_s).toStdString());
+        QVERIFY2(v.Correcta(), signing::Informe(v).c_str());
+        QCOMPARE(v.certificado.nif, std::string("B27000001"));
+        QVERIFY(Contiene(Leer(s.Ruta(u"F001.XSIG"_s)), "<ItemDescription>Revisión</ItemDescription>"));
     }
 
     void junteAlFicheroImportado()

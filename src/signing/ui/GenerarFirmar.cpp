@@ -1,13 +1,15 @@
 #include "signing/ui/GenerarFirmar.h"
 
 #include "base/Texto.h"
-#include "facturae/ComprobacionDocumento.h"
 #include "facturae/Comprobacion.h"
+#include "facturae/ComprobacionDocumento.h"
 #include "facturae/Facturae.h"
 #include "import/ImportaFactura.h"
 #include "platform/Entorno.h"
 #include "signing/Firma.h"
+#include "signing/ui/uCertificado.h"
 
+#include <QDialog>
 #include <QStringList>
 
 #include <filesystem>
@@ -71,6 +73,14 @@ void RunAutoFirma(QWidget* ventana, Entorno& entorno, const settings::AutoFirmaS
         entorno.Avisar(ventana, kBrasvel, QString::fromStdString(*aviso));
 }
 
+void FirmarConCertificado(QWidget* ventana, Entorno& entorno, const std::string& entrada, const std::string& salida)
+{
+    TFormCertificado dialogo(entorno, entrada, salida, ventana);
+    if (entorno.Mostrar(dialogo) != QDialog::Accepted) return;
+    entorno.Informar(ventana, QStringLiteral("Factura Electrónica"),
+        QStringLiteral("Factura firmada en %1").arg(QString::fromStdString(salida)));
+}
+
 void FirmarFactura(QWidget* ventana, Entorno& entorno)
 {
     const QString elegido = entorno.FicheroAbrir(ventana,
@@ -81,13 +91,11 @@ void FirmarFactura(QWidget* ventana, Entorno& entorno)
     const std::string entrada = elegido.toStdString();
     const std::string salida = RutaSalida(entrada);
     const settings::AutoFirmaSettings ajustes = settings::LeerAutoFirma(entorno.CarpetaPrograma());
-    if (ajustes.rutaPrograma.empty()) {
-        entorno.Informar(
-            ventana, QStringLiteral("Factura Electrónica"), QStringLiteral("¡¡¡ No se ha detectado AutoFirma !!!"));
-        return;
-    }
     if (!FirmarPeseALosProblemas(ventana, entorno, elegido)) return;
-    RunAutoFirma(ventana, entorno, ajustes, entrada, salida);
+    if (ViaFirmarFactura(ajustes) == Via::Certificado)
+        FirmarConCertificado(ventana, entorno, entrada, salida);
+    else
+        RunAutoFirma(ventana, entorno, ajustes, entrada, salida);
 }
 
 void FirmarGenerada(QWidget* ventana, Entorno& entorno, const QString& entrada)
@@ -95,8 +103,10 @@ void FirmarGenerada(QWidget* ventana, Entorno& entorno, const QString& entrada)
     const std::string ruta = entrada.toStdString();
     const std::string salida = RutaSalida(ruta);
     const settings::AutoFirmaSettings ajustes = settings::LeerAutoFirma(entorno.CarpetaPrograma());
-    if (base::RecortarControles(ajustes.rutaPrograma).empty()) return;
-    RunAutoFirma(ventana, entorno, ajustes, ruta, salida);
+    if (ViaTrasGenerar(ajustes) == Via::Certificado)
+        FirmarConCertificado(ventana, entorno, ruta, salida);
+    else
+        RunAutoFirma(ventana, entorno, ajustes, ruta, salida);
 }
 
 void GenerarFactura(QWidget* ventana, Entorno& entorno, const Generacion& datos, QString& ultimaRuta)

@@ -15,12 +15,15 @@ class QWidget;
 
 namespace signing::ui {
 
-// "Firmar Factura": the user picks an unsigned document; a signer that is not configured is reported, and a
-// document with problems is signed only if the user says so.
+// "Firmar Factura": the user picks an unsigned document; a document with problems is signed only if the user
+// says so. It is signed by the outside signer when its folder is set, otherwise with the user's certificate file.
 void FirmarFactura(QWidget* ventana, Entorno& entorno);
 
-// After a save through the dialog: signs `entrada` unless the signer's folder is blank, which skips silently.
+// After a save through the dialog: the outside signer unless its folder is blank, otherwise the certificate file.
 void FirmarGenerada(QWidget* ventana, Entorno& entorno, const QString& entrada);
+
+// The certificate dialog for `entrada`; a signed document is announced with its path.
+void FirmarConCertificado(QWidget* ventana, Entorno& entorno, const std::string& entrada, const std::string& salida);
 
 // Starts the signer (a relative folder taken from the program's folder) and waits for it. A failed start shows the
 // system's description and the program's path; a signer that ends with an error or leaves no new signed file is

@@ -135,6 +135,15 @@ TFormAutoFirma::TFormAutoFirma(Entorno& entorno, QWidget* padre)
     RichEdit1->setSizePolicy(reserva);
     RichEdit1->hide();
 
+    LabelVia = new QLabel(this);
+    LabelVia->setObjectName(QStringLiteral("LabelVia"));
+    LabelVia->setWordWrap(true);
+    {
+        QFont letra = LabelVia->font();
+        letra.setItalic(true);
+        LabelVia->setFont(letra);
+    }
+
     ListBox1 = new QListWidget(this);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
     ListBox1->hide();
@@ -165,7 +174,9 @@ TFormAutoFirma::TFormAutoFirma(Entorno& entorno, QWidget* padre)
     listas->setColumnStretch(0, 1);
     listas->setColumnStretch(1, 1);
     capa->addLayout(listas);
-    capa->addSpacing(8);
+    capa->addSpacing(6);
+    capa->addWidget(LabelVia);
+    capa->addSpacing(4);
 
     auto* botones = new QHBoxLayout;
     botones->addWidget(AdvSmoothButton1);
@@ -174,11 +185,12 @@ TFormAutoFirma::TFormAutoFirma(Entorno& entorno, QWidget* padre)
     capa->addLayout(botones);
     capa->addWidget(RichEdit1);
 
-    setFixedSize(440, 300);
+    setFixedSize(440, 330);
 
     connect(AdvSmoothButton1, &QToolButton::clicked, this, &TFormAutoFirma::AdvSmoothButton1Click);
     connect(AdvSmoothButton2, &QToolButton::clicked, this, &TFormAutoFirma::AdvSmoothButton2Click);
     connect(AdvSmoothButton3, &QToolButton::clicked, this, &TFormAutoFirma::AdvSmoothButton3Click);
+    connect(Edit29, &QLineEdit::textChanged, this, &TFormAutoFirma::MostrarVia);
 }
 
 TFormAutoFirma::~TFormAutoFirma() = default;
@@ -195,7 +207,9 @@ void TFormAutoFirma::showEvent(QShowEvent* e)
 void TFormAutoFirma::FormShow()
 {
     const settings::AutoFirmaSettings ajustes = settings::LeerAutoFirma(m_entorno.CarpetaPrograma());
+    m_certificado = settings::LeerCertificado(m_entorno.CarpetaPrograma());
     PonerTexto(Edit29, QString::fromStdString(ajustes.rutaPrograma));
+    MostrarVia();
     PonerTexto(Edit30, QString::fromStdString(ajustes.programa));
     Elegir(ComboBox1, ajustes.comando);
     Elegir(ComboBox2, ajustes.firma);
@@ -207,6 +221,13 @@ void TFormAutoFirma::FormShow()
     for (int i = 0; i < ListBox1->count(); ++i)
         nombres.push_back(ListBox1->item(i)->text().toStdString());
     MostrarAviso(RichEdit1, signing::AutoFirmaDetectada(nombres) ? kAvisoIndicarRuta : kAvisoNoDetectada);
+}
+
+void TFormAutoFirma::MostrarVia()
+{
+    settings::AutoFirmaSettings ajustes;
+    ajustes.rutaPrograma = Edit29->text().toStdString();
+    LabelVia->setText(QString::fromStdString(signing::DescribirVia(ajustes, m_certificado)));
 }
 
 void TFormAutoFirma::ListInstalledPrograms(QListWidget* lista)

@@ -4,8 +4,11 @@
 
 #include <QDialog>
 
+#include <string>
+
 class Entorno;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QTextEdit;
@@ -30,9 +33,12 @@ protected:
 private:
     // Appends the display names of the installed programs, sorted.
     void ListInstalledPrograms(QListWidget* lista);
+    // Which way signing goes with the folder as it stands in the field.
+    void MostrarVia();
 
     Entorno& m_entorno;
     bool m_mostrado = false;
+    std::string m_certificado; // the remembered certificate file, read on opening
 
     QLineEdit* Edit29 = nullptr;
     QLineEdit* Edit30 = nullptr;
@@ -42,5 +48,6 @@ private:
     QToolButton* AdvSmoothButton2 = nullptr;
     QToolButton* AdvSmoothButton3 = nullptr;
     QTextEdit* RichEdit1 = nullptr;
+    QLabel* LabelVia = nullptr;
     QListWidget* ListBox1 = nullptr;
 };

@@ -2,6 +2,8 @@
 
 #include "facturae/ComprobacionDocumento.h"
 
+#include <QDialog>
+
 #include <algorithm>
 #include <fstream>
 
@@ -74,6 +76,14 @@ std::optional<QString> FakeEntorno::PedirTexto(QWidget*, const QString& titulo, 
     return Siguiente(respuestasTexto, std::optional<QString>());
 }
 
+int FakeEntorno::Mostrar(QDialog& dialogo)
+{
+    llamadas.push_back({QStringLiteral("Mostrar"), dialogo.windowTitle(), dialogo.objectName(), {}, 0, {}, {}});
+    std::function<int(QDialog&)> respuesta = Siguiente(respuestasDialogo, std::function<int(QDialog&)>());
+    if (!respuesta) return QDialog::Rejected;
+    return respuesta(dialogo);
+}
+
 signing::Resultado FakeEntorno::Ejecutar(QWidget*, const signing::Orden& orden)
 {
     llamadas.push_back({QStringLiteral("Ejecutar"), {}, QString::fromStdString(orden.programa), {}, 0, {}, {}});
@@ -97,6 +107,11 @@ void FakeEntorno::AbrirUrl(const QUrl& url)
 QDate FakeEntorno::Hoy() const
 {
     return hoyFijo.value_or(QDate::currentDate());
+}
+
+signing::Instante FakeEntorno::Ahora() const
+{
+    return ahoraFijo.value_or(std::chrono::system_clock::now());
 }
 
 std::filesystem::path FakeEntorno::CarpetaPrograma() const

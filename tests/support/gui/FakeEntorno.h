@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,9 +38,11 @@ public:
     QString FicheroGuardar(
         QWidget* padre, const QStringList& filtros, const QString& extensionDefecto, const QString& anterior) override;
     std::optional<QString> PedirTexto(QWidget* padre, const QString& titulo, const QString& etiqueta) override;
+    int Mostrar(QDialog& dialogo) override;
     signing::Resultado Ejecutar(QWidget* padre, const signing::Orden& orden) override;
     void AbrirUrl(const QUrl& url) override;
     QDate Hoy() const override;
+    signing::Instante Ahora() const override;
     std::filesystem::path CarpetaPrograma() const override;
     QStringList ProgramasInstalados() const override;
 
@@ -54,12 +57,15 @@ public:
     std::deque<QString> respuestasFichero; // for FicheroAbrir and FicheroGuardar
     std::deque<std::optional<QString>> respuestasTexto;
     std::deque<signing::Resultado> respuestasEjecutar;
+    // Each drives the dialog it is given, as a user would, and returns its result; none queued is a cancel.
+    std::deque<std::function<int(QDialog&)>> respuestasDialogo;
 
     std::vector<LlamadaEntorno> llamadas;
     std::vector<signing::Orden> ordenes;
     std::vector<QUrl> urls;
 
     std::optional<QDate> hoyFijo = QDate(2024, 3, 15); // reset for the real date
+    std::optional<signing::Instante> ahoraFijo; // the real clock unless set
     QStringList programas;
 
 private:

@@ -1,0 +1,63 @@
+#include "core/Proceso.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+extern char** environ;
+
+namespace prueba {
+
+SalidaProceso Ejecutar(const std::vector<std::string>& argumentos, const std::vector<std::string>& entorno)
+{
+    SalidaProceso r;
+    std::vector<std::string> args = argumentos;
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    std::vector<std::string> variables = entorno;
+    for (char** e = environ; *e; ++e) {
+        const std::string_view v(*e);
+        bool cambiada = false;
+        for (const std::string& nueva : entorno)
+            cambiada = cambiada || v.substr(0, v.find('=') + 1) == nueva.substr(0, nueva.find('=') + 1);
+        if (!cambiada) variables.emplace_back(v);
+    }
+    std::vector<char*> envp;
+    for (std::string& v : variables)
+        envp.push_back(v.data());
+    envp.push_back(nullptr);
+
+    std::FILE* salida = std::tmpfile();
+    if (!salida) return r;
+    posix_spawn_file_actions_t acciones;
+    posix_spawn_file_actions_init(&acciones);
+    posix_spawn_file_actions_adddup2(&acciones, fileno(salida), 1);
+    posix_spawn_file_actions_adddup2(&acciones, fileno(salida), 2);
+    posix_spawn_file_actions_addopen(&acciones, 0, "/dev/null", O_RDONLY, 0);
+    pid_t pid = 0;
+    const int error = posix_spawnp(&pid, argv[0], &acciones, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&acciones);
+    if (error == 0) {
+        int estado = 0;
+        if (waitpid(pid, &estado, 0) == pid && WIFEXITED(estado)) r.codigo = WEXITSTATUS(estado);
+        std::rewind(salida);
+        char bloque[4096];
+        std::size_t n = 0;
+        while ((n = std::fread(bloque, 1, sizeof bloque, salida)) > 0)
+            r.salida.append(bloque, n);
+    } else {
+        r.salida = "no se pudo iniciar " + argumentos.at(0);
+    }
+    std::fclose(salida);
+    return r;
+}
+
+} // namespace prueba

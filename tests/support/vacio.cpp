@@ -1,1 +1,0 @@
-// keeps a support library valid while it has no other source

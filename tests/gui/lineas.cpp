@@ -599,8 +599,12 @@ private Q_SLOTS:
         QVERIFY(cabe(s.Ver(0, Cant), 0, Cant));
         QVERIFY(cabe(s.Ver(0, Precio), 0, Precio));
         QVERIFY(cabe(s.Ver(0, Dto), 0, Dto));
-        for (const int col : {Cant, Precio, Importe, Total}) {
+        for (const int col : {Cant, Precio}) {
             QVERIFY2(cabe(u"99.999,99"_s, 0, col), qPrintable(s.Ver(0, col)));
+        }
+        QCOMPARE(s.Ver(0, Importe), u"1.250.750,00"_s);
+        for (const int col : {Importe, Total}) {
+            QVERIFY2(cabe(u"9.999.999,99"_s, 0, col), qPrintable(s.Ver(0, col)));
         }
         QVERIFY(cabe(u"99999,99"_s, 0, DtoE));
         QVERIFY(cabe(u"100,00"_s, 0, Iva));

@@ -29,10 +29,10 @@ using invoice::InvoiceLine;
 using Estado = invoice::Memoria::Estado;
 
 constexpr int kAnchos[LineasModel::NumColumnas] = {455, 55, 60, 80, 50, 70, 80, 55};
-// The widest value each number column shows whole: amounts up to 99.999,99, rates up to 100 %, the discount
-// amount in its general form.
+// The widest value each number column shows whole: quantities and prices up to 99.999,99, line amounts (their
+// product) up to 9.999.999,99, rates up to 100 %, the discount amount in its general form.
 constexpr const char* kMasAncho[LineasModel::NumColumnas]
-    = {nullptr, "99.999,99", "99.999,99", "99.999,99", "100,00", "99999,99", "99.999,99", "100,00"};
+    = {nullptr, "99.999,99", "99.999,99", "9.999.999,99", "100,00", "99999,99", "9.999.999,99", "100,00"};
 constexpr int kAltoFila = 17;
 constexpr int kAltoTitulos = 24;
 constexpr int kAnchoIndicador = 16;

@@ -9,6 +9,11 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
 using namespace Qt::StringLiterals;
 
 class PruebaEntornoQt : public QObject
@@ -71,6 +76,22 @@ private Q_SLOTS:
         QCOMPARE(visto, u"Factura Electrónica|¿Desea firmarlo?|1|1|1|Sí|No"_s);
     }
 
+    // The plain message box: caption, text, no icon, a single "Aceptar".
+    void mensajeSinIcono()
+    {
+        QString visto;
+        QTimer::singleShot(0, [&] {
+            auto* caja = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!caja) return;
+            visto = caja->windowTitle() + u'|' + caja->text() + u'|'
+                + QString::number(caja->icon() == QMessageBox::NoIcon) + u'|' + QString::number(caja->buttons().size())
+                + u'|' + caja->button(QMessageBox::Ok)->text();
+            caja->button(QMessageBox::Ok)->click();
+        });
+        EntornoQt().MostrarMensaje(nullptr, u"Brasvel"_s, u"No hay nada\n/opt/AutoFirma/AutoFirma"_s);
+        QCOMPARE(visto, u"Brasvel|No hay nada\n/opt/AutoFirma/AutoFirma|1|1|Aceptar"_s);
+    }
+
     void ejecutarEsperaAlPrograma()
     {
         const QString verdadero = QStandardPaths::findExecutable(u"true"_s);
@@ -80,11 +101,39 @@ private Q_SLOTS:
         QVERIFY(r.error.empty());
     }
 
+    // The program's exit: a code other than 0, and a crash.
+    void ejecutarDaComoTermino_data()
+    {
+        QTest::addColumn<QStringList>("orden");
+        QTest::addColumn<bool>("terminoBien");
+        QTest::addColumn<int>("codigo");
+        QTest::newRow("0") << QStringList {u"-c"_s, u"exit 0"_s} << true << 0;
+        QTest::newRow("3") << QStringList {u"-c"_s, u"exit 3"_s} << true << 3;
+        QTest::newRow("muerto") << QStringList {u"-c"_s, u"kill -9 $$"_s} << false << 0;
+    }
+
+    void ejecutarDaComoTermino()
+    {
+        QFETCH(QStringList, orden);
+        QFETCH(bool, terminoBien);
+        QFETCH(int, codigo);
+        const QString sh = QStandardPaths::findExecutable(u"sh"_s);
+        if (sh.isEmpty()) QSKIP("no 'sh' program on this system");
+        std::vector<std::string> argumentos;
+        for (const QString& a : orden)
+            argumentos.push_back(a.toStdString());
+        const signing::Resultado r = EntornoQt().Ejecutar(nullptr, {sh.toStdString(), argumentos, "/"});
+        QVERIFY(r.iniciado);
+        QCOMPARE(r.terminoBien, terminoBien);
+        QCOMPARE(r.codigoSalida, codigo);
+    }
+
+    // The system's description alone, without the name of the call that failed.
     void ejecutarDaElErrorDelSistemaSiNoArranca()
     {
         const signing::Resultado r = EntornoQt().Ejecutar(nullptr, {"/no/existe/AutoFirma", {"sign"}, "/no/existe"});
         QVERIFY(!r.iniciado);
-        QVERIFY(!r.error.empty());
+        QCOMPARE(QString::fromStdString(r.error), QString::fromLocal8Bit(std::strerror(ENOENT)));
     }
 };
 

@@ -140,7 +140,9 @@ TEST_F(CrashSafe, KilledAtRandomMomentsLeavesACompleteFile)
     std::mt19937 azar(semilla);
     constexpr int kMuertes = 300;
     int aMedias = 0; // kills that left a temporary file, i.e. landed inside a save
-    for (int k = 0; k < kMuertes; ++k) {
+    // A slow build (sanitizers, a loaded machine) lands few kills inside a save: go on until one does.
+    int k = 0;
+    for (; k < kMuertes || (aMedias == 0 && k < 10 * kMuertes); ++k) {
         const Hijo h = Lanzar({Escritor(), dir.Ruta().string()});
         ASSERT_GT(h.pid, 0);
         // Wait for some finished saves (none at all: the kill may come before the first one), then a
@@ -165,7 +167,7 @@ TEST_F(CrashSafe, KilledAtRandomMomentsLeavesACompleteFile)
             ASSERT_LE(n, 1) << destino << " after kill " << k;
         if (!temporales.empty()) ++aMedias;
     }
-    std::cout << "[ kills survived: " << kMuertes << ", of which inside a save: " << aMedias << " ]\n";
+    std::cout << "[ kills survived: " << k << ", of which inside a save: " << aMedias << " ]\n";
     // Otherwise the spins never reach into a save and the test proves nothing.
     EXPECT_GT(aMedias, 0);
 }

@@ -2,6 +2,8 @@
 
 #include "app/uAcercaDe.h"
 #include "banking/ui/CuentaBancaria.h"
+#include "import/ImportaFactura.h"
+#include "import/ui/GenerarVentana.h"
 #include "import/ui/ImportarVentana.h"
 #include "invoice/Conversiones.h"
 #include "invoice/ui/BloquePersona.h"
@@ -13,9 +15,8 @@
 #include "platform/Iconos.h"
 #include "platform/LimiteTecleo.h"
 #include "platform/NuevosControles.h"
-#include "settings/Registro.h"
 #include "settings/ui/AdmonComprador.h"
-#include "signing/ui/GenerarFirmar.h"
+#include "signing/ui/FirmarVentana.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -29,6 +30,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTableView>
 #include <QToolButton>
@@ -156,7 +158,7 @@ TForm2::TForm2(Entorno& entorno, QWidget* padre)
     m_admon = new AdmonComprador(m_entorno, this,
         CamposAdmon {CheckBox1, eGestor, eGestorName, eOficina, eOficinaName, eUnidad, eUnidadName, Edit8, Edit7, Edit9,
             Edit10, Edit12, Edit11});
-    // Every change of state, the program's included: an import ticks the box while Importando is set.
+    // Every change of state, the program's included: an import ticks the box as it fills the window.
     connect(CheckBox1, &QCheckBox::toggled, this, &TForm2::CheckBox1Click);
 
     connect(AdvSmoothButton2, &QToolButton::clicked, this, &TForm2::AdvSmoothButton2Click);
@@ -494,30 +496,13 @@ void TForm2::showEvent(QShowEvent* e)
 
 void TForm2::FormShow()
 {
-    Importando = false;
-    FechaFactura->setDate(m_entorno.Hoy());
-    FechaVencimiento->setDate(m_entorno.Hoy());
     const QString version = QStringLiteral(BRASVEL_VERSION);
     setWindowTitle(QStringLiteral("Generación de Brasvel. ")
         + (version.isEmpty() ? QString() : QStringLiteral("Ver. ") + version));
-    CargarRegistro();
-}
-
-void TForm2::CargarRegistro()
-{
-    const std::filesystem::path carpeta = m_entorno.CarpetaPrograma();
-    if (!settings::ExisteRegistro(carpeta)) return;
-    const settings::MisDatos datos = settings::LeerMisDatos(carpeta);
-    PonerTexto(Edit13, Q(datos.banco.entidad));
-    PonerTexto(Edit14, Q(datos.banco.oficina));
-    PonerTexto(Edit15, Q(datos.banco.dc));
-    PonerTexto(Edit16, Q(datos.banco.cuenta));
-    // Taken as stored, not derived from the account.
-    PonerTexto(Edit17, Q(datos.banco.iban));
-    if (!datos.tipo) return;
-    invoice::Party emisor = datos.emisor;
-    emisor.tipo = *datos.tipo;
-    m_emisor->Cargar(emisor);
+    // Today's dates, and the bank account and the issuer from the settings file; the buyer is left as it is.
+    const invoice::Invoice inicial = importacion::FacturaInicial(m_entorno.CarpetaPrograma(), AFecha(m_entorno.Hoy()));
+    MostrarFechasYCuenta(inicial);
+    m_emisor->Cargar(inicial.emisor);
 }
 
 bool TForm2::eventFilter(QObject* objeto, QEvent* e)
@@ -558,8 +543,17 @@ void TForm2::VALIDARClick()
 
 void TForm2::AdvSmoothButton2Click()
 {
-    importacion::ui::CapturarDatos({this, m_entorno, *m_lineas, Importando, NombreFichero, RutaDelFichero,
-        CuentaCompleta, [this] { return Instantanea(); }, [this](const invoice::Invoice& f) { MostrarFactura(f); }});
+    std::optional<importacion::ui::Importacion> importacion
+        = importacion::ui::CapturarDatos(this, m_entorno, [this] { return Instantanea(); });
+    if (!importacion) return;
+    // Only an import that goes through decides where the next document goes.
+    m_ficheroImportado = importacion->elegido;
+    // The default file comes from another program: the catalogue may be offered while it is shown.
+    m_importando = !importacion->elegido.empty();
+    const auto alTerminar = qScopeGuard([this] { m_importando = false; });
+    // Parties, units and the box before the lines: an accepted catalogue replaces the units and the buyer here.
+    MostrarFactura(importacion->factura);
+    m_lineas->ReemplazarFilas(std::move(importacion->factura.lineas));
 }
 
 void TForm2::Button2Click()
@@ -569,8 +563,10 @@ void TForm2::Button2Click()
         m_lineas->PrepararRecorrido();
         return Instantanea();
     };
-    signing::ui::GenerarFactura(
-        this, m_entorno, {Edit13->text(), RutaDelFichero, NombreFichero, instantanea}, m_ultimaFactura);
+    const invoice::BankAccount cuenta {S(Edit13), S(Edit14), S(Edit15), S(Edit16), S(Edit17)};
+    const QString elegido
+        = importacion::ui::GenerarFactura(this, m_entorno, {cuenta, DocumentoJunto(), instantanea}, m_ultimaFactura);
+    if (!elegido.isEmpty()) m_ultimaFactura = elegido;
 }
 
 void TForm2::Button4Click()
@@ -636,12 +632,12 @@ void TForm2::SMDBGrid1KeyPress(int tecla)
 
 void TForm2::Edit17Enter()
 {
-    DerivarIban(m_entorno, this, CamposCuenta {Edit13, Edit14, Edit15, Edit16, Edit17}, CuentaCompleta);
+    DerivarIban(m_entorno, this, CamposCuenta {Edit13, Edit14, Edit15, Edit16, Edit17});
 }
 
 void TForm2::CheckBox1Click()
 {
-    m_admon->CheckBox1Click(Importando);
+    m_admon->CheckBox1Click(m_importando);
 }
 
 void TForm2::CheckBox1MouseUp(Qt::MouseButton boton)
@@ -649,12 +645,16 @@ void TForm2::CheckBox1MouseUp(Qt::MouseButton boton)
     m_admon->CheckBox1MouseUp(boton);
 }
 
+std::filesystem::path TForm2::DocumentoJunto() const
+{
+    return m_ficheroImportado.empty() ? std::filesystem::path() : importacion::RutaDocumento(m_ficheroImportado);
+}
+
 invoice::Invoice TForm2::Instantanea() const
 {
     invoice::Invoice f;
     f.emisor = m_emisor->Leer();
     f.comprador = m_comprador->Leer();
-    f.comprador.mail.clear();
     f.administracion = CheckBox1->isChecked();
     f.unidades = {S(eGestor), S(eGestorName), S(eOficina), S(eOficinaName), S(eUnidad), S(eUnidadName)};
     f.cuenta = {S(Edit13), S(Edit14), S(Edit15), S(Edit16), S(Edit17)};
@@ -669,14 +669,12 @@ invoice::Invoice TForm2::Instantanea() const
     return f;
 }
 
-void TForm2::MostrarFactura(const invoice::Invoice& f)
+void TForm2::MostrarFechasYCuenta(const invoice::Invoice& f)
 {
     const auto fecha = [](const invoice::Fecha& d) {
         return QDate(static_cast<int>(d.year()), static_cast<int>(static_cast<unsigned>(d.month())),
             static_cast<int>(static_cast<unsigned>(d.day())));
     };
-    PonerTexto(Edit24, Q(f.serie));
-    PonerTexto(Edit25, Q(f.numero));
     FechaFactura->setDate(fecha(f.fechaFactura));
     FechaVencimiento->setDate(fecha(f.fechaVencimiento));
     PonerTexto(Edit13, Q(f.cuenta.entidad));
@@ -684,6 +682,13 @@ void TForm2::MostrarFactura(const invoice::Invoice& f)
     PonerTexto(Edit15, Q(f.cuenta.dc));
     PonerTexto(Edit16, Q(f.cuenta.cuenta));
     PonerTexto(Edit17, Q(f.cuenta.iban));
+}
+
+void TForm2::MostrarFactura(const invoice::Invoice& f)
+{
+    PonerTexto(Edit24, Q(f.serie));
+    PonerTexto(Edit25, Q(f.numero));
+    MostrarFechasYCuenta(f);
     m_emisor->Cargar(f.emisor);
     m_comprador->Cargar(f.comprador);
     // The units first: ticking the box may open the catalogue, which starts from them.

@@ -6,6 +6,7 @@
 
 #include <QWidget>
 
+#include <filesystem>
 #include <memory>
 
 class AdmonComprador;
@@ -38,6 +39,10 @@ public:
     // click does. The lines, the withholding entry and the totals are left to Lineas().
     void MostrarFactura(const invoice::Invoice& f);
 
+    // Where "Generar Factura" saves the next document without asking: beside the import file the user chose.
+    // Empty while it asks for a name.
+    std::filesystem::path DocumentoJunto() const;
+
     Entorno& entorno() const
     {
         return m_entorno;
@@ -47,12 +52,6 @@ public:
     {
         return *m_lineas;
     }
-
-    // Window state shared with the import.
-    bool Importando = false;
-    std::string CuentaCompleta;
-    QString NombreFichero;
-    QString RutaDelFichero;
 
 public Q_SLOTS:
     void FormShow();
@@ -92,13 +91,19 @@ private:
     QWidget* CrearBotonera();
     void CrearCamposOcultos();
     void OrdenarFoco();
-    void CargarRegistro();
+    // The invoice's two dates and bank account.
+    void MostrarFechasYCuenta(const invoice::Invoice& f);
     // A date typed into one of the date boxes that is no date.
     void FechaNoValida(const QString& texto);
 
     Entorno& m_entorno;
     bool m_mostrada = false;
     QString m_ultimaFactura; // offered again by the next save dialog of the run
+    // The import file the user chose, once its import went through: the next document goes beside it. Empty after
+    // an import of the default file.
+    std::filesystem::path m_ficheroImportado;
+    // While an import from a chosen file fills the window: ticking the administration box then opens no catalogue.
+    bool m_importando = false;
     std::unique_ptr<BloquePersona> m_emisor;
     std::unique_ptr<BloquePersona> m_comprador;
     std::unique_ptr<GridLineas> m_lineas;

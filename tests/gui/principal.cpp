@@ -6,6 +6,8 @@
 #include "gui/FakeEntorno.h"
 #include "invoice/ui/EditFecha.h"
 #include "invoice/ui/EditNumerico.h"
+#include "settings/ui/AdmonComprador.h"
+#include "settings/ui/uAdmon.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,6 +19,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -65,7 +68,18 @@ private Q_SLOTS:
         QCOMPARE(s.ventana.size(), QSize(978, 729));
         QCOMPARE(Control<EditFecha>(s.ventana, u"FechaFactura"_s)->date(), QDate(2024, 3, 15));
         QCOMPARE(Control<EditFecha>(s.ventana, u"FechaVencimiento"_s)->date(), QDate(2024, 3, 15));
-        QVERIFY(!s.ventana.Importando);
+        {
+            // No import is filling the window: ticking the administration box offers the catalogue.
+            int ofrecido = 0;
+            Control<AdmonComprador>(s.ventana, u"AdmonComprador"_s)->Mostrar = [&ofrecido](TFormAdmon&) {
+                ++ofrecido;
+                return 0;
+            };
+            auto* caja = Control<QCheckBox>(s.ventana, u"CheckBox1"_s);
+            caja->setChecked(true);
+            caja->setChecked(false);
+            QCOMPARE(ofrecido, 1);
+        }
         QVERIFY(Control<QRadioButton>(s.ventana, u"RadioButton3"_s)->isChecked());
         QVERIFY(Control<QRadioButton>(s.ventana, u"RadioButton5"_s)->isChecked());
         QVERIFY(s.Edit(u"Edit1"_s)->isVisible());
@@ -440,9 +454,11 @@ private Q_SLOTS:
         s.Edit(u"Edit24"_s)->setText(u"A"_s);
         s.Edit(u"Edit25"_s)->setText(u"17"_s);
         s.Edit(u"eUnidad"_s)->setText(u"L01"_s);
-        s.ventana.Importando = true; // ticks without opening the centres dialog
-        Control<QCheckBox>(s.ventana, u"CheckBox1"_s)->setChecked(true);
-        s.ventana.Importando = false;
+        {
+            // Ticked without opening the centres dialog.
+            const QSignalBlocker bloqueo(Control<QCheckBox>(s.ventana, u"CheckBox1"_s));
+            Control<QCheckBox>(s.ventana, u"CheckBox1"_s)->setChecked(true);
+        }
         Control<QComboBox>(s.ventana, u"ComboBox1"_s)->setCurrentIndex(1);
         Control<EditFecha>(s.ventana, u"FechaVencimiento"_s)->setDate(QDate(1899, 12, 30));
         Control<EditNumerico>(s.ventana, u"eTotal"_s)->setValue(10.005);

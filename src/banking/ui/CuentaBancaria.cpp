@@ -37,7 +37,7 @@ std::string S(const QLineEdit* e)
 
 } // namespace
 
-bool DerivarIban(Entorno& entorno, QWidget* padre, const CamposCuenta& c, std::string& cuentaCompleta)
+bool DerivarIban(Entorno& entorno, QWidget* padre, const CamposCuenta& c)
 {
     if (c.dc->text().isEmpty()) {
         try {
@@ -48,8 +48,8 @@ bool DerivarIban(Entorno& entorno, QWidget* padre, const CamposCuenta& c, std::s
             return false;
         }
     }
-    cuentaCompleta = S(c.entidad) + S(c.oficina) + S(c.dc) + S(c.cuenta);
-    c.iban->setText(QString::fromStdString(banking::CalcularIBAN(cuentaCompleta)));
+    const invoice::BankAccount cuenta {S(c.entidad), S(c.oficina), S(c.dc), S(c.cuenta), {}};
+    c.iban->setText(QString::fromStdString(banking::IbanDeCuenta(cuenta)));
     return true;
 }
 

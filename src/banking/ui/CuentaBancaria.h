@@ -20,10 +20,9 @@ struct CamposCuenta
     QLineEdit* iban;
 };
 
-// Fills empty control digits (two digits, "01") and sets the IBAN from the four parts, keeping the joined
-// account in `cuentaCompleta`. Digits that cannot be computed end it with the error shown: the control digits
-// stay empty and the IBAN as it was. False in that case.
-bool DerivarIban(Entorno& entorno, QWidget* padre, const CamposCuenta& campos, std::string& cuentaCompleta);
+// Fills empty control digits (two digits, "01") and sets the IBAN from the four parts. Digits that cannot be
+// computed end it with the error shown: the control digits stay empty and the IBAN as it was. False in that case.
+bool DerivarIban(Entorno& entorno, QWidget* padre, const CamposCuenta& campos);
 
 // Runs `accion` each time `control` receives the focus from another control, by keyboard or mouse; not when its
 // window merely becomes active again, so that closing a message box opened by `accion` does not run it again.

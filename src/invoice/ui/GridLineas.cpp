@@ -80,7 +80,7 @@ public:
         auto* e = new QLineEdit(padre);
         e->setFrame(false);
         if (indice.column() == LineasModel::Descripcion)
-            LimitarTecleo(e, LineasModel::kMaxDescripcion);
+            LimitarTecleo(e, static_cast<int>(invoice::kMaxDescripcion));
         else
             e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         m_editor = e;
@@ -367,6 +367,20 @@ void GridLineas::PrepararRecorrido()
 {
     CerrarEditor();
     m_modelo.PrepararRecorrido();
+}
+
+void GridLineas::ReemplazarFilas(std::vector<invoice::InvoiceLine> filas)
+{
+    // Rows that come stored give the same values stored again, and the totals follow each one.
+    m_modelo.CambiarEnBloque([&filas](invoice::Memoria& m) {
+        m.Vaciar();
+        m.Reservar(filas.size());
+        for (invoice::InvoiceLine& fila : filas) {
+            m.Anadir();
+            m.Modificar([&fila](invoice::InvoiceLine& l) { l = std::move(fila); });
+            m.Guardar();
+        }
+    });
 }
 
 void GridLineas::MostrarTotales()

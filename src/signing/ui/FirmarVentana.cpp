@@ -1,10 +1,7 @@
-#include "signing/ui/GenerarFirmar.h"
+#include "signing/ui/FirmarVentana.h"
 
 #include "base/Texto.h"
-#include "facturae/Comprobacion.h"
 #include "facturae/ComprobacionDocumento.h"
-#include "facturae/Facturae.h"
-#include "import/ImportaFactura.h"
 #include "platform/Entorno.h"
 #include "signing/Firma.h"
 #include "signing/ui/uCertificado.h"
@@ -23,14 +20,6 @@ const QString kBrasvel = QStringLiteral("Brasvel");
 std::filesystem::path Ruta(const QString& texto)
 {
     return std::filesystem::path(texto.toStdU16String());
-}
-
-// The system's texts end in a full stop or a line break that a message box does not want.
-QString SinCola(QString texto)
-{
-    while (!texto.isEmpty() && (texto.back().isSpace() || texto.back() == u'.'))
-        texto.chop(1);
-    return texto;
 }
 
 // A long list of problems would make a box taller than the screen; the first ones say enough.
@@ -66,7 +55,8 @@ void RunAutoFirma(QWidget* ventana, Entorno& entorno, const settings::AutoFirmaS
     if (!r.iniciado) {
         // The system's words, and the file they are about.
         entorno.MostrarMensaje(ventana, kBrasvel,
-            SinCola(QString::fromStdString(r.error)) + QLatin1Char('\n') + QString::fromStdString(orden.programa));
+            QString::fromStdString(std::string(base::SinCola(r.error))) + QLatin1Char('\n')
+                + QString::fromStdString(orden.programa));
         return;
     }
     if (const auto aviso = ComprobarFirma(r, antes, Ruta(QString::fromStdString(salida))))
@@ -107,47 +97,6 @@ void FirmarGenerada(QWidget* ventana, Entorno& entorno, const QString& entrada)
         FirmarConCertificado(ventana, entorno, ruta, salida);
     else
         RunAutoFirma(ventana, entorno, ajustes, ruta, salida);
-}
-
-void GenerarFactura(QWidget* ventana, Entorno& entorno, const Generacion& datos, QString& ultimaRuta)
-{
-    if (datos.entidad.isEmpty()) {
-        entorno.Avisar(ventana, kBrasvel, QString::fromUtf8(importacion::kMensajeDatosBancarios));
-        return;
-    }
-    const invoice::Invoice factura = datos.instantanea();
-    // The invoice is checked before anyone is asked for a file name: a rate that is not a number, or anything
-    // the schema or the portal would refuse, ends here.
-    std::string error;
-    std::vector<facturae::Problema> problemas = importacion::ComprobarDocumento(factura, error);
-    if (!error.empty()) {
-        entorno.MostrarError(ventana, kBrasvel, QString::fromStdString(error));
-        return;
-    }
-    if (!problemas.empty()) {
-        entorno.Avisar(ventana, kBrasvel, QString::fromStdString(facturae::MensajeVentana(problemas)));
-        return;
-    }
-
-    const bool junto = !datos.nombreFichero.isEmpty() || !datos.rutaDelFichero.isEmpty();
-    QString destino;
-    if (junto) {
-        destino = datos.rutaDelFichero + datos.nombreFichero + QStringLiteral(".XML");
-    } else {
-        destino = entorno.FicheroGuardar(
-            ventana, {QStringLiteral("Facturas Electronicas sin Firmar (*.XML)")}, QStringLiteral("XML"), ultimaRuta);
-        if (destino.isEmpty()) return;
-        ultimaRuta = destino;
-    }
-
-    if (!importacion::GenerarDocumento(factura, Ruta(destino), problemas, error)) {
-        if (!problemas.empty())
-            entorno.Avisar(ventana, kBrasvel, QString::fromStdString(facturae::MensajeVentana(problemas)));
-        else
-            entorno.MostrarError(ventana, kBrasvel, SinCola(QString::fromStdString(error)));
-        return;
-    }
-    if (!junto) FirmarGenerada(ventana, entorno, destino);
 }
 
 } // namespace signing::ui

@@ -35,13 +35,13 @@ QRadioButton* NuevaRadio(QWidget* padre, const QString& nombre, const QString& t
     return r;
 }
 
-QToolButton* NuevoBoton(
-    QWidget* padre, const QString& nombre, const QString& ayuda, const QIcon& icono, QSize tamano, QSize tamanoIcono)
+QToolButton* NuevoBoton(QWidget* padre, const QString& nombre, const QString& ayuda, const QIcon& icono, QSize tamano,
+    QSize tamanoIcono, const QString& accesible)
 {
     auto* b = new QToolButton(padre);
     b->setObjectName(nombre);
     b->setToolTip(ayuda);
-    b->setAccessibleName(ayuda);
+    b->setAccessibleName(ayuda.isEmpty() ? accesible : ayuda);
     b->setIcon(icono);
     b->setIconSize(tamanoIcono);
     b->setFixedSize(tamano);

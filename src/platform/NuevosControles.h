@@ -19,6 +19,7 @@ void PonerTexto(QLineEdit* campo, const QString& texto);
 // The label speaks for `companero` (its buddy), which may be null.
 QLabel* NuevaEtiqueta(QWidget* padre, const QString& nombre, const QString& texto, QWidget* companero);
 QRadioButton* NuevaRadio(QWidget* padre, const QString& nombre, const QString& texto, const QString& accesible);
-// An image button without caption; its tooltip, when given, is also its accessible name.
-QToolButton* NuevoBoton(
-    QWidget* padre, const QString& nombre, const QString& ayuda, const QIcon& icono, QSize tamano, QSize tamanoIcono);
+// An image button without caption; its tooltip, when given, is also its accessible name. A button without one
+// is named by `accesible`.
+QToolButton* NuevoBoton(QWidget* padre, const QString& nombre, const QString& ayuda, const QIcon& icono, QSize tamano,
+    QSize tamanoIcono, const QString& accesible = QString());

@@ -1,6 +1,7 @@
 #include "invoice/ui/LineasModel.h"
 
 #include "invoice/Conversiones.h"
+#include "platform/ConversionQt.h"
 
 #include <QFont>
 
@@ -26,11 +27,6 @@ constexpr DatosColumna kColumnas[LineasModel::NumColumnas] = {
     {"TOTAL", &InvoiceLine::total},
     {"I.V.A. %", &InvoiceLine::iva},
 };
-
-QString Q(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
 
 } // namespace
 

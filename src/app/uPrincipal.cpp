@@ -9,10 +9,12 @@
 #include "invoice/ui/EditNumerico.h"
 #include "invoice/ui/GridLineas.h"
 #include "invoice/ui/RejillaLineas.h"
+#include "platform/ConversionQt.h"
 #include "platform/Entorno.h"
 #include "platform/Iconos.h"
 #include "platform/LimiteTecleo.h"
 #include "platform/NuevosControles.h"
+#include "platform/Ventanas.h"
 #include "settings/Registro.h"
 #include "settings/ui/AdmonComprador.h"
 #include "signing/ui/GenerarFirmar.h"
@@ -29,7 +31,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QRadioButton>
-#include <QScreen>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -68,22 +69,6 @@ QGridLayout* Rejilla(QWidget* padre)
     return g;
 }
 
-std::string S(const QLineEdit* e)
-{
-    return e->text().toStdString();
-}
-
-QString Q(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
-
-invoice::Fecha AFecha(const QDate& d)
-{
-    return invoice::Fecha {std::chrono::year {d.year()}, std::chrono::month {static_cast<unsigned>(d.month())},
-        std::chrono::day {static_cast<unsigned>(d.day())}};
-}
-
 } // namespace
 
 TForm2::TForm2(Entorno& entorno, QWidget* padre)
@@ -93,10 +78,9 @@ TForm2::TForm2(Entorno& entorno, QWidget* padre)
     , m_entorno(entorno)
 {
     setObjectName(QStringLiteral("Form2"));
-    QFont letra(QStringLiteral("Tahoma"), 8, QFont::Bold);
-    letra.setStyleHint(QFont::SansSerif);
-    setFont(letra);
+    setFont(LetraVentana());
     setFixedSize(kAncho, kAlto);
+    CentrarAlMostrar(this);
 
     auto* capa = new QVBoxLayout(this);
     capa->setContentsMargins(4, 2, 4, 0);
@@ -153,9 +137,8 @@ TForm2::TForm2(Entorno& entorno, QWidget* padre)
         if (si) RadioButton6Click();
     });
 
-    m_admon = new AdmonComprador(m_entorno, this,
-        CamposAdmon {CheckBox1, eGestor, eGestorName, eOficina, eOficinaName, eUnidad, eUnidadName, Edit8, Edit7, Edit9,
-            Edit10, Edit12, Edit11});
+    m_admon = new AdmonComprador(
+        m_entorno, this, CamposAdmon {CheckBox1, m_unidades, Edit8, Edit7, Edit9, Edit10, Edit12, Edit11});
     // Every change of state, the program's included: an import ticks the box while Importando is set.
     connect(CheckBox1, &QCheckBox::toggled, this, &TForm2::CheckBox1Click);
 
@@ -330,27 +313,12 @@ QGroupBox* TForm2::CrearFormaDePago()
     g->setFixedWidth(519);
     auto* r = Rejilla(g);
 
-    Edit13 = NuevoEdit(g, QStringLiteral("Edit13"), QStringLiteral("Cuenta bancaria: entidad"));
-    Edit14 = NuevoEdit(g, QStringLiteral("Edit14"), QStringLiteral("Cuenta bancaria: oficina"));
-    Edit15 = NuevoEdit(g, QStringLiteral("Edit15"), QStringLiteral("Cuenta bancaria: dígitos de control"));
-    Edit16 = NuevoEdit(g, QStringLiteral("Edit16"), QStringLiteral("Cuenta bancaria: número de cuenta"));
-    Edit17 = NuevoEdit(g, QStringLiteral("Edit17"), QStringLiteral("IBAN"));
-    LimitarTecleo(Edit13, 4);
-    LimitarTecleo(Edit14, 4);
-    LimitarTecleo(Edit15, 2);
-    LimitarTecleo(Edit16, 10);
-    Edit13->setFixedWidth(46);
-    Edit14->setFixedWidth(46);
-    Edit15->setFixedWidth(30);
-    Edit16->setFixedWidth(96);
-    auto* cuenta = new QHBoxLayout;
-    cuenta->setSpacing(4);
-    for (QLineEdit* e : {Edit13, Edit14, Edit15, Edit16})
-        cuenta->addWidget(e);
-    cuenta->addWidget(Edit17, 1);
-    // The IBAN needs the whole width, so the account has its label above it.
-    r->addWidget(NuevaEtiqueta(g, QStringLiteral("Label13"), QStringLiteral("Cuenta Bancaria"), Edit13), 0, 0, 1, 4);
-    r->addLayout(cuenta, 1, 0, 1, 4);
+    m_cuenta = CrearCamposCuenta(g, r, 0, AnchosCuenta {46, 46, 30, 96});
+    Edit13 = m_cuenta.entidad;
+    Edit14 = m_cuenta.oficina;
+    Edit15 = m_cuenta.dc;
+    Edit16 = m_cuenta.cuenta;
+    Edit17 = m_cuenta.iban;
 
     Edit24 = NuevoEdit(g, QStringLiteral("Edit24"), QStringLiteral("Serie de la factura"));
     Edit25 = NuevoEdit(g, QStringLiteral("Edit25"), QStringLiteral("Número de la factura"));
@@ -430,16 +398,7 @@ QWidget* TForm2::CrearBotonera()
     capa->setContentsMargins(0, 0, 0, 0);
     capa->setSpacing(4);
     const auto boton = [barra](const QString& nombre, const QString& ayuda, const QIcon& icono) {
-        auto* b = new QToolButton(barra);
-        b->setObjectName(nombre);
-        b->setToolTip(ayuda);
-        b->setAccessibleName(ayuda);
-        b->setIcon(icono);
-        b->setIconSize(QSize(40, 40));
-        b->setFixedSize(100, 51);
-        b->setAutoRaise(true);
-        b->setFocusPolicy(Qt::StrongFocus);
-        return b;
+        return NuevoBoton(barra, nombre, ayuda, icono, QSize(100, 51), QSize(40, 40));
     };
     AdvSmoothButton2 = boton(QStringLiteral("AdvSmoothButton2"), QStringLiteral("Capturar Datos"), iconos::Importar());
     AdvSmoothButton3 = boton(QStringLiteral("AdvSmoothButton3"), QStringLiteral("Generar Factura"), iconos::Generar());
@@ -463,12 +422,14 @@ void TForm2::CrearCamposOcultos()
         e->hide();
         return e;
     };
-    eGestor = oculto(QStringLiteral("eGestor"), QStringLiteral("Órgano gestor"));
-    eGestorName = oculto(QStringLiteral("eGestorName"), QStringLiteral("Nombre del órgano gestor"));
-    eOficina = oculto(QStringLiteral("eOficina"), QStringLiteral("Oficina contable"));
-    eOficinaName = oculto(QStringLiteral("eOficinaName"), QStringLiteral("Nombre de la oficina contable"));
-    eUnidad = oculto(QStringLiteral("eUnidad"), QStringLiteral("Unidad tramitadora"));
-    eUnidadName = oculto(QStringLiteral("eUnidadName"), QStringLiteral("Nombre de la unidad tramitadora"));
+    m_unidades = {
+        oculto(QStringLiteral("eGestor"), QStringLiteral("Órgano gestor")),
+        oculto(QStringLiteral("eGestorName"), QStringLiteral("Nombre del órgano gestor")),
+        oculto(QStringLiteral("eOficina"), QStringLiteral("Oficina contable")),
+        oculto(QStringLiteral("eOficinaName"), QStringLiteral("Nombre de la oficina contable")),
+        oculto(QStringLiteral("eUnidad"), QStringLiteral("Unidad tramitadora")),
+        oculto(QStringLiteral("eUnidadName"), QStringLiteral("Nombre de la unidad tramitadora")),
+    };
 }
 
 void TForm2::OrdenarFoco()
@@ -488,7 +449,6 @@ void TForm2::showEvent(QShowEvent* e)
     QWidget::showEvent(e);
     if (m_mostrada) return;
     m_mostrada = true;
-    if (const QScreen* pantalla = screen()) move(pantalla->availableGeometry().center() - rect().center());
     FormShow();
 }
 
@@ -656,8 +616,8 @@ invoice::Invoice TForm2::Instantanea() const
     f.comprador = m_comprador->Leer();
     f.comprador.mail.clear();
     f.administracion = CheckBox1->isChecked();
-    f.unidades = {S(eGestor), S(eGestorName), S(eOficina), S(eOficinaName), S(eUnidad), S(eUnidadName)};
-    f.cuenta = {S(Edit13), S(Edit14), S(Edit15), S(Edit16), S(Edit17)};
+    f.unidades = m_unidades.Leer();
+    f.cuenta = m_cuenta.Leer();
     f.serie = S(Edit24);
     f.numero = S(Edit25);
     f.fechaFactura = AFecha(FechaFactura->date());
@@ -671,27 +631,14 @@ invoice::Invoice TForm2::Instantanea() const
 
 void TForm2::MostrarFactura(const invoice::Invoice& f)
 {
-    const auto fecha = [](const invoice::Fecha& d) {
-        return QDate(static_cast<int>(d.year()), static_cast<int>(static_cast<unsigned>(d.month())),
-            static_cast<int>(static_cast<unsigned>(d.day())));
-    };
     PonerTexto(Edit24, Q(f.serie));
     PonerTexto(Edit25, Q(f.numero));
-    FechaFactura->setDate(fecha(f.fechaFactura));
-    FechaVencimiento->setDate(fecha(f.fechaVencimiento));
-    PonerTexto(Edit13, Q(f.cuenta.entidad));
-    PonerTexto(Edit14, Q(f.cuenta.oficina));
-    PonerTexto(Edit15, Q(f.cuenta.dc));
-    PonerTexto(Edit16, Q(f.cuenta.cuenta));
-    PonerTexto(Edit17, Q(f.cuenta.iban));
+    FechaFactura->setDate(AQDate(f.fechaFactura));
+    FechaVencimiento->setDate(AQDate(f.fechaVencimiento));
+    m_cuenta.Escribir(f.cuenta);
     m_emisor->Cargar(f.emisor);
     m_comprador->Cargar(f.comprador);
     // The units first: ticking the box may open the catalogue, which starts from them.
-    PonerTexto(eGestor, Q(f.unidades.gestor));
-    PonerTexto(eGestorName, Q(f.unidades.gestorName));
-    PonerTexto(eOficina, Q(f.unidades.oficina));
-    PonerTexto(eOficinaName, Q(f.unidades.oficinaName));
-    PonerTexto(eUnidad, Q(f.unidades.unidad));
-    PonerTexto(eUnidadName, Q(f.unidades.unidadName));
+    m_unidades.Escribir(f.unidades);
     CheckBox1->setChecked(f.administracion);
 }

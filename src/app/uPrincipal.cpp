@@ -44,22 +44,6 @@ constexpr const char* kPaginaValidar = "/es/facturas/validar-visualizar-facturas
 constexpr int kAncho = 978;
 constexpr int kAlto = 729;
 
-EditFecha* NuevaFecha(QWidget* padre, const QString& nombre, const QString& accesible)
-{
-    auto* f = new EditFecha(padre);
-    f->setObjectName(nombre);
-    f->setAccessibleName(accesible);
-    return f;
-}
-
-EditNumerico* NuevoNumerico(QWidget* padre, const QString& nombre, const QString& accesible)
-{
-    auto* e = new EditNumerico(padre);
-    e->setObjectName(nombre);
-    e->setAccessibleName(accesible);
-    return e;
-}
-
 QGridLayout* Rejilla(QWidget* padre)
 {
     auto* g = new QGridLayout(padre);
@@ -275,9 +259,7 @@ QGroupBox* TForm2::CrearDetalle()
     capa->setContentsMargins(6, 2, 6, 4);
     capa->setSpacing(3);
 
-    SMDBGrid1 = new RejillaLineas(g);
-    SMDBGrid1->setObjectName(QStringLiteral("SMDBGrid1"));
-    SMDBGrid1->setAccessibleName(QStringLiteral("Líneas de la factura"));
+    SMDBGrid1 = NuevoControl<RejillaLineas>(g, QStringLiteral("SMDBGrid1"), QStringLiteral("Líneas de la factura"));
     SMDBGrid1->verticalHeader()->setDefaultSectionSize(20);
     capa->addWidget(SMDBGrid1, 1);
 
@@ -292,7 +274,8 @@ QGroupBox* TForm2::CrearDetalle()
         QStringLiteral("Exento de IVA según lo indicado en el artículo 8 del Real Decreto Ley 15/2020"), banda);
     DBCheckBox1->setObjectName(QStringLiteral("DBCheckBox1"));
     DBCheckBox1->setAccessibleName(QStringLiteral("Exento de IVA"));
-    RzDBDateTimeEdit1 = NuevaFecha(banda, QStringLiteral("RzDBDateTimeEdit1"), QStringLiteral("Fecha del expediente"));
+    RzDBDateTimeEdit1
+        = NuevoControl<EditFecha>(banda, QStringLiteral("RzDBDateTimeEdit1"), QStringLiteral("Fecha del expediente"));
     RzDBDateTimeEdit1->PermitirSinFecha(true);
     b->addWidget(NuevaEtiqueta(banda, QStringLiteral("LabelDBEdit1"), QStringLiteral("Nº"), DBEdit1));
     b->addWidget(DBEdit1);
@@ -330,8 +313,9 @@ QGroupBox* TForm2::CrearFormaDePago()
     r->addWidget(NuevaEtiqueta(g, QStringLiteral("Label24"), QStringLiteral("Número Factura:"), Edit24), 2, 0);
     r->addLayout(numero, 2, 1, 1, 3);
 
-    FechaFactura = NuevaFecha(g, QStringLiteral("FechaFactura"), QStringLiteral("Fecha"));
-    FechaVencimiento = NuevaFecha(g, QStringLiteral("FechaVencimiento"), QStringLiteral("Fecha Vencimiento"));
+    FechaFactura = NuevoControl<EditFecha>(g, QStringLiteral("FechaFactura"), QStringLiteral("Fecha"));
+    FechaVencimiento
+        = NuevoControl<EditFecha>(g, QStringLiteral("FechaVencimiento"), QStringLiteral("Fecha Vencimiento"));
     r->addWidget(NuevaEtiqueta(g, QStringLiteral("LabelFecha"), QStringLiteral("Fecha"), FechaFactura), 3, 0);
     r->addWidget(FechaFactura, 3, 1);
     r->addWidget(NuevaEtiqueta(
@@ -353,15 +337,13 @@ QGroupBox* TForm2::CrearTotales()
     g->setObjectName(QStringLiteral("GroupBox5"));
     auto* r = Rejilla(g);
 
-    eBruto = NuevoNumerico(g, QStringLiteral("eBruto"), QStringLiteral("SUBTOTAL"));
-    eDto = NuevoNumerico(g, QStringLiteral("eDto"), QStringLiteral("DESCUENTO"));
-    eBase = NuevoNumerico(g, QStringLiteral("eBase"), QStringLiteral("BASE IMPONIBLE"));
-    eIva = NuevoNumerico(g, QStringLiteral("eIva"), QStringLiteral("I.V.A."));
-    eIRPF = NuevoNumerico(g, QStringLiteral("eIRPF"), QStringLiteral("I.R.P.F."));
-    eTotal = NuevoNumerico(g, QStringLiteral("eTotal"), QStringLiteral("TOTAL"));
-    ComboBox1 = new QComboBox(g);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->setAccessibleName(QStringLiteral("Porcentaje de I.R.P.F."));
+    eBruto = NuevoControl<EditNumerico>(g, QStringLiteral("eBruto"), QStringLiteral("SUBTOTAL"));
+    eDto = NuevoControl<EditNumerico>(g, QStringLiteral("eDto"), QStringLiteral("DESCUENTO"));
+    eBase = NuevoControl<EditNumerico>(g, QStringLiteral("eBase"), QStringLiteral("BASE IMPONIBLE"));
+    eIva = NuevoControl<EditNumerico>(g, QStringLiteral("eIva"), QStringLiteral("I.V.A."));
+    eIRPF = NuevoControl<EditNumerico>(g, QStringLiteral("eIRPF"), QStringLiteral("I.R.P.F."));
+    eTotal = NuevoControl<EditNumerico>(g, QStringLiteral("eTotal"), QStringLiteral("TOTAL"));
+    ComboBox1 = NuevoControl<QComboBox>(g, QStringLiteral("ComboBox1"), QStringLiteral("Porcentaje de I.R.P.F."));
     ComboBox1->setEditable(true);
     for (const std::string& tasa : invoice::kTasasIrpf)
         ComboBox1->addItem(Q(tasa));

@@ -7,10 +7,7 @@
 
 QLineEdit* NuevoEdit(QWidget* padre, const QString& nombre, const QString& accesible)
 {
-    auto* e = new QLineEdit(padre);
-    e->setObjectName(nombre);
-    e->setAccessibleName(accesible);
-    return e;
+    return NuevoControl<QLineEdit>(padre, nombre, accesible);
 }
 
 void PonerTexto(QLineEdit* campo, const QString& texto)

@@ -5,12 +5,22 @@
 #include <QIcon>
 #include <QSize>
 #include <QString>
+#include <QWidget>
 
 class QLabel;
 class QLineEdit;
 class QRadioButton;
 class QToolButton;
-class QWidget;
+
+// Any control whose constructor takes just its parent.
+template <class Control>
+Control* NuevoControl(QWidget* padre, const QString& nombre, const QString& accesible)
+{
+    auto* c = new Control(padre);
+    c->setObjectName(nombre);
+    c->setAccessibleName(accesible);
+    return c;
+}
 
 QLineEdit* NuevoEdit(QWidget* padre, const QString& nombre, const QString& accesible);
 // Text the program puts into a field (from the settings, an import, the catalogue): shown from its start, as a

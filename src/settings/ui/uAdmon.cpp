@@ -68,15 +68,13 @@ TFormAdmon::TFormAdmon(Entorno& entorno, QWidget* padre)
     Edit3 = NuevoEdit(this, QStringLiteral("Edit3"), QStringLiteral("Unidad tramitadora: código"));
     m_unidades = {Edit1, Edit6, Edit2, Edit5, Edit3, Edit4};
 
-    ComboBox1 = new QComboBox(this);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1 = NuevoControl<QComboBox>(this, QStringLiteral("ComboBox1"), QStringLiteral("Concellos disponibles"));
     ComboBox1->setEditable(true);
     // Typed text only looks entries up; it never becomes an entry of its own.
     ComboBox1->setInsertPolicy(QComboBox::NoInsert);
     ComboBox1->setMaxVisibleItems(25);
     auto* etiquetaLista = new QLabel(QStringLiteral("CONCELLOS DISPONIBLES:"), this);
     etiquetaLista->setBuddy(ComboBox1);
-    ComboBox1->setAccessibleName(QStringLiteral("Concellos disponibles"));
 
     Button1 = Boton(this, QStringLiteral("Button1"), QStringLiteral("Aceptar"), iconos::Aceptar());
     Button3 = Boton(this, QStringLiteral("Button3"), QStringLiteral("Guardar en el catálogo"), iconos::Guardar());

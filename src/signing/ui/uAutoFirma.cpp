@@ -110,9 +110,7 @@ TFormAutoFirma::TFormAutoFirma(Entorno& entorno, QWidget* padre)
     AdvSmoothButton3 = NuevoBoton(this, QStringLiteral("AdvSmoothButton3"), QStringLiteral("Cerrar"), iconos::Cerrar(),
         QSize(44, 44), QSize(34, 34));
 
-    RichEdit1 = new QTextEdit(this);
-    RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
-    RichEdit1->setAccessibleName(QStringLiteral("Aviso de AutoFirma"));
+    RichEdit1 = NuevoControl<QTextEdit>(this, QStringLiteral("RichEdit1"), QStringLiteral("Aviso de AutoFirma"));
     RichEdit1->setReadOnly(true);
     RichEdit1->setFocusPolicy(Qt::NoFocus);
     RichEdit1->setFixedHeight(78);

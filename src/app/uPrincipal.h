@@ -2,14 +2,15 @@
 // TForm2, the main window: holds the one invoice being edited in its controls and starts every action from its
 // button bar. Handlers read the controls, call the core and write back; the rules live in the core.
 
+#include "banking/ui/CuentaBancaria.h"
 #include "invoice/Invoice.h"
+#include "settings/ui/AdmonComprador.h"
 
 #include <QWidget>
 
 #include <filesystem>
 #include <memory>
 
-class AdmonComprador;
 class BloquePersona;
 class EditNumerico;
 class GridLineas;
@@ -121,14 +122,14 @@ private:
     QRadioButton* RadioButton6 = nullptr;
     QLineEdit *Edit7 = nullptr, *Edit8 = nullptr, *Edit9 = nullptr, *Edit10 = nullptr, *Edit11 = nullptr,
               *Edit12 = nullptr, *Edit21 = nullptr, *Edit22 = nullptr, *Edit23 = nullptr, *Edit27 = nullptr;
-    QLineEdit *eGestor = nullptr, *eGestorName = nullptr, *eOficina = nullptr, *eOficinaName = nullptr,
-              *eUnidad = nullptr, *eUnidadName = nullptr;
+    CamposUnidades m_unidades; // hidden: eGestor, eGestorName, eOficina, eOficinaName, eUnidad, eUnidadName
     // Lines
     QTableView* SMDBGrid1 = nullptr;
     QLineEdit* DBEdit1 = nullptr;
     QCheckBox* DBCheckBox1 = nullptr;
     EditFecha* RzDBDateTimeEdit1 = nullptr;
     // Payment and numbering
+    CamposCuenta m_cuenta {}; // Edit13 to Edit17
     QLineEdit *Edit13 = nullptr, *Edit14 = nullptr, *Edit15 = nullptr, *Edit16 = nullptr, *Edit17 = nullptr,
               *Edit24 = nullptr, *Edit25 = nullptr;
     EditFecha* FechaFactura = nullptr;

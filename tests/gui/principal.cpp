@@ -19,12 +19,14 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
+#include <cstdlib>
 #include <random>
 
 using namespace Qt::StringLiterals;
@@ -270,6 +272,24 @@ private Q_SLOTS:
         QVERIFY(s.Mostrar());
         QVERIFY(s.ventana.close());
         QVERIFY(s.entorno.De(u"Confirmar"_s).empty());
+    }
+
+    // Centred on its screen when it first appears; shown again, it stays where the user moved it.
+    void centradaSoloAlAparecer()
+    {
+        Escena s;
+        QVERIFY(s.Mostrar());
+        TForm2& w = s.ventana;
+        QVERIFY(w.screen());
+        // Up to the frame, which the window does not count.
+        const QPoint desvio = w.geometry().center() - w.screen()->availableGeometry().center();
+        QVERIFY2(std::abs(desvio.x()) <= 4 && std::abs(desvio.y()) <= 4,
+            qPrintable(u"%1,%2"_s.arg(desvio.x()).arg(desvio.y())));
+        const QPoint movida = w.pos() + QPoint(-30, -20);
+        w.move(movida);
+        w.hide();
+        w.show();
+        QCOMPARE(w.pos(), movida);
     }
 
     void validarAbreElPortal()

@@ -3,6 +3,7 @@
 #include "base/Texto.h"
 #include "facturae/Comprobacion.h"
 #include "import/ImportaFactura.h"
+#include "platform/ConversionQt.h"
 #include "platform/Entorno.h"
 #include "signing/ui/FirmarVentana.h"
 
@@ -44,7 +45,7 @@ QString GenerarFactura(QWidget* ventana, Entorno& entorno, const Generacion& dat
         elegido = entorno.FicheroGuardar(
             ventana, {QStringLiteral("Facturas Electronicas sin Firmar (*.XML)")}, QStringLiteral("XML"), ultimaRuta);
         if (elegido.isEmpty()) return {};
-        destino = std::filesystem::path(elegido.toStdU16String());
+        destino = ARuta(elegido);
     }
 
     if (!GenerarDocumento(factura, destino, problemas, error)) {

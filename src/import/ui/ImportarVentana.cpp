@@ -3,24 +3,13 @@
 #include "import/ImportaFactura.h"
 #include "invoice/Conversiones.h"
 #include "invoice/Memoria.h"
+#include "platform/ConversionQt.h"
 #include "platform/Entorno.h"
-
-#include <QDate>
 
 #include <system_error>
 #include <utility>
 
 namespace importacion::ui {
-
-namespace {
-
-invoice::Fecha AFecha(const QDate& d)
-{
-    return invoice::Fecha {std::chrono::year {d.year()}, std::chrono::month {static_cast<unsigned>(d.month())},
-        std::chrono::day {static_cast<unsigned>(d.day())}};
-}
-
-} // namespace
 
 QStringList FiltrosImportacion()
 {
@@ -38,7 +27,7 @@ std::optional<Importacion> CapturarDatos(
     if (!std::filesystem::is_regular_file(defecto, ec)) {
         const QString elegido = entorno.FicheroAbrir(ventana, FiltrosImportacion(), 1);
         if (elegido.isEmpty()) return std::nullopt;
-        r.elegido = std::filesystem::path(elegido.toStdU16String());
+        r.elegido = ARuta(elegido);
         fichero = r.elegido;
     }
 

@@ -2,6 +2,7 @@
 
 #include "invoice/ui/EditFecha.h"
 #include "invoice/ui/EditNumerico.h"
+#include "platform/ConversionQt.h"
 #include "platform/Entorno.h"
 #include "platform/LimiteTecleo.h"
 
@@ -50,18 +51,6 @@ bool EsTecleo(const QKeyEvent& tecla)
 {
     if (tecla.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
     return !tecla.text().isEmpty() && tecla.text().at(0).isPrint();
-}
-
-QDate AQDate(const invoice::Fecha& f)
-{
-    return QDate(static_cast<int>(f.year()), static_cast<int>(static_cast<unsigned>(f.month())),
-        static_cast<int>(static_cast<unsigned>(f.day())));
-}
-
-invoice::Fecha AFecha(const QDate& d)
-{
-    return invoice::Fecha {std::chrono::year {d.year()}, std::chrono::month {static_cast<unsigned>(d.month())},
-        std::chrono::day {static_cast<unsigned>(d.day())}};
 }
 
 } // namespace

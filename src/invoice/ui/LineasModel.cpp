@@ -2,6 +2,7 @@
 
 #include "base/Texto.h"
 #include "invoice/Conversiones.h"
+#include "platform/ConversionQt.h"
 
 #include <QFont>
 
@@ -27,11 +28,6 @@ constexpr DatosColumna kColumnas[LineasModel::NumColumnas] = {
     {"TOTAL", &InvoiceLine::total},
     {"I.V.A. %", &InvoiceLine::iva},
 };
-
-QString Q(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
 
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "base/Texto.h"
 #include "facturae/ComprobacionDocumento.h"
+#include "platform/ConversionQt.h"
 #include "platform/Entorno.h"
 #include "signing/Firma.h"
 #include "signing/ui/uCertificado.h"
@@ -17,11 +18,6 @@ namespace {
 
 const QString kBrasvel = QStringLiteral("Brasvel");
 
-std::filesystem::path Ruta(const QString& texto)
-{
-    return std::filesystem::path(texto.toStdU16String());
-}
-
 // A long list of problems would make a box taller than the screen; the first ones say enough.
 constexpr std::size_t kProblemasMostrados = 20;
 
@@ -29,7 +25,7 @@ constexpr std::size_t kProblemasMostrados = 20;
 bool FirmarPeseALosProblemas(QWidget* ventana, Entorno& entorno, const QString& documento)
 {
     const facturae::ComprobacionDocumento c
-        = facturae::ComprobarDocumento(Ruta(documento), entorno.CarpetaPrograma(), kProblemasMostrados);
+        = facturae::ComprobarDocumento(ARuta(documento), entorno.CarpetaPrograma(), kProblemasMostrados);
     if (c.total == 0) return true;
     QString texto = QStringLiteral("El documento tiene problemas:\n\n");
     for (const facturae::ProblemaDocumento& p : c.problemas) {
@@ -50,7 +46,7 @@ void RunAutoFirma(QWidget* ventana, Entorno& entorno, const settings::AutoFirmaS
     settings::AutoFirmaSettings comoSeArranca = ajustes;
     comoSeArranca.rutaPrograma = CarpetaDelFirmador(ajustes.rutaPrograma, entorno.CarpetaPrograma());
     const Orden orden = ComponerOrden(comoSeArranca, entrada, salida);
-    const MarcaFichero antes = Marcar(Ruta(QString::fromStdString(salida)));
+    const MarcaFichero antes = Marcar(ARuta(QString::fromStdString(salida)));
     const Resultado r = entorno.Ejecutar(ventana, orden);
     if (!r.iniciado) {
         // The system's words, and the file they are about.
@@ -59,7 +55,7 @@ void RunAutoFirma(QWidget* ventana, Entorno& entorno, const settings::AutoFirmaS
                 + QString::fromStdString(orden.programa));
         return;
     }
-    if (const auto aviso = ComprobarFirma(r, antes, Ruta(QString::fromStdString(salida))))
+    if (const auto aviso = ComprobarFirma(r, antes, ARuta(QString::fromStdString(salida))))
         entorno.Avisar(ventana, kBrasvel, QString::fromStdString(*aviso));
 }
 

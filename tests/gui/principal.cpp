@@ -6,6 +6,8 @@
 #include "gui/FakeEntorno.h"
 #include "invoice/ui/EditFecha.h"
 #include "invoice/ui/EditNumerico.h"
+#include "invoice/ui/GridLineas.h"
+#include "invoice/ui/LineasModel.h"
 #include "settings/ui/AdmonComprador.h"
 #include "settings/ui/uAdmon.h"
 
@@ -15,6 +17,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -440,6 +443,36 @@ private Q_SLOTS:
         QCOMPARE(e->text(), largo);
         QTest::keyClick(e, Qt::Key_Backspace);
         QCOMPARE(e->text(), largo.chopped(1));
+    }
+
+    // A character outside the BMP (two UTF-16 units) counts as one, as the import and the document count.
+    void limitesEnCaracteres()
+    {
+        Escena s;
+        QVERIFY(s.Mostrar());
+        const QString clave = u"\U0001D11E"_s; // 𝄞
+        QLineEdit* e = s.Edit(u"DBEdit1"_s);
+        e->setFocus();
+        QGuiApplication::clipboard()->setText(clave.repeated(25));
+        QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(e->text(), clave.repeated(20));
+        QKeyEvent otra(QEvent::KeyPress, 0, Qt::NoModifier, clave);
+        QApplication::sendEvent(e, &otra);
+        QCOMPARE(e->text(), clave.repeated(20));
+        e->clear();
+        QGuiApplication::clipboard()->setText(u"a"_s + clave.repeated(25));
+        QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(e->text(), u"a"_s + clave.repeated(19)); // never half a character
+
+        // A line's description keeps 150 characters, cut where the import cuts.
+        LineasModel& m = s.ventana.Lineas().Modelo();
+        m.Anadir();
+        QVERIFY(m.setData(m.index(0, LineasModel::Descripcion), clave.repeated(160)));
+        QVERIFY(m.Guardar());
+        std::string esperado;
+        for (int i = 0; i < 150; ++i)
+            esperado += "\xF0\x9D\x84\x9E";
+        QCOMPARE(s.ventana.Lineas().Memoria().Filas().at(0).descripcion, esperado);
     }
 
     void editNumericoMuestraSuValorRedondeado()

@@ -352,17 +352,25 @@ std::string TextoVentana(const Problema& p)
     return texto + ": " + p.texto;
 }
 
-std::string MensajeVentana(const std::vector<Problema>& problemas)
+std::string ListaProblemas(std::string cabecera, const std::vector<Problema>& problemas,
+    std::string (*texto)(const Problema&), std::string_view uno, std::string_view varios)
 {
-    std::string texto = "La factura no se ha generado; corrija lo siguiente:";
     const std::size_t mostrados = std::min(problemas.size(), kMaxProblemasMostrados);
     for (std::size_t i = 0; i < mostrados; ++i)
-        texto += "\n" + TextoVentana(problemas[i]);
+        cabecera += "\n" + texto(problemas[i]);
     if (problemas.size() > mostrados) {
         const std::size_t resto = problemas.size() - mostrados;
-        texto += "\n… y " + std::to_string(resto) + (resto == 1 ? " problema más." : " problemas más.");
+        cabecera += "\n… y " + std::to_string(resto) + " ";
+        cabecera += resto == 1 ? uno : varios;
+        cabecera += " más.";
     }
-    return texto;
+    return cabecera;
+}
+
+std::string MensajeVentana(const std::vector<Problema>& problemas)
+{
+    return ListaProblemas(
+        "La factura no se ha generado; corrija lo siguiente:", problemas, TextoVentana, "problema", "problemas");
 }
 
 } // namespace facturae

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace facturae {
@@ -80,6 +81,10 @@ std::vector<Problema> ComprobarFactura(const invoice::Invoice& factura);
 
 // As the main window names the field, group and label: "Cliente — Provincia: como máximo 20 caracteres; tiene 22".
 std::string TextoVentana(const Problema& problema);
+// A message box's list: `cabecera`, then one problem a line in the wording `texto` gives, up to
+// kMaxProblemasMostrados, then how many more ("… y 3 problemas más.", `uno` and `varios` naming what is counted).
+std::string ListaProblemas(std::string cabecera, const std::vector<Problema>& problemas,
+    std::string (*texto)(const Problema&), std::string_view uno, std::string_view varios);
 // The window's message: a first line, then one problem a line, up to kMaxProblemasMostrados.
 std::string MensajeVentana(const std::vector<Problema>& problemas);
 

@@ -543,15 +543,8 @@ std::string TextoImportacion(const facturae::Problema& p)
 
 std::string MensajeNumeros(const std::vector<facturae::Problema>& numeros)
 {
-    std::string texto = "No se ha importado el fichero: hay valores que no son números.";
-    const std::size_t mostrados = std::min(numeros.size(), facturae::kMaxProblemasMostrados);
-    for (std::size_t i = 0; i < mostrados; ++i)
-        texto += "\n" + TextoImportacion(numeros[i]);
-    if (numeros.size() > mostrados) {
-        const std::size_t resto = numeros.size() - mostrados;
-        texto += "\n… y " + std::to_string(resto) + (resto == 1 ? " valor más." : " valores más.");
-    }
-    return texto;
+    return facturae::ListaProblemas("No se ha importado el fichero: hay valores que no son números.", numeros,
+        TextoImportacion, "valor", "valores");
 }
 
 } // namespace importacion

@@ -312,11 +312,17 @@ AperturaCertificado AbrirCertificado(const std::filesystem::path& fichero, const
     return {Credencial(std::move(claves)), {}};
 }
 
-std::string FechaHora(Instante momento)
+std::tm HoraLocal(Instante momento)
 {
     const std::time_t t = std::chrono::system_clock::to_time_t(momento);
     std::tm local {};
     localtime_r(&t, &local);
+    return local;
+}
+
+std::string FechaHora(Instante momento)
+{
+    const std::tm local = HoraLocal(momento);
     char texto[32];
     std::strftime(texto, sizeof texto, "%d/%m/%Y %H:%M:%S", &local);
     return texto;

@@ -49,9 +49,7 @@ std::string Aleatorio()
 // xsd:dateTime in local time with its offset: "2024-03-15T10:20:30+01:00".
 std::string HoraXsd(Instante momento)
 {
-    const std::time_t t = std::chrono::system_clock::to_time_t(momento);
-    std::tm local {};
-    localtime_r(&t, &local);
+    const std::tm local = HoraLocal(momento);
     char texto[40];
     std::strftime(texto, sizeof texto, "%Y-%m-%dT%H:%M:%S", &local);
     // Offsets are below a day, so two digits each.

@@ -8,6 +8,7 @@
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -102,5 +103,7 @@ std::string NombreRfc4514(const X509_NAME* nombre);
 std::string SerieDecimal(const X509* certificado);
 // An ASN.1 time as a point in time; the epoch when it cannot be read.
 Instante InstanteAsn1(const ASN1_TIME* t);
+// The point in time on this machine's clock and time zone.
+std::tm HoraLocal(Instante momento);
 
 } // namespace signing

@@ -153,14 +153,30 @@ TForm2::TForm2(Entorno& entorno, QWidget* padre)
 
 TForm2::~TForm2() = default;
 
+namespace {
+
+// The group of a person block. The field columns share the width left by the labels; a last empty row takes the
+// height left below the fields.
+QGroupBox* GrupoPersona(QWidget* padre, const QString& titulo, const QString& nombre,
+    CamposPersona (*crear)(QWidget*, QGridLayout*), CamposPersona& campos)
+{
+    auto* g = new QGroupBox(titulo, padre);
+    g->setObjectName(nombre);
+    auto* r = Rejilla(g);
+    campos = crear(g, r);
+    r->setColumnStretch(1, 3);
+    r->setColumnStretch(3, 4);
+    r->setRowStretch(r->rowCount(), 1);
+    return g;
+}
+
+} // namespace
+
 QGroupBox* TForm2::CrearMisDatos()
 {
-    auto* g = new QGroupBox(QStringLiteral("Mis Datos"), this);
-    g->setObjectName(QStringLiteral("GroupBox1"));
+    CamposPersona c;
+    QGroupBox* g = GrupoPersona(this, QStringLiteral("Mis Datos"), QStringLiteral("GroupBox1"), CrearCamposEmisor, c);
     g->setFixedWidth(495);
-    auto* r = Rejilla(g);
-
-    const CamposPersona c = CrearCamposEmisor(g, r);
     RadioButton3 = c.juridica;
     RadioButton4 = c.fisica;
     Edit1 = c.razonSocial;
@@ -175,20 +191,13 @@ QGroupBox* TForm2::CrearMisDatos()
     Edit26 = c.contacto;
     Edit28 = c.mail;
     m_emisor = std::make_unique<BloquePersona>(c);
-
-    r->setColumnStretch(1, 3);
-    r->setColumnStretch(3, 4);
-    r->setRowStretch(7, 1);
     return g;
 }
 
 QGroupBox* TForm2::CrearCliente()
 {
-    auto* g = new QGroupBox(QStringLiteral("Cliente"), this);
-    g->setObjectName(QStringLiteral("GroupBox2"));
-    auto* r = Rejilla(g);
-
-    const CamposPersona c = CrearCamposComprador(g, r);
+    CamposPersona c;
+    QGroupBox* g = GrupoPersona(this, QStringLiteral("Cliente"), QStringLiteral("GroupBox2"), CrearCamposComprador, c);
     RadioButton5 = c.juridica;
     RadioButton6 = c.fisica;
     CheckBox1 = c.admon;
@@ -203,10 +212,6 @@ QGroupBox* TForm2::CrearCliente()
     Edit11 = c.nif;
     Edit27 = c.contacto;
     m_comprador = std::make_unique<BloquePersona>(c);
-
-    r->setColumnStretch(1, 3);
-    r->setColumnStretch(3, 4);
-    r->setRowStretch(6, 1);
     return g;
 }
 

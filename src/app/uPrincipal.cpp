@@ -95,14 +95,6 @@ TForm2::TForm2(Entorno& entorno, QWidget* padre)
     // Before the person-type layout takes the focus from the unchosen type: the chain skips controls without it.
     OrdenarFoco();
 
-    m_emisor = std::make_unique<BloquePersona>(
-        CamposPersona {RadioButton3, RadioButton4, findChild<QLabel*>(QStringLiteral("Label1")), Edit1, Edit18, Edit19,
-            findChild<QLabel*>(QStringLiteral("Label19")), Edit20, findChild<QLabel*>(QStringLiteral("Label20")), Edit2,
-            Edit3, Edit4, Edit5, Edit6, Edit26, findChild<QLabel*>(QStringLiteral("Label26")), Edit28});
-    m_comprador = std::make_unique<BloquePersona>(
-        CamposPersona {RadioButton5, RadioButton6, findChild<QLabel*>(QStringLiteral("Label7")), Edit8, Edit21, Edit22,
-            findChild<QLabel*>(QStringLiteral("Label21")), Edit23, findChild<QLabel*>(QStringLiteral("Label22")), Edit7,
-            Edit9, Edit10, Edit12, Edit11, Edit27, findChild<QLabel*>(QStringLiteral("Label27")), nullptr});
     RadioButton3->setChecked(true);
     RadioButton5->setChecked(true);
     m_emisor->AJuridica();
@@ -161,14 +153,30 @@ TForm2::TForm2(Entorno& entorno, QWidget* padre)
 
 TForm2::~TForm2() = default;
 
+namespace {
+
+// The group of a person block. The field columns share the width left by the labels; a last empty row takes the
+// height left below the fields.
+QGroupBox* GrupoPersona(QWidget* padre, const QString& titulo, const QString& nombre,
+    CamposPersona (*crear)(QWidget*, QGridLayout*), CamposPersona& campos)
+{
+    auto* g = new QGroupBox(titulo, padre);
+    g->setObjectName(nombre);
+    auto* r = Rejilla(g);
+    campos = crear(g, r);
+    r->setColumnStretch(1, 3);
+    r->setColumnStretch(3, 4);
+    r->setRowStretch(r->rowCount(), 1);
+    return g;
+}
+
+} // namespace
+
 QGroupBox* TForm2::CrearMisDatos()
 {
-    auto* g = new QGroupBox(QStringLiteral("Mis Datos"), this);
-    g->setObjectName(QStringLiteral("GroupBox1"));
+    CamposPersona c;
+    QGroupBox* g = GrupoPersona(this, QStringLiteral("Mis Datos"), QStringLiteral("GroupBox1"), CrearCamposEmisor, c);
     g->setFixedWidth(495);
-    auto* r = Rejilla(g);
-
-    const CamposPersona c = CrearCamposEmisor(g, r);
     RadioButton3 = c.juridica;
     RadioButton4 = c.fisica;
     Edit1 = c.razonSocial;
@@ -182,74 +190,28 @@ QGroupBox* TForm2::CrearMisDatos()
     Edit6 = c.nif;
     Edit26 = c.contacto;
     Edit28 = c.mail;
-
-    r->setColumnStretch(1, 3);
-    r->setColumnStretch(3, 4);
-    r->setRowStretch(7, 1);
+    m_emisor = std::make_unique<BloquePersona>(c);
     return g;
 }
 
 QGroupBox* TForm2::CrearCliente()
 {
-    auto* g = new QGroupBox(QStringLiteral("Cliente"), this);
-    g->setObjectName(QStringLiteral("GroupBox2"));
-    auto* r = Rejilla(g);
-
-    RadioButton5 = NuevaRadio(g, QStringLiteral("RadioButton5"), QStringLiteral("Pers.Jurídica"),
-        QStringLiteral("Cliente: persona jurídica"));
-    RadioButton6 = NuevaRadio(
-        g, QStringLiteral("RadioButton6"), QStringLiteral("Pers. Física"), QStringLiteral("Cliente: persona física"));
-    CheckBox1 = new QCheckBox(QStringLiteral("Admón. del estado."), g);
-    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    CheckBox1->setAccessibleName(QStringLiteral("Administración del estado"));
-    CheckBox1->setToolTip(QStringLiteral("Botón Derecho para ver valores."));
-    CheckBox1->setCursor(Qt::PointingHandCursor);
-    auto* tipo = new QHBoxLayout;
-    tipo->addWidget(RadioButton5);
-    tipo->addWidget(RadioButton6);
-    tipo->addStretch();
-    tipo->addWidget(CheckBox1);
-    r->addLayout(tipo, 0, 0, 1, 4);
-
-    Edit8 = NuevoEdit(g, QStringLiteral("Edit8"), QStringLiteral("Cliente: razón social"));
-    Edit21 = NuevoEdit(g, QStringLiteral("Edit21"), QStringLiteral("Cliente: nombre"));
-    auto* nombre = new QHBoxLayout;
-    nombre->addWidget(Edit8);
-    nombre->addWidget(Edit21);
-    r->addWidget(NuevaEtiqueta(g, QStringLiteral("Label7"), QStringLiteral("R. Social"), Edit8), 1, 0);
-    r->addLayout(nombre, 1, 1, 1, 3);
-
-    Edit22 = NuevoEdit(g, QStringLiteral("Edit22"), QStringLiteral("Cliente: primer apellido"));
-    Edit23 = NuevoEdit(g, QStringLiteral("Edit23"), QStringLiteral("Cliente: segundo apellido"));
-    Edit27 = NuevoEdit(g, QStringLiteral("Edit27"), QStringLiteral("Cliente: contacto"));
-    r->addWidget(NuevaEtiqueta(g, QStringLiteral("Label21"), QStringLiteral("Ap. 1"), Edit22), 2, 0);
-    r->addWidget(Edit22, 2, 1);
-    r->addWidget(NuevaEtiqueta(g, QStringLiteral("Label22"), QStringLiteral("Ap. 2"), Edit23), 2, 2);
-    r->addWidget(Edit23, 2, 3);
-    r->addWidget(NuevaEtiqueta(g, QStringLiteral("Label27"), QStringLiteral("Contacto"), Edit27), 2, 0);
-    r->addWidget(Edit27, 2, 1, 1, 3);
-
-    Edit7 = NuevoEdit(g, QStringLiteral("Edit7"), QStringLiteral("Cliente: dirección"));
-    r->addWidget(NuevaEtiqueta(g, QStringLiteral("LabelEdit7"), QStringLiteral("Dirección"), Edit7), 3, 0);
-    r->addWidget(Edit7, 3, 1, 1, 3);
-
-    Edit9 = NuevoEdit(g, QStringLiteral("Edit9"), QStringLiteral("Cliente: C.P."));
-    Edit10 = NuevoEdit(g, QStringLiteral("Edit10"), QStringLiteral("Cliente: población"));
-    r->addWidget(NuevaEtiqueta(g, QStringLiteral("LabelEdit9"), QStringLiteral("C.P."), Edit9), 4, 0);
-    r->addWidget(Edit9, 4, 1);
-    r->addWidget(NuevaEtiqueta(g, QStringLiteral("LabelEdit10"), QStringLiteral("Población"), Edit10), 4, 2);
-    r->addWidget(Edit10, 4, 3);
-
-    Edit12 = NuevoEdit(g, QStringLiteral("Edit12"), QStringLiteral("Cliente: provincia"));
-    Edit11 = NuevoEdit(g, QStringLiteral("Edit11"), QStringLiteral("Cliente: N.I.F./C.I.F."));
-    r->addWidget(NuevaEtiqueta(g, QStringLiteral("LabelEdit12"), QStringLiteral("Provincia"), Edit12), 5, 0);
-    r->addWidget(Edit12, 5, 1);
-    r->addWidget(NuevaEtiqueta(g, QStringLiteral("LabelEdit11"), QStringLiteral("N.I.F./C.I.F."), Edit11), 5, 2);
-    r->addWidget(Edit11, 5, 3);
-
-    r->setColumnStretch(1, 3);
-    r->setColumnStretch(3, 4);
-    r->setRowStretch(6, 1);
+    CamposPersona c;
+    QGroupBox* g = GrupoPersona(this, QStringLiteral("Cliente"), QStringLiteral("GroupBox2"), CrearCamposComprador, c);
+    RadioButton5 = c.juridica;
+    RadioButton6 = c.fisica;
+    CheckBox1 = c.admon;
+    Edit8 = c.razonSocial;
+    Edit21 = c.nombre;
+    Edit22 = c.apellido1;
+    Edit23 = c.apellido2;
+    Edit7 = c.direccion;
+    Edit9 = c.cp;
+    Edit10 = c.poblacion;
+    Edit12 = c.provincia;
+    Edit11 = c.nif;
+    Edit27 = c.contacto;
+    m_comprador = std::make_unique<BloquePersona>(c);
     return g;
 }
 

@@ -3,74 +3,190 @@
 #include "platform/ConversionQt.h"
 #include "platform/NuevosControles.h"
 
+#include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 
-CamposPersona CrearCamposEmisor(QWidget* g, QGridLayout* r)
+#include <tuple>
+#include <utility>
+
+namespace {
+
+// A control's objectName and accessible name, and the objectName of the label that speaks for it.
+struct Nombres
+{
+    QStringView control;
+    QStringView accesible;
+    QStringView etiqueta {}; // empty for a control without a label of its own
+};
+
+// One control of a block: the caption of its label (a radio's own caption) and its names in the issuer's block
+// and in the buyer's.
+struct Campo
+{
+    QStringView rotulo;
+    Nombres emisor;
+    Nombres comprador;
+};
+
+constexpr Campo kJuridica {u"Pers.Jurídica", {u"RadioButton3", u"Mis datos: persona jurídica"},
+    {u"RadioButton5", u"Cliente: persona jurídica"}};
+constexpr Campo kFisica {
+    u"Pers. Física", {u"RadioButton4", u"Mis datos: persona física"}, {u"RadioButton6", u"Cliente: persona física"}};
+// The company name's label also captions the first name, which takes its place.
+constexpr Campo kRazonSocial {
+    u"R.Social", {u"Edit1", u"Razón social", u"Label1"}, {u"Edit8", u"Cliente: razón social", u"Label7"}};
+constexpr Campo kNombre {{}, {u"Edit18", u"Nombre"}, {u"Edit21", u"Cliente: nombre"}};
+constexpr Campo kApellido1 {
+    u"Ap. 1", {u"Edit19", u"Primer apellido", u"Label19"}, {u"Edit22", u"Cliente: primer apellido", u"Label21"}};
+constexpr Campo kApellido2 {
+    u"Ap. 2", {u"Edit20", u"Segundo apellido", u"Label20"}, {u"Edit23", u"Cliente: segundo apellido", u"Label22"}};
+constexpr Campo kContacto {
+    u"Contacto", {u"Edit26", u"Contacto", u"Label26"}, {u"Edit27", u"Cliente: contacto", u"Label27"}};
+constexpr Campo kDireccion {
+    u"Dirección", {u"Edit2", u"Dirección", u"Label2"}, {u"Edit7", u"Cliente: dirección", u"LabelEdit7"}};
+constexpr Campo kCp {u"C.P.", {u"Edit3", u"C.P.", u"Label3"}, {u"Edit9", u"Cliente: C.P.", u"LabelEdit9"}};
+constexpr Campo kPoblacion {
+    u"Población", {u"Edit4", u"Población", u"Label4"}, {u"Edit10", u"Cliente: población", u"LabelEdit10"}};
+constexpr Campo kProvincia {
+    u"Provincia", {u"Edit5", u"Provincia", u"Label5"}, {u"Edit12", u"Cliente: provincia", u"LabelEdit12"}};
+constexpr Campo kNif {
+    u"N.I.F./C.I.F.", {u"Edit6", u"N.I.F./C.I.F.", u"Label6"}, {u"Edit11", u"Cliente: N.I.F./C.I.F.", u"LabelEdit11"}};
+constexpr Campo kMail {u"E-Mail", {u"Edit28", u"E-Mail", u"Label28"}, {}};
+
+// What else tells the two blocks apart.
+struct Bloque
+{
+    Nombres Campo::*nombres;
+    bool admon; // the buyer's type row ends with the box of the state administration
+    bool mail; // the issuer's block ends with an e-mail row
+};
+
+constexpr Bloque kEmisor {&Campo::emisor, false, true};
+constexpr Bloque kComprador {&Campo::comprador, true, false};
+
+// Makes the controls of one block on `grupo` and places them in the four columns of `rejilla`.
+class Constructor
+{
+public:
+    Constructor(QWidget* grupo, QGridLayout* rejilla, const Bloque& bloque)
+        : m_g(grupo)
+        , m_r(rejilla)
+        , m_b(bloque)
+    { }
+
+    QRadioButton* Radio(const Campo& c) const
+    {
+        const Nombres& n = c.*m_b.nombres;
+        return NuevaRadio(m_g, n.control.toString(), c.rotulo.toString(), n.accesible.toString());
+    }
+
+    QLineEdit* Edit(const Campo& c) const
+    {
+        const Nombres& n = c.*m_b.nombres;
+        return NuevoEdit(m_g, n.control.toString(), n.accesible.toString());
+    }
+
+    QLabel* Etiqueta(const Campo& c, QWidget* campo) const
+    {
+        return NuevaEtiqueta(m_g, (c.*m_b.nombres).etiqueta.toString(), c.rotulo.toString(), campo);
+    }
+
+    // A field alone on its row, across the three columns after its label.
+    QLineEdit* Fila(int fila, const Campo& c) const
+    {
+        QLineEdit* e = Edit(c);
+        m_r->addWidget(Etiqueta(c, e), fila, 0);
+        m_r->addWidget(e, fila, 1, 1, 3);
+        return e;
+    }
+
+    // Two fields on one row, each after its label.
+    std::pair<QLineEdit*, QLineEdit*> FilaDoble(int fila, const Campo& a, const Campo& b) const
+    {
+        QLineEdit* ea = Edit(a);
+        QLineEdit* eb = Edit(b);
+        m_r->addWidget(Etiqueta(a, ea), fila, 0);
+        m_r->addWidget(ea, fila, 1);
+        m_r->addWidget(Etiqueta(b, eb), fila, 2);
+        m_r->addWidget(eb, fila, 3);
+        return {ea, eb};
+    }
+
+    CamposPersona Crear() const;
+
+private:
+    QWidget* m_g;
+    QGridLayout* m_r;
+    const Bloque& m_b;
+};
+
+CamposPersona Constructor::Crear() const
 {
     CamposPersona c;
-    c.juridica = NuevaRadio(g, QStringLiteral("RadioButton3"), QStringLiteral("Pers.Jurídica"),
-        QStringLiteral("Mis datos: persona jurídica"));
-    c.fisica = NuevaRadio(
-        g, QStringLiteral("RadioButton4"), QStringLiteral("Pers. Física"), QStringLiteral("Mis datos: persona física"));
+    c.juridica = Radio(kJuridica);
+    c.fisica = Radio(kFisica);
     auto* tipo = new QHBoxLayout;
     tipo->addWidget(c.juridica);
     tipo->addWidget(c.fisica);
     tipo->addStretch();
-    r->addLayout(tipo, 0, 0, 1, 4);
+    if (m_b.admon) {
+        c.admon = new QCheckBox(QStringLiteral("Admón. del estado."), m_g);
+        c.admon->setObjectName(QStringLiteral("CheckBox1"));
+        c.admon->setAccessibleName(QStringLiteral("Administración del estado"));
+        c.admon->setToolTip(QStringLiteral("Botón Derecho para ver valores."));
+        c.admon->setCursor(Qt::PointingHandCursor);
+        tipo->addWidget(c.admon);
+    }
+    m_r->addLayout(tipo, 0, 0, 1, 4);
 
-    c.razonSocial = NuevoEdit(g, QStringLiteral("Edit1"), QStringLiteral("Razón social"));
-    c.nombre = NuevoEdit(g, QStringLiteral("Edit18"), QStringLiteral("Nombre"));
+    c.razonSocial = Edit(kRazonSocial);
+    c.nombre = Edit(kNombre);
     auto* nombre = new QHBoxLayout;
     nombre->addWidget(c.razonSocial);
     nombre->addWidget(c.nombre);
-    c.etiquetaNombre = NuevaEtiqueta(g, QStringLiteral("Label1"), QStringLiteral("R.Social"), c.razonSocial);
-    r->addWidget(c.etiquetaNombre, 1, 0);
-    r->addLayout(nombre, 1, 1, 1, 3);
+    c.etiquetaNombre = Etiqueta(kRazonSocial, c.razonSocial);
+    m_r->addWidget(c.etiquetaNombre, 1, 0);
+    m_r->addLayout(nombre, 1, 1, 1, 3);
 
     // The surnames of a natural person and the contact of a legal person take turns on one row.
-    c.apellido1 = NuevoEdit(g, QStringLiteral("Edit19"), QStringLiteral("Primer apellido"));
-    c.apellido2 = NuevoEdit(g, QStringLiteral("Edit20"), QStringLiteral("Segundo apellido"));
-    c.contacto = NuevoEdit(g, QStringLiteral("Edit26"), QStringLiteral("Contacto"));
+    c.apellido1 = Edit(kApellido1);
+    c.apellido2 = Edit(kApellido2);
+    c.contacto = Edit(kContacto);
     // The two labels share one cell through a box that is never wholly hidden: a grid whose row shows only
     // hidden widgets in its cells leaves out the spacing above that row.
-    c.etiquetaApellido1 = NuevaEtiqueta(g, QStringLiteral("Label19"), QStringLiteral("Ap. 1"), c.apellido1);
-    c.etiquetaContacto = NuevaEtiqueta(g, QStringLiteral("Label26"), QStringLiteral("Contacto"), c.contacto);
+    c.etiquetaApellido1 = Etiqueta(kApellido1, c.apellido1);
+    c.etiquetaContacto = Etiqueta(kContacto, c.contacto);
     auto* etiquetas = new QHBoxLayout;
     etiquetas->addWidget(c.etiquetaApellido1);
     etiquetas->addWidget(c.etiquetaContacto);
-    r->addLayout(etiquetas, 2, 0);
-    r->addWidget(c.contacto, 2, 1, 1, 3);
-    r->addWidget(c.apellido1, 2, 1);
-    c.etiquetaApellido2 = NuevaEtiqueta(g, QStringLiteral("Label20"), QStringLiteral("Ap. 2"), c.apellido2);
-    r->addWidget(c.etiquetaApellido2, 2, 2);
-    r->addWidget(c.apellido2, 2, 3);
+    m_r->addLayout(etiquetas, 2, 0);
+    m_r->addWidget(c.contacto, 2, 1, 1, 3);
+    m_r->addWidget(c.apellido1, 2, 1);
+    c.etiquetaApellido2 = Etiqueta(kApellido2, c.apellido2);
+    m_r->addWidget(c.etiquetaApellido2, 2, 2);
+    m_r->addWidget(c.apellido2, 2, 3);
 
-    c.direccion = NuevoEdit(g, QStringLiteral("Edit2"), QStringLiteral("Dirección"));
-    r->addWidget(NuevaEtiqueta(g, QStringLiteral("Label2"), QStringLiteral("Dirección"), c.direccion), 3, 0);
-    r->addWidget(c.direccion, 3, 1, 1, 3);
-
-    c.cp = NuevoEdit(g, QStringLiteral("Edit3"), QStringLiteral("C.P."));
-    c.poblacion = NuevoEdit(g, QStringLiteral("Edit4"), QStringLiteral("Población"));
-    r->addWidget(NuevaEtiqueta(g, QStringLiteral("Label3"), QStringLiteral("C.P."), c.cp), 4, 0);
-    r->addWidget(c.cp, 4, 1);
-    r->addWidget(NuevaEtiqueta(g, QStringLiteral("Label4"), QStringLiteral("Población"), c.poblacion), 4, 2);
-    r->addWidget(c.poblacion, 4, 3);
-
-    c.provincia = NuevoEdit(g, QStringLiteral("Edit5"), QStringLiteral("Provincia"));
-    c.nif = NuevoEdit(g, QStringLiteral("Edit6"), QStringLiteral("N.I.F./C.I.F."));
-    r->addWidget(NuevaEtiqueta(g, QStringLiteral("Label5"), QStringLiteral("Provincia"), c.provincia), 5, 0);
-    r->addWidget(c.provincia, 5, 1);
-    r->addWidget(NuevaEtiqueta(g, QStringLiteral("Label6"), QStringLiteral("N.I.F./C.I.F."), c.nif), 5, 2);
-    r->addWidget(c.nif, 5, 3);
-
-    c.mail = NuevoEdit(g, QStringLiteral("Edit28"), QStringLiteral("E-Mail"));
-    r->addWidget(NuevaEtiqueta(g, QStringLiteral("Label28"), QStringLiteral("E-Mail"), c.mail), 6, 0);
-    r->addWidget(c.mail, 6, 1, 1, 3);
+    c.direccion = Fila(3, kDireccion);
+    std::tie(c.cp, c.poblacion) = FilaDoble(4, kCp, kPoblacion);
+    std::tie(c.provincia, c.nif) = FilaDoble(5, kProvincia, kNif);
+    if (m_b.mail) c.mail = Fila(6, kMail);
     return c;
+}
+
+} // namespace
+
+CamposPersona CrearCamposEmisor(QWidget* grupo, QGridLayout* rejilla)
+{
+    return Constructor(grupo, rejilla, kEmisor).Crear();
+}
+
+CamposPersona CrearCamposComprador(QWidget* grupo, QGridLayout* rejilla)
+{
+    return Constructor(grupo, rejilla, kComprador).Crear();
 }
 
 BloquePersona::BloquePersona(const CamposPersona& campos)

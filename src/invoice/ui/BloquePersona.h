@@ -4,13 +4,14 @@
 
 #include "invoice/Invoice.h"
 
+class QCheckBox;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
 class QWidget;
 
-// The controls of one block; the window owns them. `mail` is null for the buyer.
+// The controls of one block; the window owns them. `mail` is null for the buyer, `admon` for the issuer.
 struct CamposPersona
 {
     QRadioButton* juridica = nullptr;
@@ -30,11 +31,15 @@ struct CamposPersona
     QLineEdit* contacto = nullptr;
     QLabel* etiquetaContacto = nullptr;
     QLineEdit* mail = nullptr;
+    QCheckBox* admon = nullptr;
 };
 
 // Creates the issuer's controls, with the same names, labels and places wherever the issuer is edited, in rows
 // 0 to 6 of `rejilla`, a grid of four columns on `grupo`.
 CamposPersona CrearCamposEmisor(QWidget* grupo, QGridLayout* rejilla);
+// Creates the buyer's controls in the same places, in rows 0 to 5, its type row ending with the box of the state
+// administration.
+CamposPersona CrearCamposComprador(QWidget* grupo, QGridLayout* rejilla);
 
 class BloquePersona
 {

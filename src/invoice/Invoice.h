@@ -31,6 +31,7 @@ struct Party
     std::string nif;
     std::string contacto; // legal person only
     std::string mail; // issuer only
+    bool operator==(const Party&) const = default;
 };
 
 struct BankAccount
@@ -40,6 +41,7 @@ struct BankAccount
     std::string dc;
     std::string cuenta;
     std::string iban;
+    bool operator==(const BankAccount&) const = default;
 };
 
 // The three administrative units of a public-administration buyer: code and name of each.
@@ -48,6 +50,7 @@ struct UnidadesAdmon
     std::string gestor, gestorName;
     std::string oficina, oficinaName;
     std::string unidad, unidadName;
+    bool operator==(const UnidadesAdmon&) const = default;
 };
 
 // A stored row's amounts in whole cents and its rate in hundredths of a percent: what the totals add up and
@@ -59,6 +62,7 @@ struct CentimosLinea
     Centimos total = 0;
     Centimos iva = 0; // the line's VAT amount
     Centimos tasa = 0; // R(iva)
+    bool operator==(const CentimosLinea&) const = default;
 };
 
 struct InvoiceLine
@@ -82,6 +86,7 @@ struct InvoiceLine
     {
         return EnEuros(centimos.iva);
     }
+    bool operator==(const InvoiceLine&) const = default;
 };
 
 // The six totals as the window shows them, each with two decimals.
@@ -93,6 +98,7 @@ struct Totales
     double iva = 0;
     double irpf = 0;
     double total = 0;
+    bool operator==(const Totales&) const = default;
 };
 
 // Entries of the withholding list, in order.
@@ -114,6 +120,7 @@ struct Invoice
     std::optional<std::string> tasaIrpf = std::string("0");
     // As the window shows them. The document works its figures out from the lines, the same way.
     Totales totales;
+    bool operator==(const Invoice&) const = default;
 };
 
 } // namespace invoice

@@ -6,6 +6,7 @@
 #include "gui/Avisos.h"
 #include "gui/EscenaPrincipal.h"
 #include "gui/Ficheros.h"
+#include "gui/Impresion.h"
 #include "platform/EntornoQt.h"
 #include "settings/Registro.h"
 #include "signing/Xades.h"
@@ -348,8 +349,9 @@ private Q_SLOTS:
         s.entorno.respuestasEjecutar = {{true, {}}};
         Firmar(s.ventana);
         QCOMPARE(s.entorno.ordenes.size(), std::size_t {1});
-        QCOMPARE(s.entorno.ordenes.at(0).programa, programa);
-        QCOMPARE(s.entorno.ordenes.at(0).argumentos, argumentos);
+        // Started in the signer's folder.
+        const std::string carpetaTrabajo = programa.substr(0, programa.rfind('/'));
+        QCOMPARE(s.entorno.ordenes.at(0), (signing::Orden {programa, argumentos, carpetaTrabajo}));
         QCOMPARE(s.entorno.llamadas.size(), std::size_t {3}); // the dialog, the question and the start, no message
         QCOMPARE(s.entorno.llamadas.at(1).metodo, u"PreguntarSiNo"_s);
     }

@@ -146,16 +146,16 @@ private Q_SLOTS:
         QCOMPARE(s.Texto(u"Edit18"_s), QString());
         QCOMPARE(s.Texto(u"Edit13"_s), QString());
 
-        // The next start, a new window on the same program folder once this one is closed, shows what was saved.
+        // The next start, with the settings file as this run left it, shows what was saved.
         s.ventana.hide();
-        TForm2 siguiente(s.entorno);
-        siguiente.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&siguiente));
-        QVERIFY(Control<QRadioButton>(siguiente, u"RadioButton4"_s)->isChecked());
-        QCOMPARE(Texto(siguiente, u"Edit18"_s), u"Ana"_s);
-        QCOMPARE(Texto(siguiente, u"Edit19"_s), u"Pérez"_s);
-        QCOMPARE(Texto(siguiente, u"Edit20"_s), u"Gil"_s);
-        QCOMPARE(Texto(siguiente, u"Edit13"_s), u"2100"_s);
+        EscenaPrincipal siguiente;
+        siguiente.entorno.Escribir(settings::kRegistroIni, Registro(s.entorno));
+        QVERIFY(siguiente.Mostrar());
+        QVERIFY(siguiente.C<QRadioButton>(u"RadioButton4"_s)->isChecked());
+        QCOMPARE(siguiente.Texto(u"Edit18"_s), u"Ana"_s);
+        QCOMPARE(siguiente.Texto(u"Edit19"_s), u"Pérez"_s);
+        QCOMPARE(siguiente.Texto(u"Edit20"_s), u"Gil"_s);
+        QCOMPARE(siguiente.Texto(u"Edit13"_s), u"2100"_s);
     }
 
     void autoFirmaSeAbreSobreAcercaDe()

@@ -74,10 +74,8 @@ TEST(AplicarImportacion, SoloFechaVaciaLoDemasYDejaUnaLineaExenta)
     EXPECT_EQ(v.factura.fechaVencimiento, invoice::kFechaCero);
     EXPECT_EQ(v.factura.serie, "");
     EXPECT_EQ(v.factura.numero, "");
-    const invoice::BankAccount& c = v.factura.cuenta;
-    EXPECT_EQ(c.entidad + c.oficina + c.dc + c.cuenta + c.iban, "");
-    const invoice::UnidadesAdmon& u = v.factura.unidades;
-    EXPECT_EQ(u.gestor + u.gestorName + u.oficina + u.oficinaName + u.unidad + u.unidadName, "");
+    EXPECT_EQ(v.factura.cuenta, invoice::BankAccount {});
+    EXPECT_EQ(v.factura.unidades, invoice::UnidadesAdmon {});
     EXPECT_EQ(v.factura.emisor, antes.emisor);
     EXPECT_EQ(v.factura.comprador, antes.comprador);
 
@@ -141,12 +139,7 @@ TEST(AplicarImportacion, FicheroCompleto)
     EXPECT_EQ(f[2].expediente, "");
     EXPECT_FALSE(f[2].fechaExpediente.has_value());
 
-    const invoice::Totales& t = v.factura.totales;
-    EXPECT_EQ(t.bruto, 56.5);
-    EXPECT_EQ(t.descuento, 3.15);
-    EXPECT_EQ(t.base, 53.35);
-    EXPECT_EQ(t.iva, 8.45);
-    EXPECT_EQ(t.total, 61.8);
+    EXPECT_EQ(v.factura.totales, (invoice::Totales {56.5, 3.15, 53.35, 8.45, 0, 61.8}));
 }
 
 TEST(AplicarImportacion, TipoDePersona)

@@ -3,6 +3,7 @@
 #include "gui/Avisos.h"
 #include "gui/EntornoConCajas.h"
 #include "gui/EscenaPrincipal.h"
+#include "gui/Impresion.h"
 #include "gui/Teclado.h"
 #include "invoice/ui/EditFecha.h"
 #include "invoice/ui/EditNumerico.h"
@@ -227,10 +228,7 @@ private Q_SLOTS:
         QCOMPARE(s.Totales(), QStringList({u"6,52"_s, u"0,30"_s, u"6,22"_s, u"1,31"_s, u"0,00"_s, u"7,53"_s}));
         // The window and the document show the same figures.
         const invoice::Invoice f = s.ventana.Instantanea();
-        const invoice::Totales t = invoice::CalcularTotales(f.lineas, f.tasaIrpf);
-        QCOMPARE((QList<double> {f.totales.bruto, f.totales.descuento, f.totales.base, f.totales.iva, f.totales.irpf,
-                     f.totales.total}),
-            (QList<double> {t.bruto, t.descuento, t.base, t.iva, t.irpf, t.total}));
+        QCOMPARE(f.totales, invoice::CalcularTotales(f.lineas, f.tasaIrpf));
     }
 
     void enterRecorreLasColumnasYNuncaLlegaAlIva()

@@ -21,4 +21,8 @@ inline char* toString(const InvoiceLine& v)
 {
     return qstrdup(prueba::Texto(v).c_str());
 }
+inline char* toString(const Totales& v)
+{
+    return qstrdup(prueba::Texto(v).c_str());
+}
 } // namespace invoice

@@ -5,13 +5,13 @@
 #include "platform/Entorno.h"
 #include "platform/Iconos.h"
 #include "platform/NuevosControles.h"
+#include "platform/Ventanas.h"
 #include "settings/ui/uRegistro.h"
 #include "signing/ui/uAutoFirma.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScreen>
 #include <QStringList>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -23,13 +23,6 @@ constexpr int kAlto = 503;
 constexpr int kAltoImagen = 293;
 constexpr int kAnchoImagen = 620;
 
-QFont Tahoma(int puntos, bool negrita)
-{
-    QFont letra(QStringLiteral("Tahoma"), puntos, negrita ? QFont::Bold : QFont::Normal);
-    letra.setStyleHint(QFont::SansSerif);
-    return letra;
-}
-
 } // namespace
 
 TFormAcercaDe::TFormAcercaDe(Entorno& entorno, QWidget* padre)
@@ -40,6 +33,7 @@ TFormAcercaDe::TFormAcercaDe(Entorno& entorno, QWidget* padre)
     setWindowTitle(QStringLiteral("Acerca de ...."));
     setFont(Tahoma(8, false));
     setFixedSize(kAncho, kAlto);
+    CentrarAlMostrar(this);
     QPalette blanco = palette();
     blanco.setColor(QPalette::Window, Qt::white);
     setPalette(blanco);
@@ -87,9 +81,8 @@ TFormAcercaDe::TFormAcercaDe(Entorno& entorno, QWidget* padre)
         iconos::Firmar(), QSize(70, 61), QSize(46, 46));
     AdvSmoothButton1 = NuevoBoton(barra, QStringLiteral("AdvSmoothButton1"), QStringLiteral("Datos de Registro"),
         iconos::Contacto(), QSize(70, 61), QSize(46, 46));
-    AdvSmoothButton4 = NuevoBoton(
-        barra, QStringLiteral("AdvSmoothButton4"), QString(), iconos::Cerrar(), QSize(70, 61), QSize(46, 46));
-    AdvSmoothButton4->setAccessibleName(QStringLiteral("Cerrar"));
+    AdvSmoothButton4 = NuevoBoton(barra, QStringLiteral("AdvSmoothButton4"), QString(), iconos::Cerrar(), QSize(70, 61),
+        QSize(46, 46), QStringLiteral("Cerrar"));
     botones->addWidget(AdvSmoothButton2);
     botones->addSpacing(281);
     botones->addWidget(AdvSmoothButton1);
@@ -103,14 +96,6 @@ TFormAcercaDe::TFormAcercaDe(Entorno& entorno, QWidget* padre)
 }
 
 TFormAcercaDe::~TFormAcercaDe() = default;
-
-void TFormAcercaDe::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    if (m_centrada) return;
-    m_centrada = true;
-    if (const QScreen* pantalla = screen()) move(pantalla->availableGeometry().center() - rect().center());
-}
 
 void TFormAcercaDe::AdvSmoothButton1Click()
 {

@@ -19,12 +19,8 @@ public Q_SLOTS:
     void AdvSmoothButton2Click();
     void AdvSmoothButton4Click();
 
-protected:
-    void showEvent(QShowEvent* e) override;
-
 private:
     Entorno& m_entorno;
-    bool m_centrada = false;
     QToolButton* AdvSmoothButton1 = nullptr;
     QToolButton* AdvSmoothButton2 = nullptr;
     QToolButton* AdvSmoothButton4 = nullptr;

@@ -2,6 +2,8 @@
 
 #include "app/uAcercaDe.h"
 #include "banking/ui/CuentaBancaria.h"
+#include "import/ImportaFactura.h"
+#include "import/ui/GenerarVentana.h"
 #include "import/ui/ImportarVentana.h"
 #include "invoice/Conversiones.h"
 #include "invoice/ui/BloquePersona.h"
@@ -9,13 +11,14 @@
 #include "invoice/ui/EditNumerico.h"
 #include "invoice/ui/GridLineas.h"
 #include "invoice/ui/RejillaLineas.h"
+#include "platform/ConversionQt.h"
 #include "platform/Entorno.h"
 #include "platform/Iconos.h"
 #include "platform/LimiteTecleo.h"
 #include "platform/NuevosControles.h"
-#include "settings/Registro.h"
+#include "platform/Ventanas.h"
 #include "settings/ui/AdmonComprador.h"
-#include "signing/ui/GenerarFirmar.h"
+#include "signing/ui/FirmarVentana.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -29,7 +32,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QRadioButton>
-#include <QScreen>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -43,22 +46,6 @@ constexpr const char* kPaginaValidar = "/es/facturas/validar-visualizar-facturas
 constexpr int kAncho = 978;
 constexpr int kAlto = 729;
 
-EditFecha* NuevaFecha(QWidget* padre, const QString& nombre, const QString& accesible)
-{
-    auto* f = new EditFecha(padre);
-    f->setObjectName(nombre);
-    f->setAccessibleName(accesible);
-    return f;
-}
-
-EditNumerico* NuevoNumerico(QWidget* padre, const QString& nombre, const QString& accesible)
-{
-    auto* e = new EditNumerico(padre);
-    e->setObjectName(nombre);
-    e->setAccessibleName(accesible);
-    return e;
-}
-
 QGridLayout* Rejilla(QWidget* padre)
 {
     auto* g = new QGridLayout(padre);
@@ -66,22 +53,6 @@ QGridLayout* Rejilla(QWidget* padre)
     g->setHorizontalSpacing(6);
     g->setVerticalSpacing(3);
     return g;
-}
-
-std::string S(const QLineEdit* e)
-{
-    return e->text().toStdString();
-}
-
-QString Q(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
-
-invoice::Fecha AFecha(const QDate& d)
-{
-    return invoice::Fecha {std::chrono::year {d.year()}, std::chrono::month {static_cast<unsigned>(d.month())},
-        std::chrono::day {static_cast<unsigned>(d.day())}};
 }
 
 } // namespace
@@ -93,10 +64,9 @@ TForm2::TForm2(Entorno& entorno, QWidget* padre)
     , m_entorno(entorno)
 {
     setObjectName(QStringLiteral("Form2"));
-    QFont letra(QStringLiteral("Tahoma"), 8, QFont::Bold);
-    letra.setStyleHint(QFont::SansSerif);
-    setFont(letra);
+    setFont(LetraVentana());
     setFixedSize(kAncho, kAlto);
+    CentrarAlMostrar(this);
 
     auto* capa = new QVBoxLayout(this);
     capa->setContentsMargins(4, 2, 4, 0);
@@ -153,10 +123,9 @@ TForm2::TForm2(Entorno& entorno, QWidget* padre)
         if (si) RadioButton6Click();
     });
 
-    m_admon = new AdmonComprador(m_entorno, this,
-        CamposAdmon {CheckBox1, eGestor, eGestorName, eOficina, eOficinaName, eUnidad, eUnidadName, Edit8, Edit7, Edit9,
-            Edit10, Edit12, Edit11});
-    // Every change of state, the program's included: an import ticks the box while Importando is set.
+    m_admon = new AdmonComprador(
+        m_entorno, this, CamposAdmon {CheckBox1, m_unidades, Edit8, Edit7, Edit9, Edit10, Edit12, Edit11});
+    // Every change of state, the program's included: an import ticks the box as it fills the window.
     connect(CheckBox1, &QCheckBox::toggled, this, &TForm2::CheckBox1Click);
 
     connect(AdvSmoothButton2, &QToolButton::clicked, this, &TForm2::AdvSmoothButton2Click);
@@ -292,9 +261,7 @@ QGroupBox* TForm2::CrearDetalle()
     capa->setContentsMargins(6, 2, 6, 4);
     capa->setSpacing(3);
 
-    SMDBGrid1 = new RejillaLineas(g);
-    SMDBGrid1->setObjectName(QStringLiteral("SMDBGrid1"));
-    SMDBGrid1->setAccessibleName(QStringLiteral("Líneas de la factura"));
+    SMDBGrid1 = NuevoControl<RejillaLineas>(g, QStringLiteral("SMDBGrid1"), QStringLiteral("Líneas de la factura"));
     SMDBGrid1->verticalHeader()->setDefaultSectionSize(20);
     capa->addWidget(SMDBGrid1, 1);
 
@@ -309,7 +276,8 @@ QGroupBox* TForm2::CrearDetalle()
         QStringLiteral("Exento de IVA según lo indicado en el artículo 8 del Real Decreto Ley 15/2020"), banda);
     DBCheckBox1->setObjectName(QStringLiteral("DBCheckBox1"));
     DBCheckBox1->setAccessibleName(QStringLiteral("Exento de IVA"));
-    RzDBDateTimeEdit1 = NuevaFecha(banda, QStringLiteral("RzDBDateTimeEdit1"), QStringLiteral("Fecha del expediente"));
+    RzDBDateTimeEdit1
+        = NuevoControl<EditFecha>(banda, QStringLiteral("RzDBDateTimeEdit1"), QStringLiteral("Fecha del expediente"));
     RzDBDateTimeEdit1->PermitirSinFecha(true);
     b->addWidget(NuevaEtiqueta(banda, QStringLiteral("LabelDBEdit1"), QStringLiteral("Nº"), DBEdit1));
     b->addWidget(DBEdit1);
@@ -330,27 +298,12 @@ QGroupBox* TForm2::CrearFormaDePago()
     g->setFixedWidth(519);
     auto* r = Rejilla(g);
 
-    Edit13 = NuevoEdit(g, QStringLiteral("Edit13"), QStringLiteral("Cuenta bancaria: entidad"));
-    Edit14 = NuevoEdit(g, QStringLiteral("Edit14"), QStringLiteral("Cuenta bancaria: oficina"));
-    Edit15 = NuevoEdit(g, QStringLiteral("Edit15"), QStringLiteral("Cuenta bancaria: dígitos de control"));
-    Edit16 = NuevoEdit(g, QStringLiteral("Edit16"), QStringLiteral("Cuenta bancaria: número de cuenta"));
-    Edit17 = NuevoEdit(g, QStringLiteral("Edit17"), QStringLiteral("IBAN"));
-    LimitarTecleo(Edit13, 4);
-    LimitarTecleo(Edit14, 4);
-    LimitarTecleo(Edit15, 2);
-    LimitarTecleo(Edit16, 10);
-    Edit13->setFixedWidth(46);
-    Edit14->setFixedWidth(46);
-    Edit15->setFixedWidth(30);
-    Edit16->setFixedWidth(96);
-    auto* cuenta = new QHBoxLayout;
-    cuenta->setSpacing(4);
-    for (QLineEdit* e : {Edit13, Edit14, Edit15, Edit16})
-        cuenta->addWidget(e);
-    cuenta->addWidget(Edit17, 1);
-    // The IBAN needs the whole width, so the account has its label above it.
-    r->addWidget(NuevaEtiqueta(g, QStringLiteral("Label13"), QStringLiteral("Cuenta Bancaria"), Edit13), 0, 0, 1, 4);
-    r->addLayout(cuenta, 1, 0, 1, 4);
+    m_cuenta = CrearCamposCuenta(g, r, 0, AnchosCuenta {46, 46, 30, 96});
+    Edit13 = m_cuenta.entidad;
+    Edit14 = m_cuenta.oficina;
+    Edit15 = m_cuenta.dc;
+    Edit16 = m_cuenta.cuenta;
+    Edit17 = m_cuenta.iban;
 
     Edit24 = NuevoEdit(g, QStringLiteral("Edit24"), QStringLiteral("Serie de la factura"));
     Edit25 = NuevoEdit(g, QStringLiteral("Edit25"), QStringLiteral("Número de la factura"));
@@ -362,8 +315,9 @@ QGroupBox* TForm2::CrearFormaDePago()
     r->addWidget(NuevaEtiqueta(g, QStringLiteral("Label24"), QStringLiteral("Número Factura:"), Edit24), 2, 0);
     r->addLayout(numero, 2, 1, 1, 3);
 
-    FechaFactura = NuevaFecha(g, QStringLiteral("FechaFactura"), QStringLiteral("Fecha"));
-    FechaVencimiento = NuevaFecha(g, QStringLiteral("FechaVencimiento"), QStringLiteral("Fecha Vencimiento"));
+    FechaFactura = NuevoControl<EditFecha>(g, QStringLiteral("FechaFactura"), QStringLiteral("Fecha"));
+    FechaVencimiento
+        = NuevoControl<EditFecha>(g, QStringLiteral("FechaVencimiento"), QStringLiteral("Fecha Vencimiento"));
     r->addWidget(NuevaEtiqueta(g, QStringLiteral("LabelFecha"), QStringLiteral("Fecha"), FechaFactura), 3, 0);
     r->addWidget(FechaFactura, 3, 1);
     r->addWidget(NuevaEtiqueta(
@@ -385,15 +339,13 @@ QGroupBox* TForm2::CrearTotales()
     g->setObjectName(QStringLiteral("GroupBox5"));
     auto* r = Rejilla(g);
 
-    eBruto = NuevoNumerico(g, QStringLiteral("eBruto"), QStringLiteral("SUBTOTAL"));
-    eDto = NuevoNumerico(g, QStringLiteral("eDto"), QStringLiteral("DESCUENTO"));
-    eBase = NuevoNumerico(g, QStringLiteral("eBase"), QStringLiteral("BASE IMPONIBLE"));
-    eIva = NuevoNumerico(g, QStringLiteral("eIva"), QStringLiteral("I.V.A."));
-    eIRPF = NuevoNumerico(g, QStringLiteral("eIRPF"), QStringLiteral("I.R.P.F."));
-    eTotal = NuevoNumerico(g, QStringLiteral("eTotal"), QStringLiteral("TOTAL"));
-    ComboBox1 = new QComboBox(g);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->setAccessibleName(QStringLiteral("Porcentaje de I.R.P.F."));
+    eBruto = NuevoControl<EditNumerico>(g, QStringLiteral("eBruto"), QStringLiteral("SUBTOTAL"));
+    eDto = NuevoControl<EditNumerico>(g, QStringLiteral("eDto"), QStringLiteral("DESCUENTO"));
+    eBase = NuevoControl<EditNumerico>(g, QStringLiteral("eBase"), QStringLiteral("BASE IMPONIBLE"));
+    eIva = NuevoControl<EditNumerico>(g, QStringLiteral("eIva"), QStringLiteral("I.V.A."));
+    eIRPF = NuevoControl<EditNumerico>(g, QStringLiteral("eIRPF"), QStringLiteral("I.R.P.F."));
+    eTotal = NuevoControl<EditNumerico>(g, QStringLiteral("eTotal"), QStringLiteral("TOTAL"));
+    ComboBox1 = NuevoControl<QComboBox>(g, QStringLiteral("ComboBox1"), QStringLiteral("Porcentaje de I.R.P.F."));
     ComboBox1->setEditable(true);
     for (const std::string& tasa : invoice::kTasasIrpf)
         ComboBox1->addItem(Q(tasa));
@@ -430,16 +382,7 @@ QWidget* TForm2::CrearBotonera()
     capa->setContentsMargins(0, 0, 0, 0);
     capa->setSpacing(4);
     const auto boton = [barra](const QString& nombre, const QString& ayuda, const QIcon& icono) {
-        auto* b = new QToolButton(barra);
-        b->setObjectName(nombre);
-        b->setToolTip(ayuda);
-        b->setAccessibleName(ayuda);
-        b->setIcon(icono);
-        b->setIconSize(QSize(40, 40));
-        b->setFixedSize(100, 51);
-        b->setAutoRaise(true);
-        b->setFocusPolicy(Qt::StrongFocus);
-        return b;
+        return NuevoBoton(barra, nombre, ayuda, icono, QSize(100, 51), QSize(40, 40));
     };
     AdvSmoothButton2 = boton(QStringLiteral("AdvSmoothButton2"), QStringLiteral("Capturar Datos"), iconos::Importar());
     AdvSmoothButton3 = boton(QStringLiteral("AdvSmoothButton3"), QStringLiteral("Generar Factura"), iconos::Generar());
@@ -463,12 +406,14 @@ void TForm2::CrearCamposOcultos()
         e->hide();
         return e;
     };
-    eGestor = oculto(QStringLiteral("eGestor"), QStringLiteral("Órgano gestor"));
-    eGestorName = oculto(QStringLiteral("eGestorName"), QStringLiteral("Nombre del órgano gestor"));
-    eOficina = oculto(QStringLiteral("eOficina"), QStringLiteral("Oficina contable"));
-    eOficinaName = oculto(QStringLiteral("eOficinaName"), QStringLiteral("Nombre de la oficina contable"));
-    eUnidad = oculto(QStringLiteral("eUnidad"), QStringLiteral("Unidad tramitadora"));
-    eUnidadName = oculto(QStringLiteral("eUnidadName"), QStringLiteral("Nombre de la unidad tramitadora"));
+    m_unidades = {
+        oculto(QStringLiteral("eGestor"), QStringLiteral("Órgano gestor")),
+        oculto(QStringLiteral("eGestorName"), QStringLiteral("Nombre del órgano gestor")),
+        oculto(QStringLiteral("eOficina"), QStringLiteral("Oficina contable")),
+        oculto(QStringLiteral("eOficinaName"), QStringLiteral("Nombre de la oficina contable")),
+        oculto(QStringLiteral("eUnidad"), QStringLiteral("Unidad tramitadora")),
+        oculto(QStringLiteral("eUnidadName"), QStringLiteral("Nombre de la unidad tramitadora")),
+    };
 }
 
 void TForm2::OrdenarFoco()
@@ -488,36 +433,18 @@ void TForm2::showEvent(QShowEvent* e)
     QWidget::showEvent(e);
     if (m_mostrada) return;
     m_mostrada = true;
-    if (const QScreen* pantalla = screen()) move(pantalla->availableGeometry().center() - rect().center());
     FormShow();
 }
 
 void TForm2::FormShow()
 {
-    Importando = false;
-    FechaFactura->setDate(m_entorno.Hoy());
-    FechaVencimiento->setDate(m_entorno.Hoy());
     const QString version = QStringLiteral(BRASVEL_VERSION);
     setWindowTitle(QStringLiteral("Generación de Brasvel. ")
         + (version.isEmpty() ? QString() : QStringLiteral("Ver. ") + version));
-    CargarRegistro();
-}
-
-void TForm2::CargarRegistro()
-{
-    const std::filesystem::path carpeta = m_entorno.CarpetaPrograma();
-    if (!settings::ExisteRegistro(carpeta)) return;
-    const settings::MisDatos datos = settings::LeerMisDatos(carpeta);
-    PonerTexto(Edit13, Q(datos.banco.entidad));
-    PonerTexto(Edit14, Q(datos.banco.oficina));
-    PonerTexto(Edit15, Q(datos.banco.dc));
-    PonerTexto(Edit16, Q(datos.banco.cuenta));
-    // Taken as stored, not derived from the account.
-    PonerTexto(Edit17, Q(datos.banco.iban));
-    if (!datos.tipo) return;
-    invoice::Party emisor = datos.emisor;
-    emisor.tipo = *datos.tipo;
-    m_emisor->Cargar(emisor);
+    // Today's dates, and the bank account and the issuer from the settings file; the buyer is left as it is.
+    const invoice::Invoice inicial = importacion::FacturaInicial(m_entorno.CarpetaPrograma(), AFecha(m_entorno.Hoy()));
+    MostrarFechasYCuenta(inicial);
+    m_emisor->Cargar(inicial.emisor);
 }
 
 bool TForm2::eventFilter(QObject* objeto, QEvent* e)
@@ -558,8 +485,17 @@ void TForm2::VALIDARClick()
 
 void TForm2::AdvSmoothButton2Click()
 {
-    importacion::ui::CapturarDatos({this, m_entorno, *m_lineas, Importando, NombreFichero, RutaDelFichero,
-        CuentaCompleta, [this] { return Instantanea(); }, [this](const invoice::Invoice& f) { MostrarFactura(f); }});
+    std::optional<importacion::ui::Importacion> importacion
+        = importacion::ui::CapturarDatos(this, m_entorno, [this] { return Instantanea(); });
+    if (!importacion) return;
+    // Only an import that goes through decides where the next document goes.
+    m_ficheroImportado = importacion->elegido;
+    // The default file comes from another program: the catalogue may be offered while it is shown.
+    m_importando = !importacion->elegido.empty();
+    const auto alTerminar = qScopeGuard([this] { m_importando = false; });
+    // Parties, units and the box before the lines: an accepted catalogue replaces the units and the buyer here.
+    MostrarFactura(importacion->factura);
+    m_lineas->ReemplazarFilas(std::move(importacion->factura.lineas));
 }
 
 void TForm2::Button2Click()
@@ -569,8 +505,9 @@ void TForm2::Button2Click()
         m_lineas->PrepararRecorrido();
         return Instantanea();
     };
-    signing::ui::GenerarFactura(
-        this, m_entorno, {Edit13->text(), RutaDelFichero, NombreFichero, instantanea}, m_ultimaFactura);
+    const QString elegido = importacion::ui::GenerarFactura(
+        this, m_entorno, {m_cuenta.Leer(), DocumentoJunto(), instantanea}, m_ultimaFactura);
+    if (!elegido.isEmpty()) m_ultimaFactura = elegido;
 }
 
 void TForm2::Button4Click()
@@ -636,12 +573,12 @@ void TForm2::SMDBGrid1KeyPress(int tecla)
 
 void TForm2::Edit17Enter()
 {
-    DerivarIban(m_entorno, this, CamposCuenta {Edit13, Edit14, Edit15, Edit16, Edit17}, CuentaCompleta);
+    DerivarIban(m_entorno, this, m_cuenta);
 }
 
 void TForm2::CheckBox1Click()
 {
-    m_admon->CheckBox1Click(Importando);
+    m_admon->CheckBox1Click(m_importando);
 }
 
 void TForm2::CheckBox1MouseUp(Qt::MouseButton boton)
@@ -649,15 +586,19 @@ void TForm2::CheckBox1MouseUp(Qt::MouseButton boton)
     m_admon->CheckBox1MouseUp(boton);
 }
 
+std::filesystem::path TForm2::DocumentoJunto() const
+{
+    return m_ficheroImportado.empty() ? std::filesystem::path() : importacion::RutaDocumento(m_ficheroImportado);
+}
+
 invoice::Invoice TForm2::Instantanea() const
 {
     invoice::Invoice f;
     f.emisor = m_emisor->Leer();
     f.comprador = m_comprador->Leer();
-    f.comprador.mail.clear();
     f.administracion = CheckBox1->isChecked();
-    f.unidades = {S(eGestor), S(eGestorName), S(eOficina), S(eOficinaName), S(eUnidad), S(eUnidadName)};
-    f.cuenta = {S(Edit13), S(Edit14), S(Edit15), S(Edit16), S(Edit17)};
+    f.unidades = m_unidades.Leer();
+    f.cuenta = m_cuenta.Leer();
     f.serie = S(Edit24);
     f.numero = S(Edit25);
     f.fechaFactura = AFecha(FechaFactura->date());
@@ -669,29 +610,21 @@ invoice::Invoice TForm2::Instantanea() const
     return f;
 }
 
+void TForm2::MostrarFechasYCuenta(const invoice::Invoice& f)
+{
+    FechaFactura->setDate(AQDate(f.fechaFactura));
+    FechaVencimiento->setDate(AQDate(f.fechaVencimiento));
+    m_cuenta.Escribir(f.cuenta);
+}
+
 void TForm2::MostrarFactura(const invoice::Invoice& f)
 {
-    const auto fecha = [](const invoice::Fecha& d) {
-        return QDate(static_cast<int>(d.year()), static_cast<int>(static_cast<unsigned>(d.month())),
-            static_cast<int>(static_cast<unsigned>(d.day())));
-    };
     PonerTexto(Edit24, Q(f.serie));
     PonerTexto(Edit25, Q(f.numero));
-    FechaFactura->setDate(fecha(f.fechaFactura));
-    FechaVencimiento->setDate(fecha(f.fechaVencimiento));
-    PonerTexto(Edit13, Q(f.cuenta.entidad));
-    PonerTexto(Edit14, Q(f.cuenta.oficina));
-    PonerTexto(Edit15, Q(f.cuenta.dc));
-    PonerTexto(Edit16, Q(f.cuenta.cuenta));
-    PonerTexto(Edit17, Q(f.cuenta.iban));
+    MostrarFechasYCuenta(f);
     m_emisor->Cargar(f.emisor);
     m_comprador->Cargar(f.comprador);
     // The units first: ticking the box may open the catalogue, which starts from them.
-    PonerTexto(eGestor, Q(f.unidades.gestor));
-    PonerTexto(eGestorName, Q(f.unidades.gestorName));
-    PonerTexto(eOficina, Q(f.unidades.oficina));
-    PonerTexto(eOficinaName, Q(f.unidades.oficinaName));
-    PonerTexto(eUnidad, Q(f.unidades.unidad));
-    PonerTexto(eUnidadName, Q(f.unidades.unidadName));
+    m_unidades.Escribir(f.unidades);
     CheckBox1->setChecked(f.administracion);
 }

@@ -2,13 +2,15 @@
 // TForm2, the main window: holds the one invoice being edited in its controls and starts every action from its
 // button bar. Handlers read the controls, call the core and write back; the rules live in the core.
 
+#include "banking/ui/CuentaBancaria.h"
 #include "invoice/Invoice.h"
+#include "settings/ui/AdmonComprador.h"
 
 #include <QWidget>
 
+#include <filesystem>
 #include <memory>
 
-class AdmonComprador;
 class BloquePersona;
 class EditNumerico;
 class GridLineas;
@@ -38,6 +40,10 @@ public:
     // click does. The lines, the withholding entry and the totals are left to Lineas().
     void MostrarFactura(const invoice::Invoice& f);
 
+    // Where "Generar Factura" saves the next document without asking: beside the import file the user chose.
+    // Empty while it asks for a name.
+    std::filesystem::path DocumentoJunto() const;
+
     Entorno& entorno() const
     {
         return m_entorno;
@@ -47,12 +53,6 @@ public:
     {
         return *m_lineas;
     }
-
-    // Window state shared with the import.
-    bool Importando = false;
-    std::string CuentaCompleta;
-    QString NombreFichero;
-    QString RutaDelFichero;
 
 public Q_SLOTS:
     void FormShow();
@@ -92,13 +92,19 @@ private:
     QWidget* CrearBotonera();
     void CrearCamposOcultos();
     void OrdenarFoco();
-    void CargarRegistro();
+    // The invoice's two dates and bank account.
+    void MostrarFechasYCuenta(const invoice::Invoice& f);
     // A date typed into one of the date boxes that is no date.
     void FechaNoValida(const QString& texto);
 
     Entorno& m_entorno;
     bool m_mostrada = false;
     QString m_ultimaFactura; // offered again by the next save dialog of the run
+    // The import file the user chose, once its import went through: the next document goes beside it. Empty after
+    // an import of the default file.
+    std::filesystem::path m_ficheroImportado;
+    // While an import from a chosen file fills the window: ticking the administration box then opens no catalogue.
+    bool m_importando = false;
     std::unique_ptr<BloquePersona> m_emisor;
     std::unique_ptr<BloquePersona> m_comprador;
     std::unique_ptr<GridLineas> m_lineas;
@@ -116,14 +122,14 @@ private:
     QRadioButton* RadioButton6 = nullptr;
     QLineEdit *Edit7 = nullptr, *Edit8 = nullptr, *Edit9 = nullptr, *Edit10 = nullptr, *Edit11 = nullptr,
               *Edit12 = nullptr, *Edit21 = nullptr, *Edit22 = nullptr, *Edit23 = nullptr, *Edit27 = nullptr;
-    QLineEdit *eGestor = nullptr, *eGestorName = nullptr, *eOficina = nullptr, *eOficinaName = nullptr,
-              *eUnidad = nullptr, *eUnidadName = nullptr;
+    CamposUnidades m_unidades; // hidden: eGestor, eGestorName, eOficina, eOficinaName, eUnidad, eUnidadName
     // Lines
     QTableView* SMDBGrid1 = nullptr;
     QLineEdit* DBEdit1 = nullptr;
     QCheckBox* DBCheckBox1 = nullptr;
     EditFecha* RzDBDateTimeEdit1 = nullptr;
     // Payment and numbering
+    CamposCuenta m_cuenta {}; // Edit13 to Edit17
     QLineEdit *Edit13 = nullptr, *Edit14 = nullptr, *Edit15 = nullptr, *Edit16 = nullptr, *Edit17 = nullptr,
               *Edit24 = nullptr, *Edit25 = nullptr;
     EditFecha* FechaFactura = nullptr;

@@ -131,6 +131,11 @@ std::string CalcularIBAN(std::string_view cuenta)
     return iban + bban;
 }
 
+std::string IbanDeCuenta(const invoice::BankAccount& cuenta)
+{
+    return CalcularIBAN(cuenta.entidad + cuenta.oficina + cuenta.dc + cuenta.cuenta);
+}
+
 bool IbanValido(std::string_view iban)
 {
     if (iban.size() < 5 || iban.size() > kMaximoIban) return false;

@@ -16,6 +16,11 @@ std::string_view RecortarFinal(std::string_view texto, std::string_view blancos)
     return texto;
 }
 
+std::string_view SinCola(std::string_view texto)
+{
+    return RecortarFinal(texto, " \t\r\n.");
+}
+
 std::string_view Recortar(std::string_view texto, std::string_view blancos)
 {
     return RecortarFinal(RecortarInicio(texto, blancos), blancos);

@@ -15,6 +15,8 @@ inline constexpr std::string_view kEspacioYTab = " \t";
 std::string_view RecortarInicio(std::string_view texto, std::string_view blancos = kEspacioYTab);
 std::string_view RecortarFinal(std::string_view texto, std::string_view blancos = kEspacioYTab);
 std::string_view Recortar(std::string_view texto, std::string_view blancos = kEspacioYTab);
+// Without the full stops, blanks and line breaks at its end, as a system's text is put inside a message.
+std::string_view SinCola(std::string_view texto);
 // Without blanks and control characters (every byte up to the space) at both ends, as a number or a path
 // typed by a user is read.
 std::string_view RecortarControles(std::string_view texto);

@@ -202,7 +202,7 @@ void LeerLineas(const settings::ProfileFile& ini, std::size_t cuantas, std::vect
         switch (que) {
         case Campo::Nombre:
             // The INI layer hands over UTF-8: the cut never splits a character.
-            l.nombre = base::CortarUtf8(valor, kMaxDescripcion);
+            l.nombre = base::CortarUtf8(valor, invoice::kMaxDescripcion);
             break;
         case Campo::Precio:
             l.precio = numero();
@@ -261,9 +261,7 @@ Aplicacion Aplicar(const DatosImportacion& datos, Lineas& origen, invoice::Invoi
     }
 
     // The control digits are not supplied here: an empty DC gives an IBAN over the other 18 characters.
-    const std::string cuentaCompleta
-        = factura.cuenta.entidad + factura.cuenta.oficina + factura.cuenta.dc + factura.cuenta.cuenta;
-    factura.cuenta.iban = banking::CalcularIBAN(cuentaCompleta);
+    factura.cuenta.iban = banking::IbanDeCuenta(factura.cuenta);
     factura.totales = invoice::CalcularTotales(lineas.Filas(), factura.tasaIrpf);
     return r;
 }
@@ -386,9 +384,14 @@ std::optional<invoice::Invoice> FacturaImportada(const std::filesystem::path& ca
     return factura;
 }
 
+bool SinDatosBancarios(const invoice::BankAccount& cuenta)
+{
+    return cuenta.entidad.empty();
+}
+
 std::vector<facturae::Problema> ComprobarDocumento(const invoice::Invoice& factura, std::string& error)
 {
-    if (factura.cuenta.entidad.empty()) {
+    if (SinDatosBancarios(factura.cuenta)) {
         error = kMensajeDatosBancarios;
         return {};
     }

@@ -23,7 +23,6 @@ inline constexpr const char* kCarpetaImporta = "Importa";
 inline constexpr const char* kFacturaIni = "Factura.Ini";
 // Beyond any real invoice; a larger count is refused before a single line is read.
 inline constexpr long long kMaxLineas = 100000;
-inline constexpr std::size_t kMaxDescripcion = 150; // characters
 inline constexpr const char* kMensajeDatosBancarios = "¡¡¡ Debes de cumplimentar los datos bancarios !!!";
 
 struct LineaImportada
@@ -96,6 +95,10 @@ std::filesystem::path RutaDocumento(const std::filesystem::path& ficheroImportac
 std::optional<invoice::Invoice> FacturaImportada(const std::filesystem::path& carpetaPrograma,
     const std::filesystem::path& fichero, const std::string& tasaIrpf, const invoice::FormatoFecha& formato,
     const invoice::Fecha& hoy, std::string& error, std::vector<facturae::Problema>& numeros);
+
+// The generate button's first refusal, before anything else is looked at: an account without its bank entity
+// (kMensajeDatosBancarios).
+bool SinDatosBancarios(const invoice::BankAccount& cuenta);
 
 // What keeps the document of `factura` from being written: an empty bank entity (kMensajeDatosBancarios) or a
 // withholding rate that is not a number, in `error` and alone; otherwise every problem of the check.

@@ -116,6 +116,15 @@ std::string FormatearPantalla(double valor)
     return TextoRedondeado2(valor, ',', ".");
 }
 
+std::optional<double> LeerPantalla(std::string_view texto)
+{
+    std::string sinPuntos;
+    sinPuntos.reserve(texto.size());
+    for (const char c : texto)
+        if (c != '.') sinPuntos.push_back(c);
+    return TextoANumero(sinPuntos);
+}
+
 std::string FormatearGeneral(double valor)
 {
     if (std::isnan(valor)) return "NAN";

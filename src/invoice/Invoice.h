@@ -4,6 +4,7 @@
 #include "invoice/Centimos.h"
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -64,6 +65,10 @@ struct CentimosLinea
     Centimos tasa = 0; // R(iva)
     bool operator==(const CentimosLinea&) const = default;
 };
+
+// A line's description holds at most this many characters (not bytes, not UTF-16 units), however it comes in:
+// typed, pasted or imported.
+inline constexpr std::size_t kMaxDescripcion = 150;
 
 struct InvoiceLine
 {

@@ -13,6 +13,24 @@
 
 namespace {
 
+// Characters as the core counts them: a character outside the BMP, two UTF-16 units, is one.
+qsizetype Caracteres(QStringView texto)
+{
+    qsizetype n = texto.size();
+    for (qsizetype i = 1; i < texto.size(); ++i)
+        if (texto[i].isLowSurrogate() && texto[i - 1].isHighSurrogate()) --n;
+    return n;
+}
+
+// The first `n` characters, never half of a pair.
+QString Primeros(const QString& texto, qsizetype n)
+{
+    qsizetype i = 0;
+    for (; i < texto.size() && n > 0; --n)
+        i += texto[i].isHighSurrogate() && i + 1 < texto.size() && texto[i + 1].isLowSurrogate() ? 2 : 1;
+    return texto.left(i);
+}
+
 class FiltroLimite final : public QObject
 {
 public:
@@ -33,13 +51,14 @@ public:
                 return true;
             }
             const QString texto = tecla->text();
-            return !texto.isEmpty() && texto.at(0).isPrint() && Sitio() < texto.size();
+            return !texto.isEmpty() && (texto.at(0).isPrint() || texto.at(0).isHighSurrogate())
+                && Sitio() < Caracteres(texto);
         }
         case QEvent::InputMethod:
-            return static_cast<QInputMethodEvent*>(e)->commitString().size() > Sitio();
+            return Caracteres(static_cast<QInputMethodEvent*>(e)->commitString()) > Sitio();
         case QEvent::Drop: {
             auto* soltar = static_cast<QDropEvent*>(e);
-            if (soltar->mimeData()->text().size() <= Sitio()) return false;
+            if (Caracteres(soltar->mimeData()->text()) <= Sitio()) return false;
             soltar->ignore();
             return true;
         }
@@ -52,10 +71,10 @@ public:
             return true;
         case QEvent::ContextMenu: {
             // The standard menu's paste cannot be told apart in every language, so its outcome is checked.
-            const qsizetype antes = m_edit->text().size();
+            const qsizetype antes = Caracteres(m_edit->text());
             std::unique_ptr<QMenu> menu(m_edit->createStandardContextMenu());
             menu->exec(static_cast<QContextMenuEvent*>(e)->globalPos());
-            if (m_edit->text().size() > std::max<qsizetype>(m_limite, antes) && m_edit->isUndoAvailable()) {
+            if (Caracteres(m_edit->text()) > std::max<qsizetype>(m_limite, antes) && m_edit->isUndoAvailable()) {
                 m_edit->undo();
                 Pegar(QClipboard::Clipboard);
             }
@@ -70,15 +89,14 @@ private:
     // Characters that may still go in once the selection is replaced.
     qsizetype Sitio() const
     {
-        const qsizetype queda = m_edit->text().size() - m_edit->selectedText().size();
-        return std::max<qsizetype>(m_limite, m_edit->text().size()) - queda;
+        const qsizetype largo = Caracteres(m_edit->text());
+        const qsizetype queda = largo - Caracteres(m_edit->selectedText());
+        return std::max<qsizetype>(m_limite, largo) - queda;
     }
 
     void Pegar(QClipboard::Mode modo)
     {
-        QString texto = QGuiApplication::clipboard()->text(modo);
-        const qsizetype sitio = Sitio();
-        if (texto.size() > sitio) texto.truncate(std::max<qsizetype>(0, sitio));
+        const QString texto = Primeros(QGuiApplication::clipboard()->text(modo), std::max<qsizetype>(0, Sitio()));
         if (!texto.isEmpty() || m_edit->hasSelectedText()) m_edit->insert(texto);
     }
 

@@ -4,6 +4,7 @@
 
 class QLineEdit;
 
-// Refuses typed text and cuts pasted text so that the field does not grow beyond `limite` characters. A longer
-// value set by the program may be edited but not lengthened.
+// Refuses typed text and cuts pasted text so that the field does not grow beyond `limite` characters (a
+// character outside the BMP counts as one, as the core counts). A longer value set by the program may be
+// edited but not lengthened.
 void LimitarTecleo(QLineEdit* edit, int limite);

@@ -7,10 +7,7 @@
 
 QLineEdit* NuevoEdit(QWidget* padre, const QString& nombre, const QString& accesible)
 {
-    auto* e = new QLineEdit(padre);
-    e->setObjectName(nombre);
-    e->setAccessibleName(accesible);
-    return e;
+    return NuevoControl<QLineEdit>(padre, nombre, accesible);
 }
 
 void PonerTexto(QLineEdit* campo, const QString& texto)
@@ -35,13 +32,13 @@ QRadioButton* NuevaRadio(QWidget* padre, const QString& nombre, const QString& t
     return r;
 }
 
-QToolButton* NuevoBoton(
-    QWidget* padre, const QString& nombre, const QString& ayuda, const QIcon& icono, QSize tamano, QSize tamanoIcono)
+QToolButton* NuevoBoton(QWidget* padre, const QString& nombre, const QString& ayuda, const QIcon& icono, QSize tamano,
+    QSize tamanoIcono, const QString& accesible)
 {
     auto* b = new QToolButton(padre);
     b->setObjectName(nombre);
     b->setToolTip(ayuda);
-    b->setAccessibleName(ayuda);
+    b->setAccessibleName(ayuda.isEmpty() ? accesible : ayuda);
     b->setIcon(icono);
     b->setIconSize(tamanoIcono);
     b->setFixedSize(tamano);

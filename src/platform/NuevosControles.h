@@ -5,12 +5,22 @@
 #include <QIcon>
 #include <QSize>
 #include <QString>
+#include <QWidget>
 
 class QLabel;
 class QLineEdit;
 class QRadioButton;
 class QToolButton;
-class QWidget;
+
+// Any control whose constructor takes just its parent.
+template <class Control>
+Control* NuevoControl(QWidget* padre, const QString& nombre, const QString& accesible)
+{
+    auto* c = new Control(padre);
+    c->setObjectName(nombre);
+    c->setAccessibleName(accesible);
+    return c;
+}
 
 QLineEdit* NuevoEdit(QWidget* padre, const QString& nombre, const QString& accesible);
 // Text the program puts into a field (from the settings, an import, the catalogue): shown from its start, as a
@@ -19,6 +29,7 @@ void PonerTexto(QLineEdit* campo, const QString& texto);
 // The label speaks for `companero` (its buddy), which may be null.
 QLabel* NuevaEtiqueta(QWidget* padre, const QString& nombre, const QString& texto, QWidget* companero);
 QRadioButton* NuevaRadio(QWidget* padre, const QString& nombre, const QString& texto, const QString& accesible);
-// An image button without caption; its tooltip, when given, is also its accessible name.
-QToolButton* NuevoBoton(
-    QWidget* padre, const QString& nombre, const QString& ayuda, const QIcon& icono, QSize tamano, QSize tamanoIcono);
+// An image button without caption; its tooltip, when given, is also its accessible name. A button without one
+// is named by `accesible`.
+QToolButton* NuevoBoton(QWidget* padre, const QString& nombre, const QString& ayuda, const QIcon& icono, QSize tamano,
+    QSize tamanoIcono, const QString& accesible = QString());

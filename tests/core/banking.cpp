@@ -122,6 +122,14 @@ TEST(CalcularIBAN, ElResultadoSiemprePasaLaComprobacion)
     EXPECT_GT(comprobados, 5000);
 }
 
+// The four parts joined as they stand, the IBAN field itself not read.
+TEST(IbanDeCuenta, PartesUnidas)
+{
+    EXPECT_EQ(banking::IbanDeCuenta({"2100", "0418", "45", "0200051033", "ES00 viejo"}), "ES1621000418450200051033");
+    EXPECT_EQ(banking::IbanDeCuenta({"2100", "0418", "", "0200051033", ""}), "ES10210004180200051033");
+    EXPECT_EQ(banking::IbanDeCuenta({}), banking::CalcularIBAN(""));
+}
+
 TEST(IbanValido, ComprobacionIso13616)
 {
     EXPECT_TRUE(banking::IbanValido("ES9121000418450200051332"));

@@ -63,6 +63,18 @@ TEST(FormatearPantalla, AgrupaYRedondea)
     EXPECT_EQ(invoice::FormatearPantalla(-0.004), "0,00");
 }
 
+// What a total box shows, or what the user types over it, is read back to the same number.
+TEST(LeerPantalla, InversaDeLaFormaMostrada)
+{
+    for (const double v : {0.0, 21.0, 1234.5, -1234567.89, 0.13, 999999999.99})
+        EXPECT_EQ(invoice::LeerPantalla(invoice::FormatearPantalla(v)), v) << v;
+    EXPECT_EQ(invoice::LeerPantalla("1500,5"), 1500.5);
+    EXPECT_EQ(invoice::LeerPantalla(" 1.500 "), 1500.0);
+    EXPECT_FALSE(invoice::LeerPantalla("").has_value());
+    EXPECT_FALSE(invoice::LeerPantalla("1,5,0").has_value());
+    EXPECT_FALSE(invoice::LeerPantalla("12 €").has_value());
+}
+
 TEST(FormatearGeneral, QuinceCifrasConComa)
 {
     struct Caso

@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QSignalBlocker>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -283,8 +284,12 @@ private Q_SLOTS:
     {
         Escena s;
         Poner(s.ventana, kOcultos, kOcultosAntes);
-        s.ventana.Importando = true;
-        s.Caja()->setChecked(true);
+        {
+            const QSignalBlocker bloqueo(s.Caja());
+            s.Caja()->setChecked(true);
+        }
+        // As the window calls it when an import of a chosen file ticks the box.
+        Control<AdmonComprador>(s.ventana, u"AdmonComprador"_s)->CheckBox1Click(true);
         QCOMPARE(s.vecesMostrado, 0);
         QVERIFY(s.Caja()->isChecked());
         QCOMPARE(Textos(s.ventana, kOcultos), kOcultosAntes);

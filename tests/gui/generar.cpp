@@ -68,6 +68,29 @@ struct Escena
     {
         QTest::mouseClick(Control<QToolButton>(ventana, u"AdvSmoothButton3"_s), Qt::LeftButton);
     }
+    // "Capturar Datos" with `fichero` picked in the open dialog: the next document goes beside it. The dialog's
+    // call is forgotten.
+    void Importar(const QString& fichero)
+    {
+        entorno.respuestasFichero = {fichero};
+        QTest::mouseClick(Control<QToolButton>(ventana, u"AdvSmoothButton2"_s), Qt::LeftButton);
+        entorno.llamadas.clear();
+    }
+    // The same with a file of a date alone, `nombre`.ini in `carpetaDe` (made if missing), which is then removed:
+    // the window's fields are left to the test, and the folder holds the document alone.
+    void ImportarDe(const QString& carpetaDe, const QString& nombre)
+    {
+        QDir().mkpath(carpetaDe);
+        const QString fichero = carpetaDe + u'/' + nombre + u".ini"_s;
+        {
+            QFile f(fichero);
+            if (!f.open(QIODevice::WriteOnly) || f.write("[DATOS_GENERALES]\nFECHA=15/03/2021\n") < 0)
+                qFatal("cannot write %s", qPrintable(fichero));
+        }
+        Importar(fichero);
+        if (ventana.DocumentoJunto().empty()) qFatal("the import of %s did not go through", qPrintable(fichero));
+        QFile::remove(fichero);
+    }
     // A line typed into the grid and not yet stored.
     void LineaSinGuardar()
     {
@@ -278,10 +301,9 @@ private Q_SLOTS:
     {
         Escena s;
         s.entorno.Escribir("Registro.Ini", kFirmador);
+        s.ImportarDe(s.carpeta.path(), u"F001"_s);
         DatosValidos(s.ventana);
         s.LineaSinGuardar();
-        s.ventana.RutaDelFichero = s.carpeta.path() + u'/';
-        s.ventana.NombreFichero = u"F001"_s;
         s.Edit(u"Edit25"_s)->setText(u"1"_s);
         s.Generar();
         const QString destino = s.Ruta(u"F001.XML"_s);
@@ -306,13 +328,15 @@ private Q_SLOTS:
         QFETCH(bool, importado);
         Escena s;
         s.entorno.Escribir("Registro.Ini", kFirmador);
-        DatosValidos(s.ventana);
-        s.LineaSinGuardar();
         const QString falta = s.Ruta(u"no existe"_s);
         if (importado) {
-            s.ventana.RutaDelFichero = falta + u'/';
-            s.ventana.NombreFichero = u"F001"_s;
-        } else {
+            // Imported from a folder that is gone by the time the document is written.
+            s.ImportarDe(falta, u"F001"_s);
+            QVERIFY(QDir(falta).removeRecursively());
+        }
+        DatosValidos(s.ventana);
+        s.LineaSinGuardar();
+        if (!importado) {
             s.entorno.respuestasFichero = {falta + u"/F001.XML"_s};
         }
         s.Generar();
@@ -386,6 +410,7 @@ private Q_SLOTS:
             for (const bool importado : {true, false}) {
                 const QByteArray nombre = QByteArray(c.nombre) + (importado ? " (junto)" : " (dialogo)");
                 Escena s;
+                if (importado) s.ImportarDe(s.carpeta.path(), u"F001"_s);
                 DatosValidos(s.ventana);
                 s.LineaSinGuardar();
                 s.ventana.Lineas().PrepararRecorrido();
@@ -396,12 +421,7 @@ private Q_SLOTS:
                     QVERIFY(f.open(QIODevice::WriteOnly));
                     f.write("contenido anterior");
                 }
-                if (importado) {
-                    s.ventana.RutaDelFichero = s.carpeta.path() + u'/';
-                    s.ventana.NombreFichero = u"F001"_s;
-                } else {
-                    s.entorno.respuestasFichero = {existente};
-                }
+                if (!importado) s.entorno.respuestasFichero = {existente};
                 s.Generar();
                 QVERIFY2(s.Metodos() == QStringList {u"Avisar"_s}, nombre.constData());
                 QCOMPARE(s.entorno.llamadas.at(0).titulo, u"Brasvel"_s);
@@ -447,9 +467,8 @@ private Q_SLOTS:
         const std::optional<invoice::Invoice> factura = importacion::FacturaImportada(s.entorno.CarpetaPrograma(),
             importacion.toStdString(), "0", invoice::FormatoFechaRegional(), invoice::Hoy(), error, numeros);
         QVERIFY2(factura.has_value(), error.c_str());
+        s.Importar(importacion);
         PonerFactura(s.ventana, *factura);
-        s.ventana.RutaDelFichero = s.carpeta.path() + u'/';
-        s.ventana.NombreFichero = u"Factura 7"_s;
         s.Generar();
         QVERIFY(s.entorno.llamadas.empty());
 

@@ -50,7 +50,6 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), s.Edit(u"Edit17"_s));
         QCOMPARE(s.Edit(u"Edit15"_s)->text(), u"01"_s);
         QCOMPARE(s.Edit(u"Edit17"_s)->text(), u"ES5812345678010123456789"_s);
-        QCOMPARE(s.ventana.CuentaCompleta, std::string("12345678010123456789"));
         QVERIFY(s.entorno.llamadas.empty());
     }
 

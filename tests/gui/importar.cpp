@@ -81,7 +81,6 @@ struct Escena
     std::function<void(TFormAdmon&)> usuario;
     int catalogos = 0;
     QStringList catalogoMostrado; // the six hidden fields as the dialog started from them
-    bool importandoEnCatalogo = true;
 
     Escena()
     {
@@ -89,7 +88,6 @@ struct Escena
             ++catalogos;
             for (const QString& campo : kCamposCatalogo)
                 catalogoMostrado << Control<QLineEdit>(d, campo)->text();
-            importandoEnCatalogo = ventana.Importando;
             if (usuario) usuario(d);
             return d.Tag();
         };
@@ -98,6 +96,24 @@ struct Escena
     QLineEdit* Edit(const QString& nombre) const
     {
         return Control<QLineEdit>(ventana, nombre);
+    }
+    // Whether ticking "Admón. del estado." now offers the catalogue, as it does once no import is filling the
+    // window. The offer is cancelled and the box left as it was.
+    bool OfreceCatalogo()
+    {
+        auto* caja = Control<QCheckBox>(ventana, u"CheckBox1"_s);
+        const bool marcada = caja->isChecked();
+        const int vistos = catalogos;
+        const QStringList mostrado = catalogoMostrado;
+        const auto respuesta = std::exchange(usuario, nullptr);
+        caja->setChecked(false);
+        caja->setChecked(true);
+        caja->setChecked(marcada);
+        usuario = respuesta;
+        const bool ofrecido = catalogos > vistos;
+        catalogos = vistos;
+        catalogoMostrado = mostrado;
+        return ofrecido;
     }
     QStringList Textos(const QStringList& nombres) const
     {
@@ -125,6 +141,13 @@ struct Escena
         const QString destino = Ruta(nombre);
         if (!QFile::copy(Datos(fixture), destino)) qFatal("cannot copy %s", qPrintable(fixture));
         return destino;
+    }
+    // An earlier import of a file chosen in the dialog: the next document goes beside it, as Anterior.XML.
+    void ImportarAnterior()
+    {
+        Importar(Copiar(u"solo_fecha.ini"_s, u"Anterior.ini"_s));
+        if (Q(ventana.DocumentoJunto()) != Ruta(u"Anterior.XML"_s)) qFatal("the earlier import did not go through");
+        entorno.llamadas.clear();
     }
     void PonerPorDefecto(const QString& fixture) const
     {
@@ -190,7 +213,7 @@ struct Escena
                 fila += u'|' + m.index(f, c).data().toString();
             r << fila;
         }
-        r << ventana.RutaDelFichero + ventana.NombreFichero;
+        r << Q(ventana.DocumentoJunto());
         return r;
     }
 };
@@ -238,9 +261,8 @@ private Q_SLOTS:
             (QStringList {u"Ficheros Importacion (*.ini)"_s, u"Facturas Electrónicas sin firmar (*.xml)"_s,
                 u"Todos los archivos (*)"_s}));
         QCOMPARE(dialogo.indiceFiltro, 1);
-        QCOMPARE(s.ventana.NombreFichero, u"solo_fecha"_s);
-        QCOMPARE(s.ventana.RutaDelFichero, QDir::toNativeSeparators(s.carpeta.path()) + QDir::separator());
-        QVERIFY(!s.ventana.Importando);
+        QCOMPARE(Q(s.ventana.DocumentoJunto()), s.Ruta(u"solo_fecha.XML"_s));
+        QVERIFY(s.OfreceCatalogo());
 
         QCOMPARE(s.Modelo().rowCount(), 1);
         QCOMPARE(s.ventana.Lineas().Memoria().EstadoActual(), invoice::Memoria::Estado::Navegar);
@@ -254,7 +276,6 @@ private Q_SLOTS:
 
         for (const QStringList& vacios : {kBanco, kOcultos, QStringList {u"Edit24"_s, u"Edit25"_s}})
             QCOMPARE(s.Textos(vacios), QStringList(vacios.size(), QString()));
-        QCOMPARE(s.ventana.CuentaCompleta, std::string());
         QCOMPARE(Control<EditFecha>(s.ventana, u"FechaFactura"_s)->date(), QDate(2021, 3, 15));
         QCOMPARE(Control<EditFecha>(s.ventana, u"FechaVencimiento"_s)->date(), QDate(1899, 12, 30));
         QCOMPARE(s.Textos(kEmisor), emisor);
@@ -334,7 +355,6 @@ private Q_SLOTS:
         QVERIFY(Control<QRadioButton>(s.ventana, u"RadioButton3"_s)->isChecked());
         QCOMPARE(s.Textos(kBanco),
             (QStringList {u"2100"_s, u"0418"_s, u"45"_s, u"0200051033"_s, u"ES1621000418450200051033"_s}));
-        QCOMPARE(s.ventana.CuentaCompleta, std::string("21000418450200051033"));
     }
 
     // The box follows each file: ticked by a file with GESTOR, cleared by the next one without it, and the
@@ -385,11 +405,10 @@ private Q_SLOTS:
             Q_EMIT lista->activated(lista->currentIndex());
             Control<QToolButton>(d, u"Button1"_s)->click();
         };
-        s.ventana.NombreFichero = u"Anterior"_s;
-        s.ventana.RutaDelFichero = u"/otra/"_s;
+        s.ImportarAnterior();
         QList<bool> importandoEnLineas;
         connect(&s.ventana.Lineas(), &GridLineas::memoriaAfterPost, &s.ventana,
-            [&] { importandoEnLineas << s.ventana.Importando; });
+            [&] { importandoEnLineas << !s.OfreceCatalogo(); });
         if (porDefecto) {
             s.PonerPorDefecto(u"F-0001.ini"_s);
             s.Importar();
@@ -400,13 +419,12 @@ private Q_SLOTS:
         QCOMPARE(s.Metodos(), porDefecto ? QStringList() : QStringList {u"FicheroAbrir"_s});
         QVERIFY(Control<QCheckBox>(s.ventana, u"CheckBox1"_s)->isChecked());
         QCOMPARE(s.Modelo().rowCount(), 2);
-        QVERIFY(!s.ventana.Importando);
+        QVERIFY(s.OfreceCatalogo());
         QVERIFY(!importandoEnLineas.isEmpty());
         QCOMPARE(importandoEnLineas, QList<bool>(importandoEnLineas.size(), !porDefecto));
         if (porDefecto) {
             // Offered during the import, starting from the imported units; the accepted entry wins over the file.
             QCOMPARE(s.catalogos, 1);
-            QVERIFY(!s.importandoEnCatalogo);
             QCOMPARE(s.catalogoMostrado,
                 (QStringList {u"L01150001"_s, u"Alcaldía"_s, u"L01150002"_s, u"Intervención Municipal"_s,
                     u"L01150003"_s, u"Servicios Generales"_s}));
@@ -416,13 +434,12 @@ private Q_SLOTS:
             QCOMPARE(s.Textos(kComprador),
                 (QStringList {u"Concello de Oleiros"_s, u"Praza de Galicia, 1"_s, u"15173"_s, u"Oleiros"_s,
                     u"A Coruña"_s, u"P1505800I"_s}));
-            QCOMPARE(s.ventana.NombreFichero, QString());
-            QCOMPARE(s.ventana.RutaDelFichero, QString());
+            QVERIFY(s.ventana.DocumentoJunto().empty());
         } else {
             QCOMPARE(s.catalogos, 0);
             QCOMPARE(s.Textos(kOcultos).at(0), u"L01150001"_s);
             QCOMPARE(s.Textos(kComprador).at(0), u"Concello de Exemplo"_s);
-            QCOMPARE(s.ventana.NombreFichero, u"F-0001"_s);
+            QCOMPARE(Q(s.ventana.DocumentoJunto()), s.Ruta(u"F-0001.XML"_s));
         }
     }
 
@@ -451,7 +468,6 @@ private Q_SLOTS:
     {
         Escena s;
         s.Importar(s.Copiar(u"dc_vacio.ini"_s, u"dc_vacio.ini"_s));
-        QCOMPARE(s.ventana.CuentaCompleta, std::string("210004180200051033"));
         QCOMPARE(s.Edit(u"Edit15"_s)->text(), QString());
         QCOMPARE(s.Edit(u"Edit17"_s)->text(), u"ES10210004180200051033"_s);
 
@@ -492,14 +508,13 @@ private Q_SLOTS:
         QFETCH(QString, error);
         QFETCH(qint64, relleno);
         Escena s;
+        s.ImportarAnterior();
         s.Poner(kEmisor,
             {u"Talleres S.L."_s, u"Luis"_s, u"A"_s, u"B"_s, u"Rúa 1"_s, u"27001"_s, u"Lugo"_s, u"Lugo"_s, u"B1"_s,
                 u"Marta"_s, u"t@x.es"_s});
         s.Poner(kBanco, {u"2100"_s, u"0418"_s, u"45"_s, u"0200051033"_s, u"ES00"_s});
         s.Edit(u"Edit25"_s)->setText(u"7"_s);
         s.TeclearLineas();
-        s.ventana.NombreFichero = u"Anterior"_s;
-        s.ventana.RutaDelFichero = u"/otra/"_s;
         const QStringList antes = s.Estado();
 
         QString fichero;
@@ -513,7 +528,7 @@ private Q_SLOTS:
         s.Importar(fichero);
 
         QCOMPARE(s.Estado(), antes);
-        QVERIFY(!s.ventana.Importando);
+        QVERIFY(s.OfreceCatalogo());
         const auto errores = s.entorno.De(u"MostrarError"_s);
         QCOMPARE(errores.size(), std::size_t(error.isEmpty() ? 0 : 1));
         if (!error.isEmpty()) {

@@ -7,6 +7,10 @@
 #include "gui/FakeEntorno.h"
 #include "invoice/ui/EditFecha.h"
 #include "invoice/ui/EditNumerico.h"
+#include "invoice/ui/GridLineas.h"
+#include "invoice/ui/LineasModel.h"
+#include "settings/ui/AdmonComprador.h"
+#include "settings/ui/uAdmon.h"
 
 #include <QAction>
 #include <QApplication>
@@ -14,15 +18,19 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScreen>
+#include <QSignalBlocker>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
+#include <cstdlib>
 #include <random>
 
 using namespace Qt::StringLiterals;
@@ -71,7 +79,18 @@ private Q_SLOTS:
         QCOMPARE(s.ventana.size(), QSize(978, 729));
         QCOMPARE(Control<EditFecha>(s.ventana, u"FechaFactura"_s)->date(), QDate(2024, 3, 15));
         QCOMPARE(Control<EditFecha>(s.ventana, u"FechaVencimiento"_s)->date(), QDate(2024, 3, 15));
-        QVERIFY(!s.ventana.Importando);
+        {
+            // No import is filling the window: ticking the administration box offers the catalogue.
+            int ofrecido = 0;
+            Control<AdmonComprador>(s.ventana, u"AdmonComprador"_s)->Mostrar = [&ofrecido](TFormAdmon&) {
+                ++ofrecido;
+                return 0;
+            };
+            auto* caja = Control<QCheckBox>(s.ventana, u"CheckBox1"_s);
+            caja->setChecked(true);
+            caja->setChecked(false);
+            QCOMPARE(ofrecido, 1);
+        }
         QVERIFY(Control<QRadioButton>(s.ventana, u"RadioButton3"_s)->isChecked());
         QVERIFY(Control<QRadioButton>(s.ventana, u"RadioButton5"_s)->isChecked());
         QVERIFY(s.Edit(u"Edit1"_s)->isVisible());
@@ -264,6 +283,24 @@ private Q_SLOTS:
         QVERIFY(s.entorno.De(u"Confirmar"_s).empty());
     }
 
+    // Centred on its screen when it first appears; shown again, it stays where the user moved it.
+    void centradaSoloAlAparecer()
+    {
+        Escena s;
+        QVERIFY(s.Mostrar());
+        TForm2& w = s.ventana;
+        QVERIFY(w.screen());
+        // Up to the frame, which the window does not count.
+        const QPoint desvio = w.geometry().center() - w.screen()->availableGeometry().center();
+        QVERIFY2(std::abs(desvio.x()) <= 4 && std::abs(desvio.y()) <= 4,
+            qPrintable(u"%1,%2"_s.arg(desvio.x()).arg(desvio.y())));
+        const QPoint movida = w.pos() + QPoint(-30, -20);
+        w.move(movida);
+        w.hide();
+        w.show();
+        QCOMPARE(w.pos(), movida);
+    }
+
     void validarAbreElPortal()
     {
         Escena s;
@@ -414,6 +451,36 @@ private Q_SLOTS:
         QCOMPARE(e->text(), largo.chopped(1));
     }
 
+    // A character outside the BMP (two UTF-16 units) counts as one, as the import and the document count.
+    void limitesEnCaracteres()
+    {
+        Escena s;
+        QVERIFY(s.Mostrar());
+        const QString clave = u"\U0001D11E"_s; // 𝄞
+        QLineEdit* e = s.Edit(u"DBEdit1"_s);
+        e->setFocus();
+        QGuiApplication::clipboard()->setText(clave.repeated(25));
+        QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(e->text(), clave.repeated(20));
+        QKeyEvent otra(QEvent::KeyPress, 0, Qt::NoModifier, clave);
+        QApplication::sendEvent(e, &otra);
+        QCOMPARE(e->text(), clave.repeated(20));
+        e->clear();
+        QGuiApplication::clipboard()->setText(u"a"_s + clave.repeated(25));
+        QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(e->text(), u"a"_s + clave.repeated(19)); // never half a character
+
+        // A line's description keeps 150 characters, cut where the import cuts.
+        LineasModel& m = s.ventana.Lineas().Modelo();
+        m.Anadir();
+        QVERIFY(m.setData(m.index(0, LineasModel::Descripcion), clave.repeated(160)));
+        QVERIFY(m.Guardar());
+        std::string esperado;
+        for (int i = 0; i < 150; ++i)
+            esperado += "\xF0\x9D\x84\x9E";
+        QCOMPARE(s.ventana.Lineas().Memoria().Filas().at(0).descripcion, esperado);
+    }
+
     void editNumericoMuestraSuValorRedondeado()
     {
         EditNumerico e;
@@ -446,9 +513,11 @@ private Q_SLOTS:
         s.Edit(u"Edit24"_s)->setText(u"A"_s);
         s.Edit(u"Edit25"_s)->setText(u"17"_s);
         s.Edit(u"eUnidad"_s)->setText(u"L01"_s);
-        s.ventana.Importando = true; // ticks without opening the centres dialog
-        Control<QCheckBox>(s.ventana, u"CheckBox1"_s)->setChecked(true);
-        s.ventana.Importando = false;
+        {
+            // Ticked without opening the centres dialog.
+            const QSignalBlocker bloqueo(Control<QCheckBox>(s.ventana, u"CheckBox1"_s));
+            Control<QCheckBox>(s.ventana, u"CheckBox1"_s)->setChecked(true);
+        }
         Control<QComboBox>(s.ventana, u"ComboBox1"_s)->setCurrentIndex(1);
         Control<EditFecha>(s.ventana, u"FechaVencimiento"_s)->setDate(QDate(1899, 12, 30));
         Control<EditNumerico>(s.ventana, u"eTotal"_s)->setValue(10.005);

@@ -1,17 +1,16 @@
 #pragma once
-// "Capturar Datos" on the main window: the import file is chosen, read and checked whole, and only then put into
-// the window, so that a cancelled choice or a file that fails leaves the invoice on the window as it was.
+// "Capturar Datos" on the main window: the import file is chosen, read and checked whole, and only then given back
+// to the window, so that a cancelled choice or a file that fails leaves the invoice on the window as it was.
 
 #include "invoice/Invoice.h"
 
-#include <QString>
 #include <QStringList>
 
+#include <filesystem>
 #include <functional>
-#include <string>
+#include <optional>
 
 class Entorno;
-class GridLineas;
 class QWidget;
 
 namespace importacion::ui {
@@ -19,26 +18,20 @@ namespace importacion::ui {
 // The open dialog's filters, the first one selected.
 QStringList FiltrosImportacion();
 
-// The window's part in an import: its controls through the two functions, its state by reference.
-struct VentanaImportacion
+// What an import that went through decided.
+struct Importacion
 {
-    QWidget* ventana;
-    Entorno& entorno;
-    GridLineas& lineas;
-    // True while the import runs on a file chosen in the dialog: ticking the administration box then opens no
-    // catalogue.
-    bool& importando;
-    // Name without extension and folder (with its separator) of the chosen file; both empty for the default file.
-    QString& nombreFichero;
-    QString& rutaDelFichero;
-    std::string& cuentaCompleta;
-    // The invoice as the controls hold it, and its counterpart that writes one back (lines apart).
-    std::function<invoice::Invoice()> instantanea;
-    std::function<void(const invoice::Invoice&)> mostrar;
+    // The file the user chose in the dialog; empty for the default file beside the program.
+    std::filesystem::path elegido;
+    // The window's invoice with the file applied: its lines in `lineas`, stored, the IBAN derived, the totals
+    // counted.
+    invoice::Invoice factura;
 };
 
-// Importa/Factura.Ini beside the program when it is there, otherwise a file the user picks. A refused file is
-// reported and nothing changes; on success the lines are appended and stored one by one, the totals after each.
-void CapturarDatos(const VentanaImportacion& v);
+// Importa/Factura.Ini beside the program when it is there, otherwise a file the user picks, applied over the
+// invoice `instantanea` gives (asked for once the file is read). Nothing when the choice is cancelled or the
+// file is refused; a refusal is reported.
+std::optional<Importacion> CapturarDatos(
+    QWidget* ventana, Entorno& entorno, const std::function<invoice::Invoice()>& instantanea);
 
 } // namespace importacion::ui

@@ -1,5 +1,6 @@
 #include "invoice/ui/BloquePersona.h"
 
+#include "platform/ConversionQt.h"
 #include "platform/NuevosControles.h"
 
 #include <QGridLayout>
@@ -7,20 +8,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
-
-namespace {
-
-QString Q(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
-
-std::string S(const QLineEdit* e)
-{
-    return e ? e->text().toStdString() : std::string();
-}
-
-} // namespace
 
 CamposPersona CrearCamposEmisor(QWidget* g, QGridLayout* r)
 {

@@ -1,6 +1,7 @@
 #include "invoice/ui/EditFecha.h"
 
 #include "invoice/Conversiones.h"
+#include "platform/ConversionQt.h"
 #include "platform/Iconos.h"
 
 #include <QAction>
@@ -15,18 +16,6 @@
 namespace {
 
 const QString kFormato = QStringLiteral("dd/MM/yyyy");
-
-invoice::Fecha AFecha(const QDate& d)
-{
-    return invoice::Fecha {std::chrono::year {d.year()}, std::chrono::month {static_cast<unsigned>(d.month())},
-        std::chrono::day {static_cast<unsigned>(d.day())}};
-}
-
-QDate AQDate(const invoice::Fecha& f)
-{
-    return QDate(static_cast<int>(f.year()), static_cast<int>(static_cast<unsigned>(f.month())),
-        static_cast<int>(static_cast<unsigned>(f.day())));
-}
 
 // The popup that holds the calendar: Escape closes it like any drop-down.
 class VentanaCalendario final : public QFrame

@@ -48,8 +48,6 @@ double EditNumerico::value() const
 void EditNumerico::TextoEditado()
 {
     if (!isModified()) return;
-    // The shown form groups thousands with "."; what is read back is the number without them.
-    const std::string texto = text().remove(QLatin1Char('.')).toStdString();
-    const std::optional<double> leido = invoice::TextoANumero(texto);
+    const std::optional<double> leido = invoice::LeerPantalla(text().toStdString());
     setValue(leido.value_or(m_valor));
 }

@@ -2,6 +2,7 @@
 
 #include "invoice/ui/EditFecha.h"
 #include "invoice/ui/EditNumerico.h"
+#include "platform/ConversionQt.h"
 #include "platform/Entorno.h"
 #include "platform/LimiteTecleo.h"
 
@@ -52,18 +53,6 @@ bool EsTecleo(const QKeyEvent& tecla)
     return !tecla.text().isEmpty() && tecla.text().at(0).isPrint();
 }
 
-QDate AQDate(const invoice::Fecha& f)
-{
-    return QDate(static_cast<int>(f.year()), static_cast<int>(static_cast<unsigned>(f.month())),
-        static_cast<int>(static_cast<unsigned>(f.day())));
-}
-
-invoice::Fecha AFecha(const QDate& d)
-{
-    return invoice::Fecha {std::chrono::year {d.year()}, std::chrono::month {static_cast<unsigned>(d.month())},
-        std::chrono::day {static_cast<unsigned>(d.day())}};
-}
-
 } // namespace
 
 // Cell editors: plain line edits; numbers are checked before they reach the table, and Enter belongs to the grid.
@@ -80,7 +69,7 @@ public:
         auto* e = new QLineEdit(padre);
         e->setFrame(false);
         if (indice.column() == LineasModel::Descripcion)
-            LimitarTecleo(e, LineasModel::kMaxDescripcion);
+            LimitarTecleo(e, static_cast<int>(invoice::kMaxDescripcion));
         else
             e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         m_editor = e;
@@ -367,6 +356,20 @@ void GridLineas::PrepararRecorrido()
 {
     CerrarEditor();
     m_modelo.PrepararRecorrido();
+}
+
+void GridLineas::ReemplazarFilas(std::vector<invoice::InvoiceLine> filas)
+{
+    // Rows that come stored give the same values stored again, and the totals follow each one.
+    m_modelo.CambiarEnBloque([&filas](invoice::Memoria& m) {
+        m.Vaciar();
+        m.Reservar(filas.size());
+        for (invoice::InvoiceLine& fila : filas) {
+            m.Anadir();
+            m.Modificar([&fila](invoice::InvoiceLine& l) { l = std::move(fila); });
+            m.Guardar();
+        }
+    });
 }
 
 void GridLineas::MostrarTotales()

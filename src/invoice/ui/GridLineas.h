@@ -12,6 +12,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 class EditFecha;
 class EditNumerico;
@@ -60,6 +61,8 @@ public:
 
     // Before the lines are read from the first: the row in progress is stored, an untouched new row dropped.
     void PrepararRecorrido();
+    // Every row replaced by `filas`, each stored again so that the totals follow it; the grid hears once.
+    void ReemplazarFilas(std::vector<invoice::InvoiceLine> filas);
     // The six totals from the table and the selected rate.
     void MostrarTotales();
     // The rate list was closed on a choice: the row in progress is stored and the totals follow.

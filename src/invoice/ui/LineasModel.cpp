@@ -1,6 +1,8 @@
 #include "invoice/ui/LineasModel.h"
 
+#include "base/Texto.h"
 #include "invoice/Conversiones.h"
+#include "platform/ConversionQt.h"
 
 #include <QFont>
 
@@ -26,11 +28,6 @@ constexpr DatosColumna kColumnas[LineasModel::NumColumnas] = {
     {"TOTAL", &InvoiceLine::total},
     {"I.V.A. %", &InvoiceLine::iva},
 };
-
-QString Q(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
 
 } // namespace
 
@@ -143,7 +140,7 @@ bool LineasModel::setData(const QModelIndex& indice, const QVariant& valor, int 
 
     const InvoiceLine& l = m_memoria.Fila(static_cast<std::size_t>(fila));
     if (c == Descripcion) {
-        const std::string nueva = texto.left(kMaxDescripcion).toStdString();
+        const std::string nueva(base::CortarUtf8(texto.toStdString(), invoice::kMaxDescripcion));
         if (nueva == l.descripcion) return true;
         return Modificar([&nueva](InvoiceLine& x) { x.descripcion = nueva; });
     }

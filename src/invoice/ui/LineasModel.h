@@ -15,7 +15,6 @@ class LineasModel : public QAbstractTableModel
     Q_OBJECT
 public:
     enum Columna { Descripcion, Cantidad, Precio, Importe, Dto, Descuento, Total, Iva, NumColumnas };
-    static constexpr int kMaxDescripcion = 150;
     static constexpr int kNinguna = -1;
 
     explicit LineasModel(invoice::Memoria& memoria, QObject* padre = nullptr);

@@ -1,5 +1,6 @@
 #include "settings/ui/AdmonComprador.h"
 
+#include "platform/ConversionQt.h"
 #include "platform/Entorno.h"
 #include "platform/NuevosControles.h"
 #include "settings/Concellos.h"
@@ -10,17 +11,27 @@
 
 namespace {
 
-std::string S(const QLineEdit* e)
-{
-    return e->text().toStdString();
-}
-
 void Poner(QLineEdit* e, const std::string& texto)
 {
-    PonerTexto(e, QString::fromStdString(texto));
+    PonerTexto(e, Q(texto));
 }
 
 } // namespace
+
+invoice::UnidadesAdmon CamposUnidades::Leer() const
+{
+    return {S(gestor), S(gestorName), S(oficina), S(oficinaName), S(unidad), S(unidadName)};
+}
+
+void CamposUnidades::Escribir(const invoice::UnidadesAdmon& u) const
+{
+    Poner(gestor, u.gestor);
+    Poner(gestorName, u.gestorName);
+    Poner(oficina, u.oficina);
+    Poner(oficinaName, u.oficinaName);
+    Poner(unidad, u.unidad);
+    Poner(unidadName, u.unidadName);
+}
 
 AdmonComprador::AdmonComprador(Entorno& entorno, QWidget* ventana, const CamposAdmon& campos)
     : QObject(ventana)
@@ -32,26 +43,13 @@ AdmonComprador::AdmonComprador(Entorno& entorno, QWidget* ventana, const CamposA
     setObjectName(QStringLiteral("AdmonComprador"));
 }
 
-invoice::UnidadesAdmon AdmonComprador::Ocultos() const
-{
-    return {
-        S(m_c.eGestor), S(m_c.eGestorName), S(m_c.eOficina), S(m_c.eOficinaName), S(m_c.eUnidad), S(m_c.eUnidadName)};
-}
-
 void AdmonComprador::CheckBox1Click(bool importando)
 {
     if (!m_c.CheckBox1->isChecked() || importando) return;
     TFormAdmon dialogo(m_entorno, m_ventana);
-    dialogo.PonerUnidades(Ocultos());
+    dialogo.PonerUnidades(m_c.unidades.Leer());
     if (Mostrar(dialogo) != TFormAdmon::kAceptado) return;
-
-    const invoice::UnidadesAdmon u = dialogo.Unidades();
-    Poner(m_c.eGestor, u.gestor);
-    Poner(m_c.eOficina, u.oficina);
-    Poner(m_c.eUnidad, u.unidad);
-    Poner(m_c.eGestorName, u.gestorName);
-    Poner(m_c.eOficinaName, u.oficinaName);
-    Poner(m_c.eUnidadName, u.unidadName);
+    m_c.unidades.Escribir(dialogo.Unidades());
 
     // With no entry chosen there is no buyer to take: what the user typed or the import brought stays.
     if (dialogo.ConcelloSeleccionado().isEmpty()) return;
@@ -69,6 +67,6 @@ void AdmonComprador::CheckBox1MouseUp(Qt::MouseButton boton)
 {
     if (boton != Qt::RightButton) return;
     TFormAdmon dialogo(m_entorno, m_ventana);
-    dialogo.PonerUnidades(Ocultos());
+    dialogo.PonerUnidades(m_c.unidades.Leer());
     Mostrar(dialogo);
 }

@@ -16,17 +16,27 @@ class QLineEdit;
 class QWidget;
 class TFormAdmon;
 
+// Six fields holding the codes and names of the three administrative units: the main window's hidden ones and the
+// catalogue dialog's.
+struct CamposUnidades
+{
+    QLineEdit* gestor = nullptr;
+    QLineEdit* gestorName = nullptr;
+    QLineEdit* oficina = nullptr;
+    QLineEdit* oficinaName = nullptr;
+    QLineEdit* unidad = nullptr;
+    QLineEdit* unidadName = nullptr;
+
+    invoice::UnidadesAdmon Leer() const;
+    void Escribir(const invoice::UnidadesAdmon& unidades) const;
+};
+
 // Controls of the main window this behaviour reads and fills; the window owns them.
 struct CamposAdmon
 {
     QCheckBox* CheckBox1 = nullptr;
     // Hidden fields holding the units.
-    QLineEdit* eGestor = nullptr;
-    QLineEdit* eGestorName = nullptr;
-    QLineEdit* eOficina = nullptr;
-    QLineEdit* eOficinaName = nullptr;
-    QLineEdit* eUnidad = nullptr;
-    QLineEdit* eUnidadName = nullptr;
+    CamposUnidades unidades;
     // Buyer: company name, address, postcode, town, province, tax number.
     QLineEdit* Edit8 = nullptr;
     QLineEdit* Edit7 = nullptr;
@@ -52,8 +62,6 @@ public:
     std::function<int(TFormAdmon&)> Mostrar;
 
 private:
-    invoice::UnidadesAdmon Ocultos() const;
-
     Entorno& m_entorno;
     QWidget* m_ventana;
     CamposAdmon m_c;

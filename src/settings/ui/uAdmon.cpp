@@ -3,6 +3,7 @@
 #include "platform/Entorno.h"
 #include "platform/Iconos.h"
 #include "platform/NuevosControles.h"
+#include "platform/Ventanas.h"
 #include "settings/Concellos.h"
 
 #include <QComboBox>
@@ -11,7 +12,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -39,16 +39,13 @@ QGroupBox* Grupo(QWidget* padre, const QString& titulo, QLineEdit* nombre, QLine
     return g;
 }
 
+// Pictures without hints; the hand shows they are buttons, and a click leaves the focus in the field being edited.
 QToolButton* Boton(QWidget* padre, const QString& nombre, const QString& accesible, const QIcon& icono)
 {
-    auto* b = new QToolButton(padre);
-    b->setObjectName(nombre);
-    b->setAccessibleName(accesible);
-    b->setIcon(icono);
-    b->setIconSize(QSize(kLadoBoton - 8, kLadoBoton - 8));
-    b->setFixedSize(kLadoBoton, kLadoBoton);
-    b->setAutoRaise(true);
+    QToolButton* b = NuevoBoton(padre, nombre, QString(), icono, QSize(kLadoBoton, kLadoBoton),
+        QSize(kLadoBoton - 8, kLadoBoton - 8), accesible);
     b->setCursor(Qt::PointingHandCursor);
+    b->setFocusPolicy(Qt::TabFocus);
     return b;
 }
 
@@ -61,6 +58,7 @@ TFormAdmon::TFormAdmon(Entorno& entorno, QWidget* padre)
     setObjectName(QStringLiteral("FormAdmon"));
     setWindowTitle(QStringLiteral("Datos Administración"));
     if (padre) setFont(padre->window()->font());
+    CentrarAlMostrar(this);
 
     Edit6 = NuevoEdit(this, QStringLiteral("Edit6"), QStringLiteral("Órgano gestor: nombre"));
     Edit1 = NuevoEdit(this, QStringLiteral("Edit1"), QStringLiteral("Órgano gestor: código"));
@@ -68,16 +66,15 @@ TFormAdmon::TFormAdmon(Entorno& entorno, QWidget* padre)
     Edit2 = NuevoEdit(this, QStringLiteral("Edit2"), QStringLiteral("Oficina contable: código"));
     Edit4 = NuevoEdit(this, QStringLiteral("Edit4"), QStringLiteral("Unidad tramitadora: nombre"));
     Edit3 = NuevoEdit(this, QStringLiteral("Edit3"), QStringLiteral("Unidad tramitadora: código"));
+    m_unidades = {Edit1, Edit6, Edit2, Edit5, Edit3, Edit4};
 
-    ComboBox1 = new QComboBox(this);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1 = NuevoControl<QComboBox>(this, QStringLiteral("ComboBox1"), QStringLiteral("Concellos disponibles"));
     ComboBox1->setEditable(true);
     // Typed text only looks entries up; it never becomes an entry of its own.
     ComboBox1->setInsertPolicy(QComboBox::NoInsert);
     ComboBox1->setMaxVisibleItems(25);
     auto* etiquetaLista = new QLabel(QStringLiteral("CONCELLOS DISPONIBLES:"), this);
     etiquetaLista->setBuddy(ComboBox1);
-    ComboBox1->setAccessibleName(QStringLiteral("Concellos disponibles"));
 
     Button1 = Boton(this, QStringLiteral("Button1"), QStringLiteral("Aceptar"), iconos::Aceptar());
     Button3 = Boton(this, QStringLiteral("Button3"), QStringLiteral("Guardar en el catálogo"), iconos::Guardar());
@@ -143,18 +140,12 @@ int TFormAdmon::Tag() const
 
 invoice::UnidadesAdmon TFormAdmon::Unidades() const
 {
-    const auto s = [](const QLineEdit* e) { return e->text().toStdString(); };
-    return {s(Edit1), s(Edit6), s(Edit2), s(Edit5), s(Edit3), s(Edit4)};
+    return m_unidades.Leer();
 }
 
 void TFormAdmon::PonerUnidades(const invoice::UnidadesAdmon& u)
 {
-    PonerTexto(Edit1, QString::fromStdString(u.gestor));
-    PonerTexto(Edit6, QString::fromStdString(u.gestorName));
-    PonerTexto(Edit2, QString::fromStdString(u.oficina));
-    PonerTexto(Edit5, QString::fromStdString(u.oficinaName));
-    PonerTexto(Edit3, QString::fromStdString(u.unidad));
-    PonerTexto(Edit4, QString::fromStdString(u.unidadName));
+    m_unidades.Escribir(u);
 }
 
 const QString& TFormAdmon::ConcelloSeleccionado() const
@@ -188,12 +179,4 @@ void TFormAdmon::Button1Click()
 void TFormAdmon::AdvSmoothButton4Click()
 {
     done(0);
-}
-
-void TFormAdmon::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    if (m_centrada) return;
-    m_centrada = true;
-    if (const QScreen* pantalla = screen()) move(pantalla->availableGeometry().center() - rect().center());
 }

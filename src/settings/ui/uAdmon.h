@@ -4,6 +4,7 @@
 // The caller puts its values in, runs the dialog, and on tag 25 takes the six fields and the chosen entry.
 
 #include "invoice/Invoice.h"
+#include "settings/ui/AdmonComprador.h"
 
 #include <QDialog>
 #include <QString>
@@ -37,15 +38,12 @@ public Q_SLOTS:
     void Button3Click();
     void AdvSmoothButton4Click();
 
-protected:
-    void showEvent(QShowEvent* e) override;
-
 private:
     void FormCreate();
 
     Entorno& m_entorno;
     QString m_concelloSeleccionado;
-    bool m_centrada = false;
+    CamposUnidades m_unidades;
 
     QLineEdit *Edit1 = nullptr, *Edit2 = nullptr, *Edit3 = nullptr, *Edit4 = nullptr, *Edit5 = nullptr,
               *Edit6 = nullptr;

@@ -1,10 +1,11 @@
 #include "settings/ui/uRegistro.h"
 
+#include "banking/ui/CuentaBancaria.h"
 #include "invoice/ui/BloquePersona.h"
 #include "platform/Entorno.h"
 #include "platform/Iconos.h"
-#include "platform/LimiteTecleo.h"
 #include "platform/NuevosControles.h"
+#include "platform/Ventanas.h"
 #include "settings/Registro.h"
 
 #include <QGridLayout>
@@ -13,7 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -21,16 +21,6 @@ namespace {
 
 constexpr int kAncho = 451;
 constexpr int kAlto = 351;
-
-std::string S(const QLineEdit* e)
-{
-    return e->text().toStdString();
-}
-
-QString Q(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
 
 } // namespace
 
@@ -40,10 +30,9 @@ TFormRegistro::TFormRegistro(Entorno& entorno, QWidget* padre)
 {
     setObjectName(QStringLiteral("FormRegistro"));
     setWindowTitle(QStringLiteral("Registro Aplicación"));
-    QFont letra(QStringLiteral("Tahoma"), 8, QFont::Bold);
-    letra.setStyleHint(QFont::SansSerif);
-    setFont(letra);
+    setFont(LetraVentana());
     setFixedSize(kAncho, kAlto);
+    CentrarAlMostrar(this);
     CrearControles();
 
     m_emisor = std::make_unique<BloquePersona>(m_campos);
@@ -81,28 +70,8 @@ void TFormRegistro::CrearControles()
 
     m_campos = CrearCamposEmisor(g, r);
 
-    Edit13 = NuevoEdit(g, QStringLiteral("Edit13"), QStringLiteral("Cuenta bancaria: entidad"));
-    Edit14 = NuevoEdit(g, QStringLiteral("Edit14"), QStringLiteral("Cuenta bancaria: oficina"));
-    Edit15 = NuevoEdit(g, QStringLiteral("Edit15"), QStringLiteral("Cuenta bancaria: dígitos de control"));
-    Edit16 = NuevoEdit(g, QStringLiteral("Edit16"), QStringLiteral("Cuenta bancaria: número de cuenta"));
-    Edit17 = NuevoEdit(g, QStringLiteral("Edit17"), QStringLiteral("IBAN"));
-    // Limits on typing only: values read from the file are shown whole.
-    LimitarTecleo(Edit13, 4);
-    LimitarTecleo(Edit14, 4);
-    LimitarTecleo(Edit15, 2);
-    LimitarTecleo(Edit16, 10);
     // Narrow enough for the IBAN's 24 characters to fit beside them.
-    Edit13->setFixedWidth(42);
-    Edit14->setFixedWidth(42);
-    Edit15->setFixedWidth(28);
-    Edit16->setFixedWidth(88);
-    auto* cuenta = new QHBoxLayout;
-    cuenta->setSpacing(4);
-    for (QLineEdit* e : {Edit13, Edit14, Edit15, Edit16})
-        cuenta->addWidget(e);
-    cuenta->addWidget(Edit17, 1);
-    r->addWidget(NuevaEtiqueta(g, QStringLiteral("Label13"), QStringLiteral("Cuenta Bancaria"), Edit13), 7, 0, 1, 4);
-    r->addLayout(cuenta, 8, 0, 1, 4);
+    m_cuenta = CrearCamposCuenta(g, r, 7, AnchosCuenta {42, 42, 28, 88});
 
     r->setColumnStretch(1, 3);
     r->setColumnStretch(3, 4);
@@ -122,28 +91,16 @@ void TFormRegistro::CrearControles()
     // Before the person-type layout takes the focus from the unchosen type: the chain skips controls without it.
     const CamposPersona& c = m_campos;
     const QList<QWidget*> orden {c.juridica, c.fisica, c.razonSocial, c.nombre, c.apellido1, c.apellido2, c.contacto,
-        c.direccion, c.cp, c.poblacion, c.provincia, c.nif, c.mail, Edit13, Edit14, Edit15, Edit16, Edit17,
-        AdvSmoothButton1, AdvSmoothButton3};
+        c.direccion, c.cp, c.poblacion, c.provincia, c.nif, c.mail, m_cuenta.entidad, m_cuenta.oficina, m_cuenta.dc,
+        m_cuenta.cuenta, m_cuenta.iban, AdvSmoothButton1, AdvSmoothButton3};
     for (qsizetype i = 1; i < orden.size(); ++i)
         setTabOrder(orden.at(i - 1), orden.at(i));
-}
-
-void TFormRegistro::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    if (m_centrada) return;
-    m_centrada = true;
-    if (const QScreen* pantalla = screen()) move(pantalla->availableGeometry().center() - rect().center());
 }
 
 void TFormRegistro::FormShow()
 {
     const settings::MisDatos datos = settings::LeerMisDatos(m_entorno.CarpetaPrograma());
-    PonerTexto(Edit13, Q(datos.banco.entidad));
-    PonerTexto(Edit14, Q(datos.banco.oficina));
-    PonerTexto(Edit15, Q(datos.banco.dc));
-    PonerTexto(Edit16, Q(datos.banco.cuenta));
-    PonerTexto(Edit17, Q(datos.banco.iban));
+    m_cuenta.Escribir(datos.banco);
     TipoPersona.clear();
     // Without a known type only the bank account is shown, in the legal-person layout set at creation.
     if (datos.tipo) {
@@ -167,7 +124,7 @@ void TFormRegistro::AdvSmoothButton1Click()
     const invoice::Party emisor = m_emisor->Leer();
     TipoPersona = emisor.tipo == invoice::TipoPersona::Fisica ? QStringLiteral("F") : QStringLiteral("J");
     // Saved exactly as typed: nothing is trimmed, completed or required.
-    const invoice::BankAccount banco {S(Edit13), S(Edit14), S(Edit15), S(Edit16), S(Edit17)};
+    const invoice::BankAccount banco = m_cuenta.Leer();
     std::string error;
     if (!settings::GuardarMisDatos(m_entorno.CarpetaPrograma(), banco, emisor, error)) {
         // The dialog stays open with what was typed, so nothing is lost and the user may try again.

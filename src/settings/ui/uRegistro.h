@@ -2,6 +2,7 @@
 // TFormRegistro: the issuer's own data and bank account, loaded from Registro.Ini when the dialog is created and
 // written back by its save button. What it saves reaches the main window at the next start.
 
+#include "banking/ui/CuentaBancaria.h"
 #include "invoice/ui/BloquePersona.h"
 
 #include <QDialog>
@@ -30,19 +31,15 @@ public Q_SLOTS:
     void RadioButton3Click();
     void RadioButton4Click();
 
-protected:
-    void showEvent(QShowEvent* e) override;
-
 private:
     void CrearControles();
     void MostrarPrincipios();
 
     Entorno& m_entorno;
-    bool m_centrada = false;
     std::unique_ptr<BloquePersona> m_emisor;
 
     CamposPersona m_campos;
-    QLineEdit *Edit13 = nullptr, *Edit14 = nullptr, *Edit15 = nullptr, *Edit16 = nullptr, *Edit17 = nullptr;
+    CamposCuenta m_cuenta {}; // Edit13 to Edit17
     QToolButton* AdvSmoothButton1 = nullptr;
     QToolButton* AdvSmoothButton3 = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "platform/Entorno.h"
 #include "platform/Iconos.h"
 #include "platform/NuevosControles.h"
+#include "platform/Ventanas.h"
 #include "settings/Registro.h"
 #include "signing/Firma.h"
 
@@ -14,7 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QScreen>
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -91,12 +91,10 @@ TFormAutoFirma::TFormAutoFirma(Entorno& entorno, QWidget* padre)
     setObjectName(QStringLiteral("FormAutoFirma"));
     setWindowTitle(QStringLiteral("Configuración Valores Autofirma"));
 
-    Edit29 = new QLineEdit(this);
-    Edit29->setObjectName(QStringLiteral("Edit29"));
-    Edit29->setAccessibleName(QStringLiteral("Carpeta de instalación de AutoFirma"));
-    Edit30 = new QLineEdit(this);
-    Edit30->setObjectName(QStringLiteral("Edit30"));
-    Edit30->setAccessibleName(QStringLiteral("Programa de AutoFirma"));
+    CentrarAlMostrar(this);
+
+    Edit29 = NuevoEdit(this, QStringLiteral("Edit29"), QStringLiteral("Carpeta de instalación de AutoFirma"));
+    Edit30 = NuevoEdit(this, QStringLiteral("Edit30"), QStringLiteral("Programa de AutoFirma"));
     AdvSmoothButton2 = NuevoBoton(this, QStringLiteral("AdvSmoothButton2"),
         QStringLiteral("Indicar configuración AutoFirma"), iconos::Carpeta(), QSize(34, 34), QSize(26, 26));
 
@@ -112,9 +110,7 @@ TFormAutoFirma::TFormAutoFirma(Entorno& entorno, QWidget* padre)
     AdvSmoothButton3 = NuevoBoton(this, QStringLiteral("AdvSmoothButton3"), QStringLiteral("Cerrar"), iconos::Cerrar(),
         QSize(44, 44), QSize(34, 34));
 
-    RichEdit1 = new QTextEdit(this);
-    RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
-    RichEdit1->setAccessibleName(QStringLiteral("Aviso de AutoFirma"));
+    RichEdit1 = NuevoControl<QTextEdit>(this, QStringLiteral("RichEdit1"), QStringLiteral("Aviso de AutoFirma"));
     RichEdit1->setReadOnly(true);
     RichEdit1->setFocusPolicy(Qt::NoFocus);
     RichEdit1->setFixedHeight(78);
@@ -200,7 +196,6 @@ void TFormAutoFirma::showEvent(QShowEvent* e)
     QDialog::showEvent(e);
     if (m_mostrado) return;
     m_mostrado = true;
-    if (const QScreen* pantalla = screen()) move(pantalla->availableGeometry().center() - rect().center());
     FormShow();
 }
 

@@ -1,10 +1,8 @@
-#include "signing/ui/GenerarFirmar.h"
+#include "signing/ui/FirmarVentana.h"
 
 #include "base/Texto.h"
-#include "facturae/Comprobacion.h"
 #include "facturae/ComprobacionDocumento.h"
-#include "facturae/Facturae.h"
-#include "import/ImportaFactura.h"
+#include "platform/ConversionQt.h"
 #include "platform/Entorno.h"
 #include "signing/Firma.h"
 #include "signing/ui/uCertificado.h"
@@ -20,19 +18,6 @@ namespace {
 
 const QString kBrasvel = QStringLiteral("Brasvel");
 
-std::filesystem::path Ruta(const QString& texto)
-{
-    return std::filesystem::path(texto.toStdU16String());
-}
-
-// The system's texts end in a full stop or a line break that a message box does not want.
-QString SinCola(QString texto)
-{
-    while (!texto.isEmpty() && (texto.back().isSpace() || texto.back() == u'.'))
-        texto.chop(1);
-    return texto;
-}
-
 // A long list of problems would make a box taller than the screen; the first ones say enough.
 constexpr std::size_t kProblemasMostrados = 20;
 
@@ -40,7 +25,7 @@ constexpr std::size_t kProblemasMostrados = 20;
 bool FirmarPeseALosProblemas(QWidget* ventana, Entorno& entorno, const QString& documento)
 {
     const facturae::ComprobacionDocumento c
-        = facturae::ComprobarDocumento(Ruta(documento), entorno.CarpetaPrograma(), kProblemasMostrados);
+        = facturae::ComprobarDocumento(ARuta(documento), entorno.CarpetaPrograma(), kProblemasMostrados);
     if (c.total == 0) return true;
     QString texto = QStringLiteral("El documento tiene problemas:\n\n");
     for (const facturae::ProblemaDocumento& p : c.problemas) {
@@ -61,15 +46,16 @@ void RunAutoFirma(QWidget* ventana, Entorno& entorno, const settings::AutoFirmaS
     settings::AutoFirmaSettings comoSeArranca = ajustes;
     comoSeArranca.rutaPrograma = CarpetaDelFirmador(ajustes.rutaPrograma, entorno.CarpetaPrograma());
     const Orden orden = ComponerOrden(comoSeArranca, entrada, salida);
-    const MarcaFichero antes = Marcar(Ruta(QString::fromStdString(salida)));
+    const MarcaFichero antes = Marcar(ARuta(QString::fromStdString(salida)));
     const Resultado r = entorno.Ejecutar(ventana, orden);
     if (!r.iniciado) {
         // The system's words, and the file they are about.
         entorno.MostrarMensaje(ventana, kBrasvel,
-            SinCola(QString::fromStdString(r.error)) + QLatin1Char('\n') + QString::fromStdString(orden.programa));
+            QString::fromStdString(std::string(base::SinCola(r.error))) + QLatin1Char('\n')
+                + QString::fromStdString(orden.programa));
         return;
     }
-    if (const auto aviso = ComprobarFirma(r, antes, Ruta(QString::fromStdString(salida))))
+    if (const auto aviso = ComprobarFirma(r, antes, ARuta(QString::fromStdString(salida))))
         entorno.Avisar(ventana, kBrasvel, QString::fromStdString(*aviso));
 }
 
@@ -107,47 +93,6 @@ void FirmarGenerada(QWidget* ventana, Entorno& entorno, const QString& entrada)
         FirmarConCertificado(ventana, entorno, ruta, salida);
     else
         RunAutoFirma(ventana, entorno, ajustes, ruta, salida);
-}
-
-void GenerarFactura(QWidget* ventana, Entorno& entorno, const Generacion& datos, QString& ultimaRuta)
-{
-    if (datos.entidad.isEmpty()) {
-        entorno.Avisar(ventana, kBrasvel, QString::fromUtf8(importacion::kMensajeDatosBancarios));
-        return;
-    }
-    const invoice::Invoice factura = datos.instantanea();
-    // The invoice is checked before anyone is asked for a file name: a rate that is not a number, or anything
-    // the schema or the portal would refuse, ends here.
-    std::string error;
-    std::vector<facturae::Problema> problemas = importacion::ComprobarDocumento(factura, error);
-    if (!error.empty()) {
-        entorno.MostrarError(ventana, kBrasvel, QString::fromStdString(error));
-        return;
-    }
-    if (!problemas.empty()) {
-        entorno.Avisar(ventana, kBrasvel, QString::fromStdString(facturae::MensajeVentana(problemas)));
-        return;
-    }
-
-    const bool junto = !datos.nombreFichero.isEmpty() || !datos.rutaDelFichero.isEmpty();
-    QString destino;
-    if (junto) {
-        destino = datos.rutaDelFichero + datos.nombreFichero + QStringLiteral(".XML");
-    } else {
-        destino = entorno.FicheroGuardar(
-            ventana, {QStringLiteral("Facturas Electronicas sin Firmar (*.XML)")}, QStringLiteral("XML"), ultimaRuta);
-        if (destino.isEmpty()) return;
-        ultimaRuta = destino;
-    }
-
-    if (!importacion::GenerarDocumento(factura, Ruta(destino), problemas, error)) {
-        if (!problemas.empty())
-            entorno.Avisar(ventana, kBrasvel, QString::fromStdString(facturae::MensajeVentana(problemas)));
-        else
-            entorno.MostrarError(ventana, kBrasvel, SinCola(QString::fromStdString(error)));
-        return;
-    }
-    if (!junto) FirmarGenerada(ventana, entorno, destino);
 }
 
 } // namespace signing::ui

@@ -1,13 +1,11 @@
 #pragma once
-// The main window's "Generar Factura" and "Firmar Factura": the invoice's document saved, and the signer run on
-// an unsigned document. The window passes its controls' values in; these functions hold the order of the steps.
+// The main window's "Firmar Factura", and the signing after "Generar Factura": the signer run on an unsigned
+// document. The window passes its controls' values in; these functions hold the order of the steps.
 
-#include "invoice/Invoice.h"
 #include "settings/Registro.h"
 
 #include <QString>
 
-#include <functional>
 #include <string>
 
 class Entorno;
@@ -30,21 +28,5 @@ void FirmarConCertificado(QWidget* ventana, Entorno& entorno, const std::string&
 // reported too.
 void RunAutoFirma(QWidget* ventana, Entorno& entorno, const settings::AutoFirmaSettings& ajustes,
     const std::string& entrada, const std::string& salida);
-
-struct Generacion
-{
-    QString entidad; // bank entity of the account being paid into
-    // Folder (with its trailing separator) and name without extension of the import file the user chose;
-    // both empty when the invoice was not imported from a chosen file.
-    QString rutaDelFichero;
-    QString nombreFichero;
-    // The invoice as the window holds it, asked for once the bank entity is known to be there; it stores a
-    // line still being edited first, so the totals count every line.
-    std::function<invoice::Invoice()> instantanea;
-};
-
-// "Generar Factura". Beside a chosen import file the document is saved without asking and not signed;
-// otherwise the user names the file, offered `ultimaRuta` (updated with the choice), and it is signed.
-void GenerarFactura(QWidget* ventana, Entorno& entorno, const Generacion& datos, QString& ultimaRuta);
 
 } // namespace signing::ui

@@ -32,6 +32,7 @@ struct LineaImportada
     double cantidad = 0;
     double dto = 0;
     double iva = 0;
+    bool operator==(const LineaImportada&) const = default;
 };
 
 struct DatosImportacion
@@ -49,6 +50,7 @@ struct DatosImportacion
     invoice::Party comprador;
     invoice::UnidadesAdmon unidades;
     std::vector<LineaImportada> lineas;
+    bool operator==(const DatosImportacion&) const = default;
 };
 
 struct Lectura

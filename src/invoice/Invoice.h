@@ -32,6 +32,7 @@ struct Party
     std::string nif;
     std::string contacto; // legal person only
     std::string mail; // issuer only
+    bool operator==(const Party&) const = default;
 };
 
 struct BankAccount
@@ -41,6 +42,7 @@ struct BankAccount
     std::string dc;
     std::string cuenta;
     std::string iban;
+    bool operator==(const BankAccount&) const = default;
 };
 
 // The three administrative units of a public-administration buyer: code and name of each.
@@ -49,6 +51,7 @@ struct UnidadesAdmon
     std::string gestor, gestorName;
     std::string oficina, oficinaName;
     std::string unidad, unidadName;
+    bool operator==(const UnidadesAdmon&) const = default;
 };
 
 // A stored row's amounts in whole cents and its rate in hundredths of a percent: what the totals add up and
@@ -60,6 +63,7 @@ struct CentimosLinea
     Centimos total = 0;
     Centimos iva = 0; // the line's VAT amount
     Centimos tasa = 0; // R(iva)
+    bool operator==(const CentimosLinea&) const = default;
 };
 
 // A line's description holds at most this many characters (not bytes, not UTF-16 units), however it comes in:
@@ -87,6 +91,7 @@ struct InvoiceLine
     {
         return EnEuros(centimos.iva);
     }
+    bool operator==(const InvoiceLine&) const = default;
 };
 
 // The six totals as the window shows them, each with two decimals.
@@ -98,6 +103,7 @@ struct Totales
     double iva = 0;
     double irpf = 0;
     double total = 0;
+    bool operator==(const Totales&) const = default;
 };
 
 // Entries of the withholding list, in order.
@@ -119,6 +125,7 @@ struct Invoice
     std::optional<std::string> tasaIrpf = std::string("0");
     // As the window shows them. The document works its figures out from the lines, the same way.
     Totales totales;
+    bool operator==(const Invoice&) const = default;
 };
 
 } // namespace invoice

@@ -17,6 +17,7 @@ struct MisDatos
     // From the first character of PERSONA, case-sensitive: 'J' or 'F'; anything else reads no person key.
     std::optional<invoice::TipoPersona> tipo;
     invoice::Party emisor; // only the keys of `tipo` are filled
+    bool operator==(const MisDatos&) const = default;
 };
 
 struct AutoFirmaSettings
@@ -25,6 +26,7 @@ struct AutoFirmaSettings
     std::string programa; // PROGRAMA
     std::string comando; // COMANDO
     std::string firma; // FIRMA
+    bool operator==(const AutoFirmaSettings&) const = default;
 };
 
 bool ExisteRegistro(const std::filesystem::path& carpeta);

@@ -19,6 +19,7 @@ struct Orden
     std::string programa; // RUTAPROGRAMA + separator + PROGRAMA
     std::vector<std::string> argumentos;
     std::string carpetaTrabajo; // RUTAPROGRAMA
+    bool operator==(const Orden&) const = default;
 };
 
 struct Resultado

@@ -518,8 +518,7 @@ TEST_F(Cli, CuentaBancaria)
 
 std::string LeerDato(const char* nombre)
 {
-    std::ifstream in(Datos(nombre, "check"), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return LeerFichero(Datos(nombre, "check"));
 }
 
 // `texto` with `de` replaced by `a` on line `linea` (from 1) only, so that the other lines keep their numbers.

@@ -1,9 +1,13 @@
 #include "settings/Concellos.h"
 
+#include "core/Impresion.h"
 #include "core/TempDir.h"
 #include "settings/ProfileFile.h"
 
 #include <gtest/gtest.h>
+
+#include <array>
+#include <string>
 
 namespace {
 
@@ -12,6 +16,19 @@ using Lista = std::vector<std::string>;
 invoice::UnidadesAdmon Unidades(const std::string& sufijo)
 {
     return {"G" + sufijo, "Gestor " + sufijo, "O" + sufijo, "Oficina " + sufijo, "U" + sufijo, "Unidad " + sufijo};
+}
+
+// A buyer as the catalogue gives it: company name, address, postcode, town, province and tax number.
+invoice::Party Comprador(const std::array<std::string, 6>& campos)
+{
+    invoice::Party p;
+    p.razonSocial = campos[0];
+    p.direccion = campos[1];
+    p.cp = campos[2];
+    p.poblacion = campos[3];
+    p.provincia = campos[4];
+    p.nif = campos[5];
+    return p;
 }
 
 TEST(Concellos, PrimerGuardadoEnFicheroInexistente)
@@ -44,13 +61,7 @@ TEST(Concellos, SegundoGuardadoEnOtraCajaSobrescribeSinEntradaNueva)
     EXPECT_EQ(settings::ListarConcellos(dir.Ruta()), (Lista {"LUGO", "OURENSE"}));
     const settings::ProfileFile ini(dir / "Concellos.Ini");
     EXPECT_EQ(ini.LeerEntero("REGISTRO", "CUANTOS"), 2);
-    const invoice::UnidadesAdmon u = settings::LeerUnidades(dir.Ruta(), "lugo");
-    EXPECT_EQ(u.gestor, "G3");
-    EXPECT_EQ(u.gestorName, "Gestor 3");
-    EXPECT_EQ(u.oficina, "O3");
-    EXPECT_EQ(u.oficinaName, "Oficina 3");
-    EXPECT_EQ(u.unidad, "U3");
-    EXPECT_EQ(u.unidadName, "Unidad 3");
+    EXPECT_EQ(settings::LeerUnidades(dir.Ruta(), "lugo"), Unidades("3"));
 }
 
 TEST(Concellos, ListaDeClavesCeroACuantos)
@@ -120,19 +131,13 @@ TEST(Concellos, CompradorConSuProvinciaOLaDeSiempre)
         "[LUGO]\nNOMBRE=Concello de Lugo\nDIRECCION=Praza Maior 1\nCP=27001\n"
         "POBLACION=Lugo\nNIF=P2702800I\nPROVINCIA=LUGO\n"
         "[VIGO]\nNOMBRE=Concello de Vigo\nNIF=P3605700H\n[CEE]\nPROVINCIA=\n");
-    const invoice::Party lugo = settings::LeerCompradorConcello(dir.Ruta(), "LUGO");
-    EXPECT_EQ(lugo.razonSocial, "Concello de Lugo");
-    EXPECT_EQ(lugo.direccion, "Praza Maior 1");
-    EXPECT_EQ(lugo.cp, "27001");
-    EXPECT_EQ(lugo.poblacion, "Lugo");
-    EXPECT_EQ(lugo.nif, "P2702800I");
-    EXPECT_EQ(lugo.provincia, "LUGO");
-    const invoice::Party vigo = settings::LeerCompradorConcello(dir.Ruta(), "vigo");
-    EXPECT_EQ(vigo.razonSocial, "Concello de Vigo");
-    EXPECT_EQ(vigo.direccion, "");
-    EXPECT_EQ(vigo.provincia,
-        "A CORU\xC3\x91"
-        "A");
+    EXPECT_EQ(settings::LeerCompradorConcello(dir.Ruta(), "LUGO"),
+        Comprador({"Concello de Lugo", "Praza Maior 1", "27001", "Lugo", "LUGO", "P2702800I"}));
+    EXPECT_EQ(settings::LeerCompradorConcello(dir.Ruta(), "vigo"),
+        Comprador({"Concello de Vigo", "", "", "",
+            "A CORU\xC3\x91"
+            "A",
+            "P3605700H"}));
     EXPECT_EQ(settings::LeerCompradorConcello(dir.Ruta(), "CEE").provincia, "");
     EXPECT_EQ(settings::LeerCompradorConcello(dir.Ruta(), "").provincia,
         "A CORU\xC3\x91"

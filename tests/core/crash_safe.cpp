@@ -32,14 +32,6 @@ fs::path Escritor()
     return fs::path(bin ? bin : ".") / "escritor_ini";
 }
 
-std::string Leer(const fs::path& ruta)
-{
-    std::ifstream f(ruta, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 struct Hijo
 {
     pid_t pid = -1;
@@ -106,7 +98,7 @@ protected:
         for (const int rondas : {3, 2}) {
             ASSERT_EQ(Ejecutar({Escritor(), ref.Ruta().string(), std::to_string(rondas)}), 0);
             for (const char* a : kArchivos)
-                versiones[a].push_back(Leer(ref / a));
+                versiones[a].push_back(LeerFichero(ref / a));
         }
         for (const char* a : kArchivos) {
             ASSERT_NE(versiones[a][0], versiones[a][1]) << a;
@@ -117,7 +109,7 @@ protected:
     // The file is one of the two complete versions.
     ::testing::AssertionResult Completo(const fs::path& carpeta, const std::string& archivo)
     {
-        const std::string texto = Leer(carpeta / archivo);
+        const std::string texto = LeerFichero(carpeta / archivo);
         if (texto == versiones[archivo][0] || texto == versiones[archivo][1]) return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure()
             << archivo << " is neither complete version (" << texto.size() << " bytes, versions of "
@@ -187,7 +179,7 @@ TEST_F(CrashSafe, FullDiskFailsWithMessageAndKeepsOldFile)
         "No se puede escribir '" + (dir / "Registro.Ini").string() + "': el fichero es demasiado grande\n"
             + "No se puede escribir '" + (dir / "factura.xml").string() + "': el fichero es demasiado grande\n");
     for (const char* a : kArchivos)
-        EXPECT_EQ(Leer(dir / a), versiones[a][0]) << a;
+        EXPECT_EQ(LeerFichero(dir / a), versiones[a][0]) << a;
     EXPECT_TRUE(Temporales(dir.Ruta()).empty());
 }
 

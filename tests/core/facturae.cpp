@@ -1,5 +1,6 @@
 #include "facturae/Facturae.h"
 #include "core/FacturaPrueba.h"
+#include "core/TempDir.h"
 #include "facturae/EscritorXml.h"
 
 #include <gtest/gtest.h>
@@ -63,22 +64,6 @@ void Comprobar(const Documento& d, std::initializer_list<Esperado> casos)
 {
     for (const Esperado& c : casos)
         EXPECT_EQ(d.Valor(c.xpath), c.texto) << c.xpath;
-}
-
-std::string LeerFichero(const fs::path& ruta)
-{
-    std::ifstream in(ruta, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-fs::path DirectorioTemporal(const char* nombre)
-{
-    const fs::path dir = fs::temp_directory_path() / (std::string("brasvel-facturae-") + nombre);
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
 }
 
 // The whole indented document; the other tests look at subtrees.
@@ -538,7 +523,8 @@ TEST(Facturae, TasaDeRetencionQueNoEsNumero)
         {"", "'' no es un valor numérico válido"},
         {"quince", "'quince' no es un valor numérico válido"},
     };
-    const fs::path dir = DirectorioTemporal("tasa");
+    const TempDir carpeta;
+    const fs::path& dir = carpeta.Ruta();
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.error);
         invoice::Invoice f = FacturaCompleta();
@@ -558,7 +544,8 @@ TEST(Facturae, TasaDeRetencionQueNoEsNumero)
 
 TEST(Facturae, GuardarSustituyeElFicheroExistente)
 {
-    const fs::path dir = DirectorioTemporal("guardar");
+    const TempDir carpeta;
+    const fs::path& dir = carpeta.Ruta();
     const fs::path destino = dir / "F001.XML";
     std::ofstream(destino) << "viejo contenido mucho mas largo que nada";
     const invoice::Invoice f = FacturaCompleta();
@@ -570,7 +557,8 @@ TEST(Facturae, GuardarSustituyeElFicheroExistente)
 
 TEST(Facturae, GuardarEnCarpetaInexistenteFalla)
 {
-    const fs::path dir = DirectorioTemporal("sin-carpeta");
+    const TempDir carpeta;
+    const fs::path& dir = carpeta.Ruta();
     std::string error;
     EXPECT_FALSE(facturae::GuardarFacturae(FacturaCompleta(), dir / "no-existe" / "F001.XML", error));
     EXPECT_FALSE(error.empty());

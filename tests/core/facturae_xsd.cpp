@@ -1,4 +1,5 @@
 #include "core/FacturaPrueba.h"
+#include "core/TempDir.h"
 #include "core/ValidarXsd.h"
 #include "facturae/Facturae.h"
 
@@ -83,14 +84,6 @@ TEST_P(DocumentoValido, CumpleElEsquema)
 INSTANTIATE_TEST_SUITE_P(Facturas, DocumentoValido, testing::ValuesIn(kVariantes),
     [](const testing::TestParamInfo<Variante>& i) { return std::string(i.param.nombre); });
 
-std::string Leer(const std::filesystem::path& ruta)
-{
-    std::ifstream in(ruta, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 std::string Quitar(std::string texto, const std::string& trozo)
 {
     const auto pos = texto.find(trozo);
@@ -105,7 +98,7 @@ TEST(ValidarXsd, DistingueDocumentosValidosDeLosQueNoLoSon)
     // Documents shaped as other programs write them: no signature namespace, prices with more decimals.
     const std::filesystem::path muestras = std::filesystem::path(datos) / "check";
     for (const char* nombre : {"ajena_sencilla.xml", "ajena_administracion.xml"}) {
-        const std::vector<std::string> errores = ValidarXsd(Leer(muestras / nombre));
+        const std::vector<std::string> errores = ValidarXsd(LeerFichero(muestras / nombre));
         EXPECT_TRUE(errores.empty()) << nombre << "\n" << UnirMensajes(errores);
     }
     const std::string bueno = facturae::ConstruirFacturae(FacturaCompleta());

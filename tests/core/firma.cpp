@@ -1,4 +1,5 @@
 #include "signing/Firma.h"
+#include "core/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -19,42 +19,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class CarpetaTemporal
-{
-public:
-    CarpetaTemporal()
-    {
-        std::string plantilla = (fs::temp_directory_path() / "brasvel-firma-XXXXXX").string();
-        if (mkdtemp(plantilla.data()) == nullptr) throw std::runtime_error("mkdtemp");
-        m_ruta = plantilla;
-    }
-    ~CarpetaTemporal()
-    {
-        std::error_code ec;
-        fs::remove_all(m_ruta, ec);
-    }
-    CarpetaTemporal(const CarpetaTemporal&) = delete;
-    CarpetaTemporal& operator=(const CarpetaTemporal&) = delete;
-
-    const fs::path& ruta() const
-    {
-        return m_ruta;
-    }
-
-private:
-    fs::path m_ruta;
-};
-
 void Escribir(const fs::path& fichero, const std::string& contenido)
 {
     fs::create_directories(fichero.parent_path());
     std::ofstream(fichero, std::ios::binary) << contenido;
-}
-
-std::string Leer(const fs::path& fichero)
-{
-    std::ifstream in(fichero, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // ------------------------------------------------------------------ output name and command
@@ -144,11 +112,11 @@ TEST(ComponerOrden, LosArgumentosLleganAlProgramaIntactos)
     const fs::path firmador = fs::path(bin) / "firmador_falso";
     ASSERT_TRUE(fs::exists(firmador)) << firmador;
 
-    CarpetaTemporal tmp;
-    const fs::path instalacion = tmp.ruta() / "Auto Firma $(touch pwned); 'x'";
+    TempDir tmp;
+    const fs::path instalacion = tmp.Ruta() / "Auto Firma $(touch pwned); 'x'";
     fs::create_directories(instalacion);
     fs::create_symlink(firmador, instalacion / "firmador \"falso\"");
-    const fs::path entrada = tmp.ruta() / "Mis \"Facturas\"; $(touch pwned)" / "-Factura 7.xml";
+    const fs::path entrada = tmp.Ruta() / "Mis \"Facturas\"; $(touch pwned)" / "-Factura 7.xml";
     Escribir(entrada, "<Facturae/>");
 
     const settings::AutoFirmaSettings ajustes {
@@ -180,13 +148,13 @@ TEST(ComponerOrden, LosArgumentosLleganAlProgramaIntactos)
         esperado.push_back("argumento=" + a);
     esperado.push_back("fin");
     std::vector<std::string> lineas;
-    std::istringstream registro(Leer(instalacion / "firmador.log"));
+    std::istringstream registro(LeerFichero(instalacion / "firmador.log"));
     for (std::string linea; std::getline(registro, linea);)
         lineas.push_back(linea);
     EXPECT_EQ(lineas, esperado);
-    EXPECT_EQ(Leer(entrada.parent_path() / "-Factura 7.XSIG"), "FIRMADO:<Facturae/>");
+    EXPECT_EQ(LeerFichero(entrada.parent_path() / "-Factura 7.XSIG"), "FIRMADO:<Facturae/>");
     EXPECT_FALSE(fs::exists(instalacion / "pwned"));
-    EXPECT_FALSE(fs::exists(tmp.ruta() / "pwned"));
+    EXPECT_FALSE(fs::exists(tmp.Ruta() / "pwned"));
 }
 
 TEST(CarpetaDelFirmador, UnaCarpetaRelativaSeTomaDesdeLaDelPrograma)
@@ -212,8 +180,8 @@ TEST(CarpetaDelFirmador, UnaCarpetaRelativaSeTomaDesdeLaDelPrograma)
 
 TEST(ComprobarFirma, SoloUnFicheroFirmadoNuevoDeUnFirmadorQueTerminaBien)
 {
-    CarpetaTemporal tmp;
-    const fs::path salida = tmp.ruta() / "F001.XSIG";
+    TempDir tmp;
+    const fs::path salida = tmp.Ruta() / "F001.XSIG";
     const signing::Resultado bien {true, {}, true, 0};
     const signing::MarcaFichero nada = signing::Marcar(salida);
     EXPECT_FALSE(nada.existe);
@@ -239,9 +207,9 @@ TEST(ComprobarFirma, SoloUnFicheroFirmadoNuevoDeUnFirmadorQueTerminaBien)
 
 TEST(ProgramasEnEscritorio, NombresConExecOrdenados)
 {
-    CarpetaTemporal tmp;
-    const fs::path usuario = tmp.ruta() / "usuario" / "applications";
-    const fs::path sistema = tmp.ruta() / "sistema" / "applications";
+    TempDir tmp;
+    const fs::path usuario = tmp.Ruta() / "usuario" / "applications";
+    const fs::path sistema = tmp.Ruta() / "sistema" / "applications";
     Escribir(usuario / "visor.desktop", "[Desktop Entry]\nType=Application\nName=Visor\nExec=visor %f\n");
     Escribir(sistema / "org.autofirma.desktop",
         "[Desktop Entry]\r\nName=autoFIRMA\r\nName[es]=Firma\r\nExec=/usr/bin/autofirma %u\r\n");
@@ -262,7 +230,7 @@ TEST(ProgramasEnEscritorio, NombresConExecOrdenados)
     ASSERT_EQ(mkfifo((sistema / "tuberia.desktop").c_str(), 0600), 0);
 
     const std::vector<std::string> nombres
-        = signing::ProgramasEnEscritorio({usuario, tmp.ruta() / "no-existe", sistema});
+        = signing::ProgramasEnEscritorio({usuario, tmp.Ruta() / "no-existe", sistema});
     EXPECT_EQ(nombres,
         (std::vector<std::string> {" Editor\\ de textos", "Calculadora", "Dentro", "Primero", "Visor", "autoFIRMA"}));
     EXPECT_TRUE(signing::AutoFirmaDetectada(nombres));

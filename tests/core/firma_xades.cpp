@@ -31,12 +31,6 @@ fs::path Datos(const char* nombre)
     return fs::path(carpeta ? carpeta : "tests/data") / nombre;
 }
 
-std::string Leer(const fs::path& ruta)
-{
-    std::ifstream in(ruta, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 std::string Sustituir(std::string texto, const std::string& de, const std::string& a)
 {
     const std::size_t p = texto.find(de);
@@ -138,7 +132,7 @@ TEST_F(FirmaXades, FirmaQueAceptanElProgramaXmlsec1YElEsquema)
         const prueba::SalidaProceso xmlsec = Xmlsec1(firmada);
         EXPECT_EQ(xmlsec.codigo, 0) << xmlsec.salida;
 
-        const std::string texto = Leer(firmada);
+        const std::string texto = LeerFichero(firmada);
         const std::vector<std::string> esquema = prueba::ValidarXsd(texto);
         EXPECT_TRUE(esquema.empty()) << prueba::UnirMensajes(esquema);
 
@@ -186,7 +180,7 @@ TEST_F(FirmaXades, ElVerificadorAceptaLaFirmaDeXmlsec1)
 {
     // The document reference as we write it, and with a transform after the enveloped one, which the verifier
     // leaves to xmlsec's general path.
-    const std::string nuestra = Leer(Firmada(s_actual, "nuestra.XSIG"));
+    const std::string nuestra = LeerFichero(Firmada(s_actual, "nuestra.XSIG"));
     const std::string envolvente
         = "<ds:Transform Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\"/>";
     const std::string conExclusiva = Sustituir(
@@ -205,7 +199,7 @@ TEST_F(FirmaXades, ElVerificadorAceptaLaFirmaDeXmlsec1)
 
         const signing::Verificacion v = signing::VerificarFirma(salida);
         EXPECT_TRUE(v.Correcta()) << Mensajes(v);
-        const std::string cambiada = Sustituir(Leer(salida), "<InvoiceTotal>28.62<", "<InvoiceTotal>28.63<");
+        const std::string cambiada = Sustituir(LeerFichero(salida), "<InvoiceTotal>28.62<", "<InvoiceTotal>28.63<");
         const signing::Verificacion mala = signing::VerificarFirma(m_dir.Escribir("cambiada.XSIG", cambiada));
         EXPECT_TRUE(Dice(mala, "La factura ha cambiado después de firmarla")) << Mensajes(mala);
     }
@@ -257,8 +251,8 @@ TEST_F(FirmaXades, CertificadosQueNoSirvenDejanTodoComoEstaba)
 
 TEST_F(FirmaXades, DocumentosQueNoSeFirman)
 {
-    const std::string original = Leer(Datos("facturae/completa.xml"));
-    const std::string firmada = Leer(Firmada(s_actual, "firmada.XSIG"));
+    const std::string original = LeerFichero(Datos("facturae/completa.xml"));
+    const std::string firmada = LeerFichero(Firmada(s_actual, "firmada.XSIG"));
     struct Caso
     {
         const char* nombre;
@@ -289,11 +283,12 @@ TEST_F(FirmaXades, DocumentosQueNoSeFirman)
 
 TEST_F(FirmaXades, ElVerificadorNombraCadaFallo)
 {
-    const std::string firmada = Leer(Firmada(s_actual, "buena.XSIG"));
-    const std::string deOtro = Leer(Firmada(s_otro, "otro.XSIG"));
+    const std::string firmada = LeerFichero(Firmada(s_actual, "buena.XSIG"));
+    const std::string deOtro = LeerFichero(Firmada(s_otro, "otro.XSIG"));
     // Opened while valid, signed two days on, when the one-day certificate has expired.
-    const std::string caducada = Leer(Firmada(s_actual, "caducada.XSIG", std::chrono::system_clock::now() + 48h));
-    const std::string original = Leer(Datos("facturae/completa.xml"));
+    const std::string caducada
+        = LeerFichero(Firmada(s_actual, "caducada.XSIG", std::chrono::system_clock::now() + 48h));
+    const std::string original = LeerFichero(Datos("facturae/completa.xml"));
     const auto certificado = [](const std::string& t) { return Entre(t, "<ds:X509Certificate>", "</"); };
 
     struct Caso
@@ -329,7 +324,7 @@ TEST_F(FirmaXades, ElVerificadorNombraCadaFallo)
 // Outside input must not make the verifier fetch, run or read anything beyond the document.
 TEST_F(FirmaXades, FirmasHostilesNoSalenDelDocumento)
 {
-    const std::string firmada = Leer(Firmada(s_actual, "buena.XSIG"));
+    const std::string firmada = LeerFichero(Firmada(s_actual, "buena.XSIG"));
     const std::string finInfo = "</ds:SignedInfo>";
     const auto conReferencia
         = [&](const std::string& referencia) { return Sustituir(firmada, finInfo, referencia + finInfo); };

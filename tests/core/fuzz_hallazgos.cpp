@@ -16,10 +16,7 @@ namespace {
 std::string Dato(const std::string& nombre)
 {
     const char* datos = std::getenv("BRASVEL_TEST_DATA");
-    std::ifstream f(std::filesystem::path(datos ? datos : "tests/data") / "fuzz" / nombre, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
+    return LeerFichero(std::filesystem::path(datos ? datos : "tests/data") / "fuzz" / nombre);
 }
 
 // A Windows-1252 file whose only byte that is not UTF-8 is overwritten: saved as Windows-1252 it would read

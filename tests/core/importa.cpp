@@ -2,6 +2,7 @@
 
 #include "banking/Banking.h"
 #include "core/FacturaPrueba.h"
+#include "core/Impresion.h"
 #include "core/TempDir.h"
 #include "facturae/Facturae.h"
 #include "invoice/Memoria.h"
@@ -61,19 +62,6 @@ struct Ventana
     }
 };
 
-void EsperarIgual(const invoice::Party& a, const invoice::Party& b)
-{
-    EXPECT_EQ(a.tipo, b.tipo);
-    EXPECT_EQ(a.razonSocial, b.razonSocial);
-    EXPECT_EQ(a.nombre, b.nombre);
-    EXPECT_EQ(a.apellido1, b.apellido1);
-    EXPECT_EQ(a.apellido2, b.apellido2);
-    EXPECT_EQ(a.direccion, b.direccion);
-    EXPECT_EQ(a.nif, b.nif);
-    EXPECT_EQ(a.contacto, b.contacto);
-    EXPECT_EQ(a.mail, b.mail);
-}
-
 TEST(AplicarImportacion, SoloFechaVaciaLoDemasYDejaUnaLineaExenta)
 {
     Ventana v;
@@ -86,12 +74,10 @@ TEST(AplicarImportacion, SoloFechaVaciaLoDemasYDejaUnaLineaExenta)
     EXPECT_EQ(v.factura.fechaVencimiento, invoice::kFechaCero);
     EXPECT_EQ(v.factura.serie, "");
     EXPECT_EQ(v.factura.numero, "");
-    const invoice::BankAccount& c = v.factura.cuenta;
-    EXPECT_EQ(c.entidad + c.oficina + c.dc + c.cuenta + c.iban, "");
-    const invoice::UnidadesAdmon& u = v.factura.unidades;
-    EXPECT_EQ(u.gestor + u.gestorName + u.oficina + u.oficinaName + u.unidad + u.unidadName, "");
-    EsperarIgual(v.factura.emisor, antes.emisor);
-    EsperarIgual(v.factura.comprador, antes.comprador);
+    EXPECT_EQ(v.factura.cuenta, invoice::BankAccount {});
+    EXPECT_EQ(v.factura.unidades, invoice::UnidadesAdmon {});
+    EXPECT_EQ(v.factura.emisor, antes.emisor);
+    EXPECT_EQ(v.factura.comprador, antes.comprador);
 
     ASSERT_EQ(v.lineas.Filas().size(), 1u);
     const invoice::InvoiceLine& l = v.lineas.Filas()[0];
@@ -153,12 +139,7 @@ TEST(AplicarImportacion, FicheroCompleto)
     EXPECT_EQ(f[2].expediente, "");
     EXPECT_FALSE(f[2].fechaExpediente.has_value());
 
-    const invoice::Totales& t = v.factura.totales;
-    EXPECT_EQ(t.bruto, 56.5);
-    EXPECT_EQ(t.descuento, 3.15);
-    EXPECT_EQ(t.base, 53.35);
-    EXPECT_EQ(t.iva, 8.45);
-    EXPECT_EQ(t.total, 61.8);
+    EXPECT_EQ(v.factura.totales, (invoice::Totales {56.5, 3.15, 53.35, 8.45, 0, 61.8}));
 }
 
 TEST(AplicarImportacion, TipoDePersona)
@@ -185,7 +166,7 @@ TEST(AplicarImportacion, TipoDePersona)
                  std::tuple {v.factura.comprador, antes.comprador, false}}) {
             SCOPED_TRACE(esEmisor ? "emisor" : "comprador");
             if (!c.tipo) {
-                EsperarIgual(ahora, previo);
+                EXPECT_EQ(ahora, previo);
                 continue;
             }
             const bool juridica = *c.tipo == TipoPersona::Juridica;
@@ -416,19 +397,17 @@ TEST(FacturaInicial, CargaEmisorYCuentaDeRegistro)
     dir.Escribir("Registro.Ini",
         "[MISDATOS]\nENTIDAD=2100\nOFICINA=0001\nDC=12\nCUENTA=1234567890\nIBAN=ES00 guardado\nPERSONA=Fisica\n"
         "NOMBRE=Ana\nAPELLIDO1=Díaz\nCONTACTO=No llega\nMAIL=ana@example.es\n");
-    const invoice::Invoice f = importacion::FacturaInicial(dir.Ruta(), kHoy);
-    EXPECT_EQ(f.fechaFactura, kHoy);
-    EXPECT_EQ(f.fechaVencimiento, kHoy);
-    EXPECT_EQ(f.cuenta.entidad + f.cuenta.oficina + f.cuenta.dc + f.cuenta.cuenta, "21000001121234567890");
-    EXPECT_EQ(f.cuenta.iban, "ES00 guardado");
-    EXPECT_EQ(f.emisor.tipo, TipoPersona::Fisica);
-    EXPECT_EQ(f.emisor.nombre, "Ana");
-    EXPECT_EQ(f.emisor.contacto, "");
-    EXPECT_EQ(f.tasaIrpf, std::optional<std::string>("0"));
-
-    const invoice::Invoice vacia = importacion::FacturaInicial(dir / "sin registro", kHoy);
-    EXPECT_EQ(vacia.cuenta.entidad, "");
-    EXPECT_EQ(vacia.emisor.tipo, TipoPersona::Juridica);
+    // Nothing else is filled: no buyer, no numbering, no lines, the first withholding entry.
+    invoice::Invoice vacia;
+    vacia.fechaFactura = vacia.fechaVencimiento = kHoy;
+    invoice::Invoice esperada = vacia;
+    esperada.cuenta = {"2100", "0001", "12", "1234567890", "ES00 guardado"};
+    esperada.emisor.tipo = TipoPersona::Fisica;
+    esperada.emisor.nombre = "Ana";
+    esperada.emisor.apellido1 = "Díaz";
+    esperada.emisor.mail = "ana@example.es";
+    EXPECT_EQ(importacion::FacturaInicial(dir.Ruta(), kHoy), esperada);
+    EXPECT_EQ(importacion::FacturaInicial(dir / "sin registro", kHoy), vacia);
 }
 
 TEST(GenerarDocumento, SinEntidadNoEscribeNada)

@@ -1,5 +1,6 @@
 #include "settings/Registro.h"
 
+#include "core/Impresion.h"
 #include "core/TempDir.h"
 #include "settings/Concellos.h"
 #include "settings/ProfileFile.h"
@@ -56,17 +57,11 @@ TEST(Registro, FisicaEscribeSuOrdenYContactoVacio)
         "A\r\n"
         "NIF=B15000000\r\nCONTACTO=\r\nMAIL=a@b.es\r\n");
 
-    const settings::MisDatos leidos = settings::LeerMisDatos(dir.Ruta());
-    EXPECT_EQ(leidos.tipo, TipoPersona::Fisica);
-    EXPECT_EQ(leidos.emisor.nombre,
-        "Mar\xC3\xAD"
-        "a");
-    EXPECT_EQ(leidos.emisor.apellido2, "Rey");
-    EXPECT_EQ(leidos.emisor.razonSocial, "");
-    EXPECT_EQ(leidos.emisor.provincia,
-        "A CORU\xC3\x91"
-        "A");
-    EXPECT_EQ(leidos.banco.iban, kBanco.iban);
+    // Read back as written: the keys of a natural person, and an empty contact.
+    invoice::Party fisica = Persona(TipoPersona::Fisica);
+    fisica.razonSocial.clear();
+    fisica.contacto.clear();
+    EXPECT_EQ(settings::LeerMisDatos(dir.Ruta()), (settings::MisDatos {kBanco, TipoPersona::Fisica, fisica}));
 }
 
 TEST(Registro, JuridicaTrasFisicaConservaLosApellidos)
@@ -85,13 +80,12 @@ TEST(Registro, JuridicaTrasFisicaConservaLosApellidos)
         "a");
     EXPECT_EQ(ini.LeerTexto("MISDATOS", "CONTACTO"), "Xan");
 
-    const settings::MisDatos leidos = settings::LeerMisDatos(dir.Ruta());
-    EXPECT_EQ(leidos.tipo, TipoPersona::Juridica);
-    EXPECT_EQ(leidos.emisor.razonSocial,
-        "Talleres D\xC3\xAD"
-        "az S.L.");
-    EXPECT_EQ(leidos.emisor.contacto, "Xan");
-    EXPECT_EQ(leidos.emisor.apellido1, "");
+    // Only the keys of a legal person are read; the kept surnames stay in the file.
+    invoice::Party juridica = Persona(TipoPersona::Juridica);
+    juridica.nombre.clear();
+    juridica.apellido1.clear();
+    juridica.apellido2.clear();
+    EXPECT_EQ(settings::LeerMisDatos(dir.Ruta()), (settings::MisDatos {kBanco, TipoPersona::Juridica, juridica}));
 }
 
 TEST(Registro, SoloLaPrimeraLetraMayusculaDePersonaCuenta)
@@ -109,15 +103,22 @@ TEST(Registro, SoloLaPrimeraLetraMayusculaDePersonaCuenta)
         dir.Escribir("Registro.Ini",
             std::string("[misdatos]\nentidad=2100\nPERSONA=") + c.persona
                 + "\nNOMBRE=N\nCONTACTO=C\nAPELLIDO1=A\nNIF=X1\n");
-        const settings::MisDatos d = settings::LeerMisDatos(dir.Ruta());
-        EXPECT_EQ(d.banco.entidad, "2100");
-        EXPECT_EQ(d.tipo, c.tipo);
-        const bool juridica = c.tipo == TipoPersona::Juridica, fisica = c.tipo == TipoPersona::Fisica;
-        EXPECT_EQ(d.emisor.razonSocial, juridica ? "N" : "");
-        EXPECT_EQ(d.emisor.contacto, juridica ? "C" : "");
-        EXPECT_EQ(d.emisor.nombre, fisica ? "N" : "");
-        EXPECT_EQ(d.emisor.apellido1, fisica ? "A" : "");
-        EXPECT_EQ(d.emisor.nif, c.tipo ? "X1" : "");
+        settings::MisDatos esperado;
+        esperado.banco.entidad = "2100";
+        esperado.tipo = c.tipo;
+        if (c.tipo == TipoPersona::Juridica) {
+            esperado.emisor.razonSocial = "N";
+            esperado.emisor.contacto = "C";
+        }
+        if (c.tipo == TipoPersona::Fisica) {
+            esperado.emisor.nombre = "N";
+            esperado.emisor.apellido1 = "A";
+        }
+        if (c.tipo) {
+            esperado.emisor.tipo = *c.tipo;
+            esperado.emisor.nif = "X1";
+        }
+        EXPECT_EQ(settings::LeerMisDatos(dir.Ruta()), esperado);
     }
 }
 
@@ -134,20 +135,14 @@ TEST(Registro, AutoFirmaEnSuSeccionSinTocarMisDatos)
             + "[AUTOFIRMA]\r\nRUTAPROGRAMA=/opt/autofirma\r\n"
               "PROGRAMA=AutoFirma.exe\r\nCOMANDO=Sign -certgui\r\n"
               "FIRMA=-format FACTURAE\r\n");
-    const settings::AutoFirmaSettings leidos = settings::LeerAutoFirma(dir.Ruta());
-    EXPECT_EQ(leidos.rutaPrograma, valores.rutaPrograma);
-    EXPECT_EQ(leidos.programa, valores.programa);
-    EXPECT_EQ(leidos.comando, valores.comando);
-    EXPECT_EQ(leidos.firma, valores.firma);
+    EXPECT_EQ(settings::LeerAutoFirma(dir.Ruta()), valores);
 }
 
 TEST(Registro, SinFicheroTodoVacioYGuardarEnCarpetaInexistenteFalla)
 {
     TempDir dir;
-    const settings::MisDatos d = settings::LeerMisDatos(dir.Ruta());
-    EXPECT_FALSE(d.tipo.has_value());
-    EXPECT_EQ(d.banco.entidad, "");
-    EXPECT_EQ(settings::LeerAutoFirma(dir.Ruta()).rutaPrograma, "");
+    EXPECT_EQ(settings::LeerMisDatos(dir.Ruta()), settings::MisDatos {});
+    EXPECT_EQ(settings::LeerAutoFirma(dir.Ruta()), settings::AutoFirmaSettings {});
     std::string error;
     EXPECT_FALSE(settings::GuardarAutoFirma(dir / "falta", {}, error));
     EXPECT_EQ(error, "No se puede escribir '" + (dir / "falta" / "Registro.Ini").string() + "': no existe la carpeta");

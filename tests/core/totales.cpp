@@ -1,4 +1,5 @@
 #include "invoice/Totales.h"
+#include "core/FacturaPrueba.h"
 #include "invoice/Conversiones.h"
 #include "invoice/Memoria.h"
 
@@ -14,16 +15,7 @@ namespace {
 using invoice::InvoiceLine;
 using invoice::Memoria;
 
-InvoiceLine Linea(double cantidad, double precio, double dto, double iva)
-{
-    InvoiceLine l;
-    l.cantidad = cantidad;
-    l.precio = precio;
-    l.dto = dto;
-    l.iva = iva;
-    invoice::MemoriaBeforePost(l);
-    return l;
-}
+using prueba::Linea;
 
 struct Textos
 {

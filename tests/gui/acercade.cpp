@@ -2,15 +2,14 @@
 
 #include "app/Contacto.h"
 #include "app/uAcercaDe.h"
-#include "app/uPrincipal.h"
-#include "gui/Controles.h"
-#include "gui/FakeEntorno.h"
+#include "gui/Avisos.h"
+#include "gui/EscenaPrincipal.h"
+#include "gui/Ficheros.h"
 #include "settings/Registro.h"
 #include "settings/ui/uRegistro.h"
 #include "signing/ui/uAutoFirma.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -41,28 +40,9 @@ void AlAbrirse(std::function<void(T&)> paso, int intentos = 100)
     });
 }
 
-void Pulsar(const QWidget& ventana, const QString& boton)
+std::string Registro(const FakeEntorno& entorno)
 {
-    QTest::mouseClick(Control<QAbstractButton>(ventana, boton), Qt::LeftButton);
-}
-
-void Teclear(const QWidget& ventana, const QString& campo, const QString& texto)
-{
-    auto* e = Control<QLineEdit>(ventana, campo);
-    e->clear();
-    for (const QChar c : texto)
-        QTest::sendKeyEvent(QTest::Click, e, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
-
-QString Texto(const QWidget& ventana, const QString& campo)
-{
-    return Control<QLineEdit>(ventana, campo)->text();
-}
-
-QByteArray Registro(const FakeEntorno& entorno)
-{
-    QFile f(entorno.CarpetaPrograma() / settings::kRegistroIni);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    return LeerFichero(entorno.CarpetaPrograma() / settings::kRegistroIni);
 }
 
 } // namespace
@@ -72,6 +52,11 @@ class PruebaAcercaDe : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void init()
+    {
+        FallarConAvisos();
+    }
+
     void contenido()
     {
         FakeEntorno entorno;
@@ -120,10 +105,8 @@ private Q_SLOTS:
 
     void registroGuardadoLlegaSoloAlSiguienteArranque()
     {
-        FakeEntorno entorno;
-        auto principal = std::make_unique<TForm2>(entorno);
-        principal->show();
-        QVERIFY(QTest::qWaitForWindowActive(principal.get()));
+        EscenaPrincipal s;
+        QVERIFY(s.Mostrar());
 
         bool sobreAcercaDe = false;
         bool segundaLecturaFresca = false;
@@ -149,30 +132,30 @@ private Q_SLOTS:
             acercaDeSigueAbierto = acerca.isVisible() && QApplication::activeModalWidget() == &acerca;
             Pulsar(acerca, u"AdvSmoothButton4"_s);
         });
-        Pulsar(*principal, u"AdvSmoothButton6"_s);
+        s.Pulsar(u"AdvSmoothButton6"_s);
 
         QVERIFY(sobreAcercaDe);
         QVERIFY(segundaLecturaFresca);
         QVERIFY(acercaDeSigueAbierto);
         // Every dialog was destroyed on closing.
-        QVERIFY(principal->findChildren<QDialog*>().isEmpty());
-        QVERIFY(Registro(entorno).contains("PERSONA=F"));
+        QVERIFY(s.ventana.findChildren<QDialog*>().isEmpty());
+        QVERIFY(Registro(s.entorno).find("PERSONA=F") != std::string::npos);
 
         // The window behind keeps its issuer block for the rest of the run.
-        QVERIFY(Control<QRadioButton>(*principal, u"RadioButton3"_s)->isChecked());
-        QCOMPARE(Texto(*principal, u"Edit18"_s), QString());
-        QCOMPARE(Texto(*principal, u"Edit13"_s), QString());
+        QVERIFY(s.C<QRadioButton>(u"RadioButton3"_s)->isChecked());
+        QCOMPARE(s.Texto(u"Edit18"_s), QString());
+        QCOMPARE(s.Texto(u"Edit13"_s), QString());
 
-        // The next start shows what was saved.
-        principal.reset();
-        TForm2 siguiente(entorno);
-        siguiente.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&siguiente));
-        QVERIFY(Control<QRadioButton>(siguiente, u"RadioButton4"_s)->isChecked());
-        QCOMPARE(Texto(siguiente, u"Edit18"_s), u"Ana"_s);
-        QCOMPARE(Texto(siguiente, u"Edit19"_s), u"Pérez"_s);
-        QCOMPARE(Texto(siguiente, u"Edit20"_s), u"Gil"_s);
-        QCOMPARE(Texto(siguiente, u"Edit13"_s), u"2100"_s);
+        // The next start, with the settings file as this run left it, shows what was saved.
+        s.ventana.hide();
+        EscenaPrincipal siguiente;
+        siguiente.entorno.Escribir(settings::kRegistroIni, Registro(s.entorno));
+        QVERIFY(siguiente.Mostrar());
+        QVERIFY(siguiente.C<QRadioButton>(u"RadioButton4"_s)->isChecked());
+        QCOMPARE(siguiente.Texto(u"Edit18"_s), u"Ana"_s);
+        QCOMPARE(siguiente.Texto(u"Edit19"_s), u"Pérez"_s);
+        QCOMPARE(siguiente.Texto(u"Edit20"_s), u"Gil"_s);
+        QCOMPARE(siguiente.Texto(u"Edit13"_s), u"2100"_s);
     }
 
     void autoFirmaSeAbreSobreAcercaDe()
@@ -216,7 +199,7 @@ private Q_SLOTS:
         });
         QCOMPARE(acerca.exec(), int(QDialog::Rejected));
         QVERIFY(!acerca.isVisible());
-        QVERIFY(Registro(entorno).isEmpty());
+        QVERIFY(Registro(entorno).empty());
         QVERIFY(entorno.llamadas.empty());
     }
 };

@@ -1,8 +1,7 @@
 // The signer settings dialog: loading with exact choices, the search for an installed signer, browse, save, close.
 
-#include "gui/Controles.h"
-#include "gui/FakeEntorno.h"
-#include "settings/Registro.h"
+#include "gui/Avisos.h"
+#include "gui/EscenaDialogo.h"
 #include "signing/ui/uAutoFirma.h"
 
 #include <QComboBox>
@@ -15,8 +14,6 @@
 #include <QToolButton>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 using namespace Qt::StringLiterals;
 
@@ -27,34 +24,7 @@ const QString kCuatroLineas = u"NO SE HA DETECTADO AUTOFIRMA \n"
                               u"ELECTRONICAMENTE \n"
                               u"LAS FACTURAS GENERADAS."_s;
 
-std::string Bytes(const std::filesystem::path& ruta)
-{
-    std::ifstream in(ruta, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-struct Escena
-{
-    FakeEntorno entorno;
-    std::unique_ptr<TFormAutoFirma> dialogo;
-
-    // Opening reads Registro.Ini, so the file is written before the dialog is shown.
-    TFormAutoFirma& Abrir()
-    {
-        dialogo = std::make_unique<TFormAutoFirma>(entorno);
-        dialogo->show();
-        return *dialogo;
-    }
-    template <class T>
-    T* C(const QString& nombre) const
-    {
-        return Control<T>(*dialogo, nombre);
-    }
-    std::filesystem::path Registro() const
-    {
-        return entorno.CarpetaPrograma() / settings::kRegistroIni;
-    }
-};
+using Escena = EscenaDialogo<TFormAutoFirma>;
 
 QStringList Elementos(const QComboBox* lista)
 {
@@ -71,6 +41,11 @@ class PruebaAutoFirma : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void init()
+    {
+        FallarConAvisos();
+    }
+
     void controlesDelDialogo()
     {
         Escena s;
@@ -224,7 +199,7 @@ private Q_SLOTS:
         QTest::mouseClick(s.C<QToolButton>(u"AdvSmoothButton3"_s), Qt::LeftButton);
         QVERIFY(!d.isVisible());
         QCOMPARE(d.result(), int(QDialog::Rejected));
-        QCOMPARE(Bytes(s.Registro()), antes);
+        QCOMPARE(s.LeerRegistro(), antes);
     }
 
     void guardarEscribeLoMostrado()
@@ -242,7 +217,7 @@ private Q_SLOTS:
         QCOMPARE(leido.programa, std::string("AutoFirma"));
         // The stored command matched no entry and none was chosen: it is written empty.
         QCOMPARE(leido.comando, std::string());
-        QVERIFY(Bytes(s.Registro()).find("COMANDO=\n") != std::string::npos);
+        QVERIFY(s.LeerRegistro().find("COMANDO=\n") != std::string::npos);
         QCOMPARE(leido.firma, std::string("-format FACTURAE"));
         QVERIFY(d.isVisible());
         QVERIFY(s.entorno.llamadas.empty());

@@ -1,5 +1,6 @@
 // The real seam against real Qt boxes and processes.
 
+#include "gui/Avisos.h"
 #include "platform/EntornoQt.h"
 
 #include <QApplication>
@@ -21,6 +22,11 @@ class PruebaEntornoQt : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void init()
+    {
+        FallarConAvisos();
+    }
+
     void confirmarPreguntaConCancelarPorDefecto_data()
     {
         QTest::addColumn<bool>("aceptar");

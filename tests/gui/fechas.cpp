@@ -1,9 +1,9 @@
 // The date boxes of the main window as a user meets them: the invoice's two dates and the line's date in the band
 // "Expediente", typed the way a Spanish user types a date, and the calendar of a line without a date.
 
-#include "app/uPrincipal.h"
-#include "gui/Controles.h"
+#include "gui/Avisos.h"
 #include "gui/EntornoConCajas.h"
+#include "gui/EscenaPrincipal.h"
 #include "gui/Teclado.h"
 #include "invoice/ui/GridLineas.h"
 
@@ -11,7 +11,6 @@
 #include <QCalendarWidget>
 #include <QHash>
 #include <QLineEdit>
-#include <QRegularExpression>
 #include <QTableView>
 #include <QTest>
 
@@ -32,28 +31,16 @@ QDate AQDate(const invoice::Fecha& f)
 }
 
 template <class E>
-struct Escena
+struct Escena : EscenaCon<E>
 {
-    E entorno;
-    TForm2 ventana {entorno};
-
-    bool Mostrar()
-    {
-        ventana.show();
-        return QTest::qWaitForWindowActive(&ventana);
-    }
-    QWidget* Caja(const QString& nombre) const
-    {
-        return Control<QWidget>(ventana, nombre);
-    }
     // Into the box the way a user gets there; the day is the first thing in it.
     void Entrar(const QString& nombre, Entrada como) const
     {
-        QWidget* caja = Caja(nombre);
+        QWidget* caja = this->C(nombre);
         const QPoint dia(12, caja->height() / 2);
         switch (como) {
         case Entrada::Tab:
-            Caja(kAnterior.value(nombre))->setFocus();
+            this->C(kAnterior.value(nombre))->setFocus();
             teclado::Pulsar(Qt::Key_Tab);
             break;
         case Entrada::Clic:
@@ -66,23 +53,16 @@ struct Escena
     }
     QDate Factura() const
     {
-        return AQDate(ventana.Instantanea().fechaFactura);
+        return AQDate(this->ventana.Instantanea().fechaFactura);
     }
     QDate Vencimiento() const
     {
-        return AQDate(ventana.Instantanea().fechaVencimiento);
+        return AQDate(this->ventana.Instantanea().fechaVencimiento);
     }
     QDate DeLaLinea(std::size_t fila) const
     {
-        const auto& f = ventana.Lineas().Memoria().Fila(fila).fechaExpediente;
+        const auto& f = this->ventana.Lineas().Memoria().Fila(fila).fechaExpediente;
         return f ? AQDate(*f) : QDate();
-    }
-    // Whatever has the focus, or the control it belongs to.
-    bool FocoEn(const QString& nombre) const
-    {
-        const QWidget* caja = Caja(nombre);
-        const QWidget* foco = QApplication::focusWidget();
-        return foco && (foco == caja || caja->isAncestorOf(foco));
     }
 };
 
@@ -97,8 +77,7 @@ class PruebaFechas : public QObject
 private Q_SLOTS:
     void init()
     {
-        // Any warning fails, but the offscreen platform's remarks on what it cannot do (raise, grab, ...).
-        QTest::failOnWarning(QRegularExpression(u"^(?!This plugin does not support ).*"_s));
+        FallarConAvisos();
     }
 
     void fechasDeLaFacturaTecleadas_data()

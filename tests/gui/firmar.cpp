@@ -2,10 +2,11 @@
 // when it has problems, the signer's command, a real start of a stand-in signer through the process seam, and,
 // without an outside signer, the certificate dialog signing with a throwaway certificate.
 
-#include "app/uPrincipal.h"
 #include "core/Pki.h"
-#include "gui/Controles.h"
-#include "gui/FakeEntorno.h"
+#include "gui/Avisos.h"
+#include "gui/EscenaPrincipal.h"
+#include "gui/Ficheros.h"
+#include "gui/Impresion.h"
 #include "platform/EntornoQt.h"
 #include "settings/Registro.h"
 #include "signing/Xades.h"
@@ -26,7 +27,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,18 +37,12 @@ namespace {
 
 using Palabras = std::vector<std::string>;
 
-std::string Leer(const std::filesystem::path& ruta)
-{
-    std::ifstream in(ruta, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // A document of tests/data/check.
 std::string Documento(const char* nombre)
 {
     const QByteArray datos = qgetenv("BRASVEL_TEST_DATA");
     if (datos.isEmpty()) qFatal("BRASVEL_TEST_DATA not set");
-    return Leer(std::filesystem::path(datos.toStdString()) / "check" / nombre);
+    return LeerFichero(std::filesystem::path(datos.toStdString()) / "check" / nombre);
 }
 
 std::string Sustituir(std::string texto, const std::string& de, const std::string& a)
@@ -145,6 +139,11 @@ class PruebaFirmar : public QObject
     std::unique_ptr<Certificados> m_certificados;
 
 private Q_SLOTS:
+    void init()
+    {
+        FallarConAvisos();
+    }
+
     void initTestCase()
     {
         m_certificados = std::make_unique<Certificados>();
@@ -152,12 +151,11 @@ private Q_SLOTS:
 
     void cancelarNoHaceNada()
     {
-        FakeEntorno entorno;
-        entorno.Escribir("Registro.Ini", "[AUTOFIRMA]\nRUTAPROGRAMA=/opt/AutoFirma\nPROGRAMA=AutoFirma\n");
-        TForm2 ventana(entorno);
-        Firmar(ventana);
-        QCOMPARE(entorno.llamadas.size(), std::size_t {1});
-        const LlamadaEntorno& abrir = entorno.llamadas.at(0);
+        EscenaPrincipal s;
+        s.entorno.Escribir("Registro.Ini", "[AUTOFIRMA]\nRUTAPROGRAMA=/opt/AutoFirma\nPROGRAMA=AutoFirma\n");
+        Firmar(s.ventana);
+        QCOMPARE(s.entorno.llamadas.size(), std::size_t {1});
+        const LlamadaEntorno& abrir = s.entorno.llamadas.at(0);
         QCOMPARE(abrir.metodo, u"FicheroAbrir"_s);
         QCOMPARE(abrir.filtros,
             (QStringList {u"Ficheros Importacion (*.ini)"_s, u"Facturas Electrónicas sin firmar (*.xml)"_s,
@@ -178,16 +176,16 @@ private Q_SLOTS:
     void sinCarpetaOfreceElCertificado()
     {
         QFETCH(QString, registro);
-        FakeEntorno entorno;
-        entorno.InstalarEsquemas();
-        if (!registro.isNull()) entorno.Escribir("Registro.Ini", registro.toStdString());
+        EscenaPrincipal s;
+        s.entorno.InstalarEsquemas();
+        if (!registro.isNull()) s.entorno.Escribir("Registro.Ini", registro.toStdString());
         QTemporaryDir carpeta;
         const QString factura = carpeta.filePath(u"F001.xml"_s);
         CopiarFactura(factura);
-        entorno.respuestasFichero = {factura};
+        s.entorno.respuestasFichero = {factura};
         QString titulo, documento, certificado;
         QLineEdit::EchoMode eco = QLineEdit::Normal;
-        entorno.respuestasDialogo.push_back([&](QDialog& d) {
+        s.entorno.respuestasDialogo.push_back([&](QDialog& d) {
             titulo = d.windowTitle();
             documento = Control<QLabel>(d, u"LabelFactura"_s)->text();
             eco = Control<QLineEdit>(d, u"EditClave"_s)->echoMode();
@@ -195,54 +193,52 @@ private Q_SLOTS:
             QTest::mouseClick(Control<QPushButton>(d, u"BotonCancelar"_s), Qt::LeftButton);
             return d.result();
         });
-        TForm2 ventana(entorno);
-        Firmar(ventana);
+        Firmar(s.ventana);
         QCOMPARE(titulo, u"Firmar con certificado"_s);
         QCOMPARE(documento, u"F001.xml"_s);
         QCOMPARE(eco, QLineEdit::Password);
         QVERIFY(certificado.isEmpty());
-        QCOMPARE(entorno.De(u"Mostrar"_s).size(), std::size_t {1});
-        QVERIFY(entorno.De(u"Informar"_s).empty());
-        QVERIFY(entorno.ordenes.empty());
+        QCOMPARE(s.entorno.De(u"Mostrar"_s).size(), std::size_t {1});
+        QVERIFY(s.entorno.De(u"Informar"_s).empty());
+        QVERIFY(s.entorno.ordenes.empty());
         QCOMPARE(QDir(carpeta.path()).entryList(QDir::Files), QStringList {u"F001.xml"_s});
     }
 
     void firmaConCertificado()
     {
         const Certificados& c = *m_certificados;
-        FakeEntorno entorno;
-        entorno.InstalarEsquemas();
+        EscenaPrincipal s;
+        s.entorno.InstalarEsquemas();
         QTemporaryDir carpeta;
         const QString factura = carpeta.filePath(u"Factura 7.xml"_s);
         CopiarFactura(factura);
-        TForm2 ventana(entorno);
 
-        entorno.respuestasFichero = {factura};
-        entorno.respuestasDialogo.push_back(Firmante(entorno, c.p12, u"secreta"_s));
-        Firmar(ventana);
+        s.entorno.respuestasFichero = {factura};
+        s.entorno.respuestasDialogo.push_back(Firmante(s.entorno, c.p12, u"secreta"_s));
+        Firmar(s.ventana);
         const QString salida = carpeta.filePath(u"Factura 7.XSIG"_s);
         const signing::Verificacion v = signing::VerificarFirma(salida.toStdString());
         QVERIFY2(v.Correcta(), signing::Informe(v).c_str());
         QCOMPARE(v.certificado.nif, std::string("12345678Z"));
-        const auto avisos = entorno.De(u"Informar"_s);
+        const auto avisos = s.entorno.De(u"Informar"_s);
         QCOMPARE(avisos.size(), std::size_t {1});
         QCOMPARE(avisos.at(0).texto, u"Factura firmada en "_s + salida);
         // The file is remembered as a path, and nothing else is written.
-        QCOMPARE(settings::LeerCertificado(entorno.CarpetaPrograma()), c.p12.toStdString());
-        const std::string registro = Leer(entorno.CarpetaPrograma() / "Registro.Ini");
+        QCOMPARE(settings::LeerCertificado(s.entorno.CarpetaPrograma()), c.p12.toStdString());
+        const std::string registro = LeerFichero(s.entorno.CarpetaPrograma() / "Registro.Ini");
         QVERIFY(registro.find("secreta") == std::string::npos);
 
         // The next signing offers it again: only the password is typed.
-        entorno.respuestasFichero = {factura};
+        s.entorno.respuestasFichero = {factura};
         QString ofrecido;
-        entorno.respuestasDialogo.push_back([&](QDialog& d) {
+        s.entorno.respuestasDialogo.push_back([&](QDialog& d) {
             ofrecido = Control<QLineEdit>(d, u"EditCertificado"_s)->text();
-            return Firmante(entorno, QString(), u"secreta"_s)(d);
+            return Firmante(s.entorno, QString(), u"secreta"_s)(d);
         });
-        Firmar(ventana);
+        Firmar(s.ventana);
         QCOMPARE(ofrecido, c.p12);
-        QCOMPARE(entorno.De(u"Informar"_s).size(), std::size_t {2});
-        QVERIFY(entorno.De(u"Avisar"_s).empty());
+        QCOMPARE(s.entorno.De(u"Informar"_s).size(), std::size_t {2});
+        QVERIFY(s.entorno.De(u"Avisar"_s).empty());
     }
 
     void certificadoQueNoSirve_data()
@@ -269,10 +265,10 @@ private Q_SLOTS:
         QFETCH(int, horas);
         QFETCH(QString, mensaje);
         const Certificados& c = *m_certificados;
-        FakeEntorno entorno;
-        entorno.InstalarEsquemas();
-        entorno.ahoraFijo = std::chrono::system_clock::now() + std::chrono::hours(horas);
-        entorno.Escribir("Registro.Ini", "[AUTOFIRMA]\nRUTAPROGRAMA=\n");
+        EscenaPrincipal s;
+        s.entorno.InstalarEsquemas();
+        s.entorno.ahoraFijo = std::chrono::system_clock::now() + std::chrono::hours(horas);
+        s.entorno.Escribir("Registro.Ini", "[AUTOFIRMA]\nRUTAPROGRAMA=\n");
         QTemporaryDir carpeta;
         const QString factura = carpeta.filePath(u"Factura 7.xml"_s);
         CopiarFactura(factura);
@@ -282,29 +278,29 @@ private Q_SLOTS:
             QVERIFY(previa.open(QIODevice::WriteOnly));
             previa.write("firmada antes");
         }
-        const std::string antes = Leer(factura.toStdString());
+        const std::string antes = LeerFichero(factura);
 
-        entorno.respuestasFichero = {factura};
+        s.entorno.respuestasFichero = {factura};
         int resultado = -1;
-        entorno.respuestasDialogo.push_back([&](QDialog& d) {
+        s.entorno.respuestasDialogo.push_back([&](QDialog& d) {
             const QString elegido = fichero == u"p12"_s ? c.p12 : fichero == u"factura"_s ? factura : QString();
-            resultado = Firmante(entorno, elegido, clave)(d);
+            resultado = Firmante(s.entorno, elegido, clave)(d);
             // Still open after the message; the user gives up.
             QTest::mouseClick(Control<QPushButton>(d, u"BotonCancelar"_s), Qt::LeftButton);
             return d.result();
         });
-        TForm2 ventana(entorno);
-        Firmar(ventana);
+        Firmar(s.ventana);
         QCOMPARE(resultado, int(QDialog::Rejected));
-        const auto avisos = entorno.De(u"Avisar"_s);
+        const auto avisos = s.entorno.De(u"Avisar"_s);
         QCOMPARE(avisos.size(), std::size_t {1});
         QCOMPARE(avisos.at(0).titulo, u"Factura Electrónica"_s);
         QVERIFY2(avisos.at(0).texto.startsWith(mensaje), qPrintable(avisos.at(0).texto));
-        QVERIFY(entorno.De(u"Informar"_s).empty());
-        QCOMPARE(Leer(salida.toStdString()), std::string("firmada antes"));
-        QCOMPARE(Leer(factura.toStdString()), antes);
+        QVERIFY(s.entorno.De(u"Informar"_s).empty());
+        QCOMPARE(LeerFichero(salida), std::string("firmada antes"));
+        QCOMPARE(LeerFichero(factura), antes);
         QCOMPARE(QDir(carpeta.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
-        QCOMPARE(Leer(entorno.CarpetaPrograma() / "Registro.Ini"), std::string("[AUTOFIRMA]\nRUTAPROGRAMA=\n"));
+        QCOMPARE(
+            LeerFichero(s.entorno.CarpetaPrograma() / "Registro.Ini"), std::string("[AUTOFIRMA]\nRUTAPROGRAMA=\n"));
     }
 
     void ordenDelFirmador_data()
@@ -336,28 +332,28 @@ private Q_SLOTS:
         QFETCH(QString, entrada);
         QFETCH(std::string, programa);
         QFETCH(Palabras, argumentos);
-        FakeEntorno entorno;
+        EscenaPrincipal s;
         // The invoice's folder "/f" of the rows lies in the test's own folder, where the signed file can be made.
-        const std::string carpeta = entorno.CarpetaPrograma().string();
+        const std::string carpeta = s.entorno.CarpetaPrograma().string();
         std::filesystem::create_directories(carpeta + "/f");
         const auto aqui
             = [&carpeta](const std::string& ruta) { return ruta.starts_with("/f/") ? carpeta + ruta : ruta; };
         for (std::string& a : argumentos)
             a = aqui(a);
         if (!programa.starts_with('/')) programa = carpeta + '/' + programa;
-        entorno.Escribir("Registro.Ini",
+        s.entorno.Escribir("Registro.Ini",
             "[AUTOFIRMA]\nRUTAPROGRAMA=" + rutaPrograma.toStdString()
                 + "\nPROGRAMA=AutoFirma\nCOMANDO=Sign -certgui\nFIRMA=-format FACTURAE\n");
-        entorno.respuestasFichero = {QString::fromStdString(aqui(entrada.toStdString()))};
-        entorno.respuestasConfirmar = {true}; // the file is not there: sign all the same
-        entorno.respuestasEjecutar = {{true, {}}};
-        TForm2 ventana(entorno);
-        Firmar(ventana);
-        QCOMPARE(entorno.ordenes.size(), std::size_t {1});
-        QCOMPARE(entorno.ordenes.at(0).programa, programa);
-        QCOMPARE(entorno.ordenes.at(0).argumentos, argumentos);
-        QCOMPARE(entorno.llamadas.size(), std::size_t {3}); // the dialog, the question and the start, no message
-        QCOMPARE(entorno.llamadas.at(1).metodo, u"PreguntarSiNo"_s);
+        s.entorno.respuestasFichero = {QString::fromStdString(aqui(entrada.toStdString()))};
+        s.entorno.respuestasConfirmar = {true}; // the file is not there: sign all the same
+        s.entorno.respuestasEjecutar = {{true, {}}};
+        Firmar(s.ventana);
+        QCOMPARE(s.entorno.ordenes.size(), std::size_t {1});
+        // Started in the signer's folder.
+        const std::string carpetaTrabajo = programa.substr(0, programa.rfind('/'));
+        QCOMPARE(s.entorno.ordenes.at(0), (signing::Orden {programa, argumentos, carpetaTrabajo}));
+        QCOMPARE(s.entorno.llamadas.size(), std::size_t {3}); // the dialog, the question and the start, no message
+        QCOMPARE(s.entorno.llamadas.at(1).metodo, u"PreguntarSiNo"_s);
     }
 
     void documentoConProblemas_data()
@@ -377,18 +373,17 @@ private Q_SLOTS:
         documento = Sustituir(documento, "<TotalTaxOutputs>5.21<", "<TotalTaxOutputs>5.20<");
         Guardar(entrada, documento);
 
-        FakeEntorno entorno;
-        entorno.InstalarEsquemas();
-        entorno.Escribir("Registro.Ini",
+        EscenaPrincipal s;
+        s.entorno.InstalarEsquemas();
+        s.entorno.Escribir("Registro.Ini",
             "[AUTOFIRMA]\nRUTAPROGRAMA=/opt/AutoFirma\nPROGRAMA=AutoFirma\nCOMANDO=Sign -certgui\nFIRMA=-format "
             "FACTURAE\n");
-        entorno.respuestasFichero = {entrada};
-        entorno.respuestasConfirmar = {firmar};
-        entorno.respuestasEjecutar = {{true, {}}};
-        TForm2 ventana(entorno);
-        Firmar(ventana);
+        s.entorno.respuestasFichero = {entrada};
+        s.entorno.respuestasConfirmar = {firmar};
+        s.entorno.respuestasEjecutar = {{true, {}}};
+        Firmar(s.ventana);
 
-        const auto preguntas = entorno.De(u"PreguntarSiNo"_s);
+        const auto preguntas = s.entorno.De(u"PreguntarSiNo"_s);
         QCOMPARE(preguntas.size(), std::size_t {1});
         QCOMPARE(preguntas.at(0).titulo, u"Factura Electrónica"_s);
         QCOMPARE(preguntas.at(0).texto,
@@ -399,8 +394,8 @@ private Q_SLOTS:
             "Línea 91: InvoiceTotal es 30.00; TotalGrossAmountBeforeTaxes más TotalTaxOutputs menos "
             "TotalTaxesWithheld da 29.99\n"
             "\n¿Desea firmarlo de todos modos?"_s);
-        QCOMPARE(entorno.ordenes.size(), std::size_t {firmar ? 1u : 0u});
-        QCOMPARE(entorno.llamadas.size(), std::size_t {firmar ? 3u : 2u}); // nothing after No
+        QCOMPARE(s.entorno.ordenes.size(), std::size_t {firmar ? 1u : 0u});
+        QCOMPARE(s.entorno.llamadas.size(), std::size_t {firmar ? 3u : 2u}); // nothing after No
     }
 
     // A long list is cut: the box keeps to the first problems and counts the others.
@@ -419,20 +414,19 @@ private Q_SLOTS:
         documento.replace(inicio, fin - inicio, lineas);
         Guardar(entrada, documento);
 
-        FakeEntorno entorno;
-        entorno.InstalarEsquemas();
-        entorno.Escribir("Registro.Ini", "[AUTOFIRMA]\nRUTAPROGRAMA=/opt/AutoFirma\nPROGRAMA=AutoFirma\n");
-        entorno.respuestasFichero = {entrada};
-        TForm2 ventana(entorno);
-        Firmar(ventana);
+        EscenaPrincipal s;
+        s.entorno.InstalarEsquemas();
+        s.entorno.Escribir("Registro.Ini", "[AUTOFIRMA]\nRUTAPROGRAMA=/opt/AutoFirma\nPROGRAMA=AutoFirma\n");
+        s.entorno.respuestasFichero = {entrada};
+        Firmar(s.ventana);
 
-        const auto preguntas = entorno.De(u"PreguntarSiNo"_s);
+        const auto preguntas = s.entorno.De(u"PreguntarSiNo"_s);
         QCOMPARE(preguntas.size(), std::size_t {1});
         const QString texto = preguntas.at(0).texto;
         QCOMPARE(texto.count(u"Línea "_s), 20);
         // 24 of the lines, and the invoice's gross amount that is not their sum
         QVERIFY2(texto.endsWith(u"\n… y 5 más.\n\n¿Desea firmarlo de todos modos?"_s), qPrintable(texto));
-        QVERIFY(entorno.ordenes.empty());
+        QVERIFY(s.entorno.ordenes.empty());
     }
 
     void firmadorReal_data()
@@ -458,23 +452,22 @@ private Q_SLOTS:
         const std::string documento = Documento("ajena_sencilla.xml");
         Guardar(entrada, documento);
 
-        EntornoConProceso entorno;
-        entorno.InstalarEsquemas();
-        entorno.Escribir("Registro.Ini",
+        EscenaCon<EntornoConProceso> s;
+        s.entorno.InstalarEsquemas();
+        s.entorno.Escribir("Registro.Ini",
             "[AUTOFIRMA]\nRUTAPROGRAMA=" + carpetaFirmador.toStdString()
                 + "\nPROGRAMA=firmador falso\nCOMANDO=Sign -certgui\nFIRMA=-format FACTURAE\n");
-        entorno.respuestasFichero = {entrada};
-        TForm2 ventana(entorno);
-        Firmar(ventana);
-        QVERIFY(entorno.De(u"MostrarError"_s).empty());
-        QVERIFY(entorno.De(u"PreguntarSiNo"_s).empty()); // a clean document is signed without a question
+        s.entorno.respuestasFichero = {entrada};
+        Firmar(s.ventana);
+        QVERIFY(s.entorno.De(u"MostrarError"_s).empty());
+        QVERIFY(s.entorno.De(u"PreguntarSiNo"_s).empty()); // a clean document is signed without a question
 
         const std::string salida = (base.filePath(carpetaFactura) + u"/Factura 7.XSIG"_s).toStdString();
         const std::string esperado = "programa=" + firmador.toStdString() + "\ncarpeta=" + carpetaFirmador.toStdString()
             + "\nargumento=Sign\nargumento=-certgui\nargumento=-i\nargumento=" + entrada.toStdString()
             + "\nargumento=-o\nargumento=" + salida + "\nargumento=-format\nargumento=FACTURAE\nfin\n";
-        QCOMPARE(Leer(carpetaFirmador.toStdString() + "/firmador.log"), esperado);
-        QCOMPARE(Leer(salida), "FIRMADO:" + documento);
+        QCOMPARE(LeerFichero(carpetaFirmador.toStdString() + "/firmador.log"), esperado);
+        QCOMPARE(LeerFichero(salida), "FIRMADO:" + documento);
         QVERIFY(!QFile::exists(carpetaFirmador + u"/pwned"_s));
     }
 
@@ -482,16 +475,15 @@ private Q_SLOTS:
     void firmadorQueNoArranca()
     {
         QTemporaryDir base;
-        EntornoConProceso entorno;
+        EscenaCon<EntornoConProceso> s;
         const QString carpeta = base.filePath(u"no existe"_s);
-        entorno.Escribir(
+        s.entorno.Escribir(
             "Registro.Ini", "[AUTOFIRMA]\nRUTAPROGRAMA=" + carpeta.toStdString() + "\nPROGRAMA=AutoFirma\n");
-        entorno.respuestasFichero = {base.filePath(u"F001.xml"_s)};
-        entorno.respuestasConfirmar = {true};
-        TForm2 ventana(entorno);
-        Firmar(ventana);
-        QVERIFY(entorno.De(u"MostrarError"_s).empty());
-        const auto mensajes = entorno.De(u"MostrarMensaje"_s);
+        s.entorno.respuestasFichero = {base.filePath(u"F001.xml"_s)};
+        s.entorno.respuestasConfirmar = {true};
+        Firmar(s.ventana);
+        QVERIFY(s.entorno.De(u"MostrarError"_s).empty());
+        const auto mensajes = s.entorno.De(u"MostrarMensaje"_s);
         QCOMPARE(mensajes.size(), std::size_t {1});
         QCOMPARE(mensajes.at(0).titulo, u"Brasvel"_s);
         QCOMPARE(
@@ -502,24 +494,23 @@ private Q_SLOTS:
     // relative path is found beside the program, whatever the working folder is.
     void firmadorSinEntradaYCarpetaRelativa()
     {
-        EntornoConProceso entorno;
-        const QString programa = QString::fromStdU16String(entorno.CarpetaPrograma().u16string());
+        EscenaCon<EntornoConProceso> s;
+        const QString programa = QString::fromStdU16String(s.entorno.CarpetaPrograma().u16string());
         QVERIFY(CopiarFirmador(programa + u"/Firma Local"_s));
-        entorno.Escribir("Registro.Ini",
+        s.entorno.Escribir("Registro.Ini",
             "[AUTOFIRMA]\nRUTAPROGRAMA=Firma Local\nPROGRAMA=firmador falso\nCOMANDO=Sign --ver-entrada\n");
         const QString entrada = programa + u"/F001.xml"_s;
         QVERIFY(EscribirFactura(entrada));
-        entorno.respuestasFichero = {entrada};
-        entorno.respuestasConfirmar = {true}; // no real document: sign all the same
-        TForm2 ventana(entorno);
-        Firmar(ventana);
-        QCOMPARE(entorno.ordenes.size(), std::size_t {1});
-        QCOMPARE(entorno.llamadas.size(), std::size_t {3}); // the dialog, the question and the start, no message
-        const std::string registro = Leer((programa + u"/Firma Local/firmador.log"_s).toStdString());
+        s.entorno.respuestasFichero = {entrada};
+        s.entorno.respuestasConfirmar = {true}; // no real document: sign all the same
+        Firmar(s.ventana);
+        QCOMPARE(s.entorno.ordenes.size(), std::size_t {1});
+        QCOMPARE(s.entorno.llamadas.size(), std::size_t {3}); // the dialog, the question and the start, no message
+        const std::string registro = LeerFichero(programa + u"/Firma Local/firmador.log"_s);
         QVERIFY2(registro.find("carpeta=" + (programa + u"/Firma Local"_s).toStdString() + '\n') != std::string::npos,
             registro.c_str());
         QVERIFY2(registro.find("entrada=nula\n") != std::string::npos, registro.c_str());
-        QCOMPARE(Leer((programa + u"/F001.XSIG"_s).toStdString()), std::string("FIRMADO:<Facturae/>"));
+        QCOMPARE(LeerFichero(programa + u"/F001.XSIG"_s), std::string("FIRMADO:<Facturae/>"));
     }
 
     // A signer that fails, or leaves no new signed file, is not taken for a signature.
@@ -553,23 +544,22 @@ private Q_SLOTS:
             QVERIFY(anterior.open(QIODevice::WriteOnly));
             anterior.write("FIRMADO:<una factura anterior/>");
         }
-        EntornoConProceso entorno;
-        entorno.Escribir("Registro.Ini",
+        EscenaCon<EntornoConProceso> s;
+        s.entorno.Escribir("Registro.Ini",
             "[AUTOFIRMA]\nRUTAPROGRAMA=" + base.filePath(u"firma"_s).toStdString()
                 + "\nPROGRAMA=firmador falso\nCOMANDO=Sign " + opciones.toStdString() + "\n");
-        entorno.respuestasFichero = {entrada};
-        entorno.respuestasConfirmar = {true}; // no real document: sign all the same
-        TForm2 ventana(entorno);
-        Firmar(ventana);
-        const auto avisos = entorno.De(u"Avisar"_s);
+        s.entorno.respuestasFichero = {entrada};
+        s.entorno.respuestasConfirmar = {true}; // no real document: sign all the same
+        Firmar(s.ventana);
+        const auto avisos = s.entorno.De(u"Avisar"_s);
         if (aviso.isEmpty()) {
             QVERIFY(avisos.empty());
-            QCOMPARE(Leer(salida.toStdString()), std::string("FIRMADO:<Facturae/>"));
+            QCOMPARE(LeerFichero(salida), std::string("FIRMADO:<Facturae/>"));
             return;
         }
         QCOMPARE(avisos.size(), std::size_t {1});
         QCOMPARE(avisos.at(0).titulo, u"Brasvel"_s);
-        QCOMPARE(avisos.at(0).texto, aviso.arg(salida));
+        QCOMPARE(avisos.at(0).texto, aviso.contains(u"%1"_s) ? aviso.arg(salida) : aviso);
     }
 };
 

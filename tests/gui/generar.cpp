@@ -3,6 +3,7 @@
 
 #include "app/uPrincipal.h"
 #include "core/Pki.h"
+#include "gui/Avisos.h"
 #include "gui/Controles.h"
 #include "gui/FakeEntorno.h"
 #include "import/ImportaFactura.h"
@@ -199,6 +200,11 @@ class PruebaGenerar : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void init()
+    {
+        FallarConAvisos();
+    }
+
     void sinEntidadSoloAvisa()
     {
         Escena s;

@@ -1,8 +1,9 @@
 // The line grid driven from the keyboard and the mouse, the band "Expediente" and the totals group.
 
-#include "app/uPrincipal.h"
-#include "gui/Controles.h"
+#include "gui/Avisos.h"
 #include "gui/EntornoConCajas.h"
+#include "gui/EscenaPrincipal.h"
+#include "gui/Impresion.h"
 #include "gui/Teclado.h"
 #include "invoice/ui/EditFecha.h"
 #include "invoice/ui/EditNumerico.h"
@@ -15,7 +16,6 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPaintEvent>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
@@ -31,17 +31,15 @@ namespace {
 
 enum Col { Desc, Cant, Precio, Importe, Dto, DtoE, Total, Iva };
 
+// The main window shown with the focus in its line grid.
 template <class E>
-struct EscenaCon
+struct EscenaRejilla : EscenaCon<E>
 {
-    E entorno;
-    TForm2 ventana {entorno};
-    QTableView* rejilla = Control<QTableView>(ventana, u"SMDBGrid1"_s);
+    QTableView* rejilla = this->template C<QTableView>(u"SMDBGrid1"_s);
 
     bool Mostrar()
     {
-        ventana.show();
-        if (!QTest::qWaitForWindowActive(&ventana)) return false;
+        if (!EscenaCon<E>::Mostrar()) return false;
         rejilla->setFocus();
         return rejilla->hasFocus();
     }
@@ -73,7 +71,7 @@ struct EscenaCon
     }
     QString Total(const QString& nombre) const
     {
-        return Control<EditNumerico>(ventana, nombre)->text();
+        return this->template C<EditNumerico>(nombre)->text();
     }
     QStringList Totales() const
     {
@@ -94,11 +92,11 @@ struct EscenaCon
     }
     QCheckBox* Exento() const
     {
-        return Control<QCheckBox>(ventana, u"DBCheckBox1"_s);
+        return this->template C<QCheckBox>(u"DBCheckBox1"_s);
     }
     const invoice::Memoria& Memoria() const
     {
-        return ventana.Lineas().Memoria();
+        return this->ventana.Lineas().Memoria();
     }
     // Description, quantity, price and discount typed with Enter between them; the row is left in DTO €.
     void LineaTecleada(const QString& desc, const QString& cant, const QString& precio, const QString& dto) const
@@ -111,7 +109,7 @@ struct EscenaCon
     }
 };
 
-using Escena = EscenaCon<FakeEntorno>;
+using Escena = EscenaRejilla<FakeEntorno>;
 
 const QStringList kTotalesCero {u"0,00"_s, u"0,00"_s, u"0,00"_s, u"0,00"_s, u"0,00"_s, u"0,00"_s};
 
@@ -124,8 +122,7 @@ class PruebaLineas : public QObject
 private Q_SLOTS:
     void init()
     {
-        // Any warning fails, but the offscreen platform's remarks on what it cannot do (raise, grab, ...).
-        QTest::failOnWarning(QRegularExpression(u"^(?!This plugin does not support ).*"_s));
+        FallarConAvisos();
     }
 
     void filaNuevaConSusValoresIniciales()
@@ -231,10 +228,7 @@ private Q_SLOTS:
         QCOMPARE(s.Totales(), QStringList({u"6,52"_s, u"0,30"_s, u"6,22"_s, u"1,31"_s, u"0,00"_s, u"7,53"_s}));
         // The window and the document show the same figures.
         const invoice::Invoice f = s.ventana.Instantanea();
-        const invoice::Totales t = invoice::CalcularTotales(f.lineas, f.tasaIrpf);
-        QCOMPARE((QList<double> {f.totales.bruto, f.totales.descuento, f.totales.base, f.totales.iva, f.totales.irpf,
-                     f.totales.total}),
-            (QList<double> {t.bruto, t.descuento, t.base, t.iva, t.irpf, t.total}));
+        QCOMPARE(f.totales, invoice::CalcularTotales(f.lineas, f.tasaIrpf));
     }
 
     void enterRecorreLasColumnasYNuncaLlegaAlIva()
@@ -307,7 +301,7 @@ private Q_SLOTS:
     // selected, so that what is typed next replaces it there.
     void numeroRechazadoVuelveALaCelda()
     {
-        EscenaCon<EntornoConCajas> s;
+        EscenaRejilla<EntornoConCajas> s;
         QVERIFY(s.Mostrar());
         s.Celda(u"Tuercas"_s);
         s.Celda(u"3"_s);

@@ -1,6 +1,7 @@
 // The main window: start-up from the settings file, person types, keyboard, exit and the button bar.
 
 #include "app/uPrincipal.h"
+#include "gui/Avisos.h"
 #include "gui/Controles.h"
 #include "gui/EscenaPrincipal.h"
 #include "gui/FakeEntorno.h"
@@ -65,6 +66,11 @@ class PruebaPrincipal : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void init()
+    {
+        FallarConAvisos();
+    }
+
     void primerArranqueSinRegistro()
     {
         Escena s;

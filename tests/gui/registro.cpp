@@ -1,12 +1,10 @@
 // The issuer registration dialog: loading Registro.Ini, saving it as typed, closing without writing, write errors.
 
-#include "settings/Registro.h"
-#include "gui/Controles.h"
-#include "gui/FakeEntorno.h"
+#include "gui/Avisos.h"
+#include "gui/EscenaDialogo.h"
 #include "settings/ProfileFile.h"
 #include "settings/ui/uRegistro.h"
 
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -25,45 +23,12 @@ const std::string kFisica = "[MISDATOS]\r\nENTIDAD=2100\r\nOFICINA=0418\r\nDC=45
                             "APELLIDO2=Gil\r\nDIRECCION=Rua Nova 3\r\nCP=27001\r\nPOBLACION=Lugo\r\nPROVINCIA=Lugo\r\n"
                             "NIF=33333333P\r\nCONTACTO=Luis\r\nMAIL=ana@example.es\r\n";
 
-struct Escena
+struct Escena : EscenaDialogo<TFormRegistro>
 {
-    FakeEntorno entorno;
-    std::unique_ptr<TFormRegistro> dialogo;
-
-    TFormRegistro& Abrir()
-    {
-        dialogo = std::make_unique<TFormRegistro>(entorno);
-        dialogo->show();
-        return *dialogo;
-    }
-    QLineEdit* Edit(const QString& nombre) const
-    {
-        return Control<QLineEdit>(*dialogo, nombre);
-    }
-    void Teclear(const QString& nombre, const QString& texto) const
-    {
-        Edit(nombre)->clear();
-        // Key by key with its text, since QTest::keyClicks takes ASCII only.
-        for (const QChar c : texto)
-            QTest::sendKeyEvent(QTest::Click, Edit(nombre), Qt::Key_unknown, QString(c), Qt::NoModifier);
-    }
-    void Pulsar(const QString& nombre) const
-    {
-        QTest::mouseClick(Control<QAbstractButton>(*dialogo, nombre), Qt::LeftButton);
-    }
-    std::filesystem::path Ruta() const
-    {
-        return entorno.CarpetaPrograma() / settings::kRegistroIni;
-    }
-    QByteArray Bytes() const
-    {
-        QFile f(Ruta());
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
     // nullopt for a missing key, as opposed to a key written empty.
     std::optional<std::string> Valor(const char* clave) const
     {
-        return settings::ProfileFile(Ruta()).Leer("MISDATOS", clave);
+        return settings::ProfileFile(Registro()).Leer("MISDATOS", clave);
     }
 };
 
@@ -79,6 +44,11 @@ class PruebaRegistro : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void init()
+    {
+        FallarConAvisos();
+    }
+
     void aspectoDelDialogo()
     {
         Escena s;
@@ -174,7 +144,7 @@ private Q_SLOTS:
         QCOMPARE(s.Valor("CP"), V(""));
         QCOMPARE(s.Valor("ENTIDAD"), V(""));
         // Written as typed, blanks included.
-        QVERIFY(s.Bytes().contains("DIRECCION= Mayor 1 \r\n"));
+        QVERIFY(s.LeerRegistro().find("DIRECCION= Mayor 1 \r\n") != std::string::npos);
         QVERIFY(s.entorno.llamadas.empty());
     }
 
@@ -198,7 +168,7 @@ private Q_SLOTS:
 
         // The next opening reads the file afresh and shows the legal person with its contact.
         Escena otra;
-        otra.entorno.Escribir("Registro.Ini", s.Bytes().toStdString());
+        otra.entorno.Escribir("Registro.Ini", s.LeerRegistro());
         otra.Abrir();
         QCOMPARE(otra.Edit(u"Edit1"_s)->text(), u"Talleres Díaz S.L."_s);
         QCOMPARE(otra.Edit(u"Edit26"_s)->text(), u"Luis"_s);
@@ -250,7 +220,7 @@ private Q_SLOTS:
         QFETCH(QString, como);
         Escena s;
         s.entorno.Escribir("Registro.Ini", kFisica);
-        const QByteArray antes = s.Bytes();
+        const std::string antes = s.LeerRegistro();
         TFormRegistro& d = s.Abrir();
         s.Pulsar(u"RadioButton3"_s);
         s.Teclear(u"Edit1"_s, u"Otra S.A."_s);
@@ -266,7 +236,7 @@ private Q_SLOTS:
 
         QCOMPARE(d.isVisible(), como == u"enter"_s);
         if (como != u"enter"_s) QCOMPARE(d.result(), int(QDialog::Rejected));
-        QCOMPARE(s.Bytes(), antes);
+        QCOMPARE(s.LeerRegistro(), antes);
         QVERIFY(s.entorno.llamadas.empty());
     }
 
@@ -274,7 +244,7 @@ private Q_SLOTS:
     {
         Escena s;
         // A folder where the file should be: it cannot be read nor replaced.
-        std::filesystem::create_directory(s.Ruta());
+        std::filesystem::create_directory(s.Registro());
         TFormRegistro& d = s.Abrir();
         s.Teclear(u"Edit1"_s, u"Talleres Díaz S.L."_s);
         s.Teclear(u"Edit26"_s, u"Luis"_s);
@@ -286,7 +256,7 @@ private Q_SLOTS:
         QCOMPARE(errores.front().titulo, u"Brasvel"_s);
         QVERIFY(!errores.front().texto.isEmpty());
         QCOMPARE(errores.front().texto,
-            u"No se puede escribir '"_s + QString::fromStdString(s.Ruta().string()) + u"': es una carpeta"_s);
+            u"No se puede escribir '"_s + QString::fromStdString(s.Registro().string()) + u"': es una carpeta"_s);
         QVERIFY(d.isVisible());
         QCOMPARE(d.result(), 0);
         QCOMPARE(s.Edit(u"Edit1"_s)->text(), u"Talleres Díaz S.L."_s);
@@ -294,7 +264,7 @@ private Q_SLOTS:
         QCOMPARE(s.Edit(u"Edit13"_s)->text(), u"2100"_s);
 
         // Once the obstacle is gone the same dialog saves what is on screen.
-        std::filesystem::remove(s.Ruta());
+        std::filesystem::remove(s.Registro());
         s.Pulsar(u"AdvSmoothButton1"_s);
         QCOMPARE(d.result(), int(QDialog::Accepted));
         QCOMPARE(s.Valor("NOMBRE"), V("Talleres Díaz S.L."));

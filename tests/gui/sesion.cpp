@@ -4,10 +4,11 @@
 // next one without, and the document generated. The document is compared with the one the core writes for the
 // same import file and settings, so that it follows the program's rules for figures whatever they become.
 
-#include "app/uPrincipal.h"
 #include "facturae/Comprobacion.h"
-#include "gui/Controles.h"
+#include "gui/Avisos.h"
 #include "gui/EntornoConCajas.h"
+#include "gui/EscenaPrincipal.h"
+#include "gui/Ficheros.h"
 #include "gui/Teclado.h"
 #include "import/ImportaFactura.h"
 #include "invoice/Conversiones.h"
@@ -17,7 +18,6 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
-#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -25,8 +25,6 @@
 #include <QToolButton>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -40,17 +38,6 @@ const std::string kRegistro = "[MISDATOS]\r\nENTIDAD=2100\r\nOFICINA=0418\r\nDC=
                               "IBAN=ES9121000418450200051332\r\nPERSONA=F\r\nNOMBRE=Ana\r\nAPELLIDO1=Díaz\r\n"
                               "APELLIDO2=Souto\r\nDIRECCION=Rúa Nova, 12\r\nCP=27001\r\nPOBLACION=Lugo\r\n"
                               "PROVINCIA=Lugo\r\nNIF=33333333A\r\nMAIL=ana@example.es\r\n";
-
-std::string Leer(const std::filesystem::path& ruta)
-{
-    std::ifstream in(ruta, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::filesystem::path Ruta(const QString& texto)
-{
-    return std::filesystem::path(texto.toStdU16String());
-}
 
 invoice::Fecha AFecha(const QDate& d)
 {
@@ -77,8 +64,7 @@ class PruebaSesion : public QObject
 private Q_SLOTS:
     void init()
     {
-        // Any warning fails, but the offscreen platform's remarks on what it cannot do (raise, grab, ...).
-        QTest::failOnWarning(QRegularExpression(u"^(?!This plugin does not support ).*"_s));
+        FallarConAvisos();
     }
 
     void unaMananaDeTrabajo()
@@ -91,11 +77,11 @@ private Q_SLOTS:
         QVERIFY(QFile::copy(QString::fromLocal8Bit(datos) + u"/import_gui/F-0001.ini"_s, conAdmon));
         QVERIFY(QFile::copy(QString::fromLocal8Bit(datos) + u"/import_gui/F-0002.ini"_s, sinAdmon));
 
-        EntornoConCajas entorno;
+        EscenaCon<EntornoConCajas> s;
+        EntornoConCajas& entorno = s.entorno;
+        TForm2& ventana = s.ventana;
         entorno.Escribir("Registro.Ini", kRegistro);
-        TForm2 ventana(entorno);
-        ventana.show();
-        QVERIFY(QTest::qWaitForWindowActive(&ventana));
+        QVERIFY(s.Mostrar());
         auto* rejilla = Control<QTableView>(ventana, u"SMDBGrid1"_s);
         const invoice::Memoria& memoria = ventana.Lineas().Memoria();
         const auto ver = [rejilla](int fila, int col) { return rejilla->model()->index(fila, col).data().toString(); };
@@ -171,11 +157,8 @@ private Q_SLOTS:
         QCOMPARE(memoria.Filas().size(), std::size_t(3));
 
         Clic(Control<QToolButton>(ventana, u"AdvSmoothButton3"_s));
-        QStringList metodos;
-        for (const LlamadaEntorno& l : entorno.llamadas)
-            metodos << l.metodo;
-        QCOMPARE(metodos, (QStringList {u"Avisar"_s, u"FicheroAbrir"_s, u"FicheroAbrir"_s}));
-        const std::string documento = Leer(Ruta(carpeta.filePath(u"F-0002.XML"_s)));
+        QCOMPARE(s.Metodos(), (QStringList {u"Avisar"_s, u"FicheroAbrir"_s, u"FicheroAbrir"_s}));
+        const std::string documento = LeerFichero(carpeta.filePath(u"F-0002.XML"_s));
         QVERIFY(documento.find("<InvoiceNumber>0002</InvoiceNumber>") != std::string::npos);
         QVERIFY(documento.find("<CorporateName>Ferretería Souto S.L.</CorporateName>") != std::string::npos);
         QCOMPARE(documento.find("<AdministrativeCentres>"), std::string::npos);
@@ -183,12 +166,12 @@ private Q_SLOTS:
         // The expected document: what the core writes for a fresh start with the same settings and this file.
         std::string error;
         std::vector<facturae::Problema> problemas;
-        const auto factura = importacion::FacturaImportada(entorno.CarpetaPrograma(), Ruta(sinAdmon), "0",
+        const auto factura = importacion::FacturaImportada(entorno.CarpetaPrograma(), ARuta(sinAdmon), "0",
             invoice::FormatoFechaRegional(), AFecha(entorno.Hoy()), error, problemas);
         QVERIFY2(factura.has_value(), error.c_str());
-        const std::filesystem::path esperado = Ruta(carpeta.filePath(u"esperado.XML"_s));
+        const std::filesystem::path esperado = ARuta(carpeta.filePath(u"esperado.XML"_s));
         QVERIFY2(importacion::GenerarDocumento(*factura, esperado, problemas, error), error.c_str());
-        QCOMPARE(documento, Leer(esperado));
+        QCOMPARE(documento, LeerFichero(esperado));
     }
 };
 

@@ -44,7 +44,6 @@ class GridLineas : public QObject
     Q_OBJECT
 public:
     static constexpr const char* kPreguntaEliminar = "¿Desea Eliminar linea?";
-    static constexpr int kMaxExpediente = 20;
 
     GridLineas(Entorno& entorno, const CamposLineas& campos, QObject* padre = nullptr);
     ~GridLineas() override;

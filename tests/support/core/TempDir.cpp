@@ -47,11 +47,16 @@ std::filesystem::path TempDir::Escribir(std::string_view nombre, std::string_vie
 
 std::string TempDir::Leer(std::string_view nombre) const
 {
-    std::ifstream f(*this / nombre, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    return LeerFichero(*this / nombre);
 }
 
 bool TempDir::Existe(std::string_view nombre) const
 {
     return std::filesystem::exists(*this / nombre);
+}
+
+std::string LeerFichero(const std::filesystem::path& ruta)
+{
+    std::ifstream f(ruta, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }

@@ -25,3 +25,6 @@ public:
 private:
     std::filesystem::path m_ruta;
 };
+
+// The bytes of any file, for files outside a TempDir; empty text when it cannot be read.
+std::string LeerFichero(const std::filesystem::path& ruta);

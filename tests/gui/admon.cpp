@@ -1,8 +1,10 @@
 // The administration centres dialog and the box "Admón. del estado." of the main window.
 
 #include "app/uPrincipal.h"
+#include "core/TempDir.h"
 #include "facturae/Facturae.h"
 #include "gui/Controles.h"
+#include "gui/EscenaPrincipal.h"
 #include "gui/FakeEntorno.h"
 #include "settings/Concellos.h"
 #include "settings/ProfileFile.h"
@@ -20,9 +22,6 @@
 #include <QToolButton>
 
 #include <pugixml.hpp>
-
-#include <fstream>
-#include <sstream>
 
 using namespace Qt::StringLiterals;
 
@@ -88,19 +87,9 @@ void Pulsar(const TFormAdmon& d, const QString& boton)
     Control<QToolButton>(d, boton)->click();
 }
 
-std::string Leer(const std::filesystem::path& ruta)
-{
-    std::ifstream f(ruta, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 // The main window with its catalogue; the dialog is answered by `usuario` instead of a modal loop.
-struct Escena
+struct Escena : EscenaPrincipal
 {
-    FakeEntorno entorno;
-    TForm2 ventana {entorno};
     std::function<void(TFormAdmon&)> usuario;
     int vecesMostrado = 0;
     QStringList mostrado; // the dialog's six fields as they were shown, in kCamposDialogo order
@@ -416,7 +405,7 @@ private Q_SLOTS:
         QCOMPARE(Lista(Control<QComboBox>(d, u"ComboBox1"_s)), (QStringList {u"OLEIROS"_s, u"CARBALLO"_s, u"LUGO"_s}));
         QCOMPARE(d.ConcelloSeleccionado(), u"LUGO"_s);
         if (entradas.isEmpty()) {
-            QCOMPARE(Leer(ini), kConcellos);
+            QCOMPARE(LeerFichero(ini), kConcellos);
             return;
         }
         QStringList listadas;
@@ -464,7 +453,7 @@ private Q_SLOTS:
         QCOMPARE(Lista(Control<QComboBox>(d, u"ComboBox1"_s)), lista);
         Elegir(d, entrada);
         QCOMPARE(Textos(d, kCamposDialogo), seis);
-        const std::string fichero = Leer(entorno.CarpetaPrograma() / settings::kConcellosIni);
+        const std::string fichero = LeerFichero(entorno.CarpetaPrograma() / settings::kConcellosIni);
         const std::string cabecera = "[" + entrada.toStdString();
         QCOMPARE(fichero.find(cabecera + "]\r\n"), fichero.rfind(cabecera));
         QVERIFY(fichero.find(cabecera + "]\r\n") != std::string::npos);

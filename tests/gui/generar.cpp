@@ -2,10 +2,13 @@
 // import file, failures, and the same bytes as the command-line tool writes for the same import.
 
 #include "app/uPrincipal.h"
+#include "core/FacturaPrueba.h"
 #include "core/Pki.h"
 #include "gui/Avisos.h"
 #include "gui/Controles.h"
+#include "gui/EscenaPrincipal.h"
 #include "gui/FakeEntorno.h"
+#include "gui/Ficheros.h"
 #include "import/ImportaFactura.h"
 #include "invoice/Conversiones.h"
 #include "invoice/ui/EditFecha.h"
@@ -26,9 +29,7 @@
 #include <QToolButton>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 
 using namespace Qt::StringLiterals;
@@ -39,27 +40,15 @@ const QString kSinBanco = u"¡¡¡ Debes de cumplimentar los datos bancarios !!!
 const std::string kFirmador = "[AUTOFIRMA]\nRUTAPROGRAMA=/opt/AutoFirma\nPROGRAMA=AutoFirma\n"
                               "COMANDO=Sign -certgui\nFIRMA=-format FACTURAE\n";
 
-std::string Leer(const QString& ruta)
-{
-    std::ifstream in(std::filesystem::path(ruta.toStdU16String()), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 bool Contiene(const std::string& texto, const std::string& trozo)
 {
     return texto.find(trozo) != std::string::npos;
 }
 
-struct Escena
+struct Escena : EscenaPrincipal
 {
-    FakeEntorno entorno;
-    TForm2 ventana {entorno};
     QTemporaryDir carpeta;
 
-    QLineEdit* Edit(const QString& nombre) const
-    {
-        return Control<QLineEdit>(ventana, nombre);
-    }
     QString Ruta(const QString& nombre) const
     {
         return carpeta.filePath(nombre);
@@ -99,13 +88,6 @@ struct Escena
         m.setData(m.index(0, LineasModel::Descripcion), u"Revisión"_s);
         m.setData(m.index(0, LineasModel::Cantidad), u"2"_s);
         m.setData(m.index(0, LineasModel::Precio), u"10"_s);
-    }
-    QStringList Metodos() const
-    {
-        QStringList r;
-        for (const LlamadaEntorno& l : entorno.llamadas)
-            r << l.metodo;
-        return r;
     }
 };
 
@@ -165,25 +147,13 @@ void PonerFactura(TForm2& v, const invoice::Invoice& f)
     });
 }
 
-// Parties, numbering and account that the check lets through, for the tests of what follows it.
+// Parties, numbering and account that the check lets through, without units or lines, for the tests of what follows it.
 invoice::Invoice FacturaValida()
 {
-    invoice::Invoice f;
-    f.emisor.tipo = invoice::TipoPersona::Juridica;
-    f.emisor.razonSocial = "Talleres Díaz S.L.";
-    f.emisor.direccion = "Rúa Nova, 12";
-    f.emisor.cp = "27001";
-    f.emisor.poblacion = "Lugo";
-    f.emisor.provincia = "Lugo";
-    f.emisor.nif = "B27000001";
-    f.comprador = f.emisor;
-    f.comprador.razonSocial = "Cliente S.A.";
-    f.comprador.nif = "A15000001";
-    f.cuenta = {"2100", "0001", "12", "1234567890", "ES7921000001121234567890"};
-    f.serie = "A";
-    f.numero = "7";
-    f.fechaFactura = std::chrono::year {2024} / 3 / 15;
-    f.fechaVencimiento = std::chrono::year {2024} / 4 / 15;
+    invoice::Invoice f = prueba::FacturaCompleta();
+    f.unidades = {};
+    f.lineas.clear();
+    f.totales = {};
     return f;
 }
 
@@ -237,7 +207,7 @@ private Q_SLOTS:
         QCOMPARE(dialogo.extension, u"XML"_s);
         QVERIFY(dialogo.anterior.isEmpty());
         // The line still being edited was stored first, and the totals follow it.
-        const std::string documento = Leer(destino);
+        const std::string documento = LeerFichero(destino);
         QVERIFY(Contiene(documento, "<ItemDescription>Revisión</ItemDescription>"));
         QVERIFY(Contiene(documento, "<InvoiceTotal>24.20</InvoiceTotal>"));
         QVERIFY(Contiene(documento, "<InstallmentAmount>24.20</InstallmentAmount>"));
@@ -251,7 +221,7 @@ private Q_SLOTS:
         s.Generar();
         QCOMPARE(s.Metodos(), (QStringList {u"FicheroGuardar"_s, u"Ejecutar"_s, u"FicheroGuardar"_s}));
         QCOMPARE(s.entorno.llamadas.at(2).anterior, destino);
-        QCOMPARE(Leer(destino), documento);
+        QCOMPARE(LeerFichero(destino), documento);
     }
 
     // A folder of blanks is no outside signer here: the certificate dialog is offered, and cancelling it keeps
@@ -294,7 +264,7 @@ private Q_SLOTS:
         const signing::Verificacion v = signing::VerificarFirma(s.Ruta(u"F001.XSIG"_s).toStdString());
         QVERIFY2(v.Correcta(), signing::Informe(v).c_str());
         QCOMPARE(v.certificado.nif, std::string("B27000001"));
-        QVERIFY(Contiene(Leer(s.Ruta(u"F001.XSIG"_s)), "<ItemDescription>Revisión</ItemDescription>"));
+        QVERIFY(Contiene(LeerFichero(s.Ruta(u"F001.XSIG"_s)), "<ItemDescription>Revisión</ItemDescription>"));
     }
 
     void junteAlFicheroImportado()
@@ -307,11 +277,11 @@ private Q_SLOTS:
         s.Edit(u"Edit25"_s)->setText(u"1"_s);
         s.Generar();
         const QString destino = s.Ruta(u"F001.XML"_s);
-        QVERIFY(Contiene(Leer(destino), "<InvoiceNumber>1</InvoiceNumber>"));
+        QVERIFY(Contiene(LeerFichero(destino), "<InvoiceNumber>1</InvoiceNumber>"));
 
         s.Edit(u"Edit25"_s)->setText(u"2"_s);
         s.Generar();
-        QVERIFY(Contiene(Leer(destino), "<InvoiceNumber>2</InvoiceNumber>"));
+        QVERIFY(Contiene(LeerFichero(destino), "<InvoiceNumber>2</InvoiceNumber>"));
         QVERIFY(s.entorno.llamadas.empty()); // no dialog, no signer, no message
         QCOMPARE(QDir(s.carpeta.path()).entryList(QDir::Files), QStringList {u"F001.XML"_s});
     }
@@ -426,7 +396,7 @@ private Q_SLOTS:
                 QVERIFY2(s.Metodos() == QStringList {u"Avisar"_s}, nombre.constData());
                 QCOMPARE(s.entorno.llamadas.at(0).titulo, u"Brasvel"_s);
                 QCOMPARE(s.entorno.llamadas.at(0).texto, cabecera + c.mensaje);
-                QVERIFY2(Leer(existente) == "contenido anterior", nombre.constData());
+                QVERIFY2(LeerFichero(existente) == "contenido anterior", nombre.constData());
                 QCOMPARE(QDir(s.carpeta.path()).entryList(QDir::Files), QStringList {u"F001.XML"_s});
             }
         }
@@ -472,10 +442,10 @@ private Q_SLOTS:
         s.Generar();
         QVERIFY(s.entorno.llamadas.empty());
 
-        const std::string ventana = Leer(s.Ruta(u"Factura 7.XML"_s));
+        const std::string ventana = LeerFichero(s.Ruta(u"Factura 7.XML"_s));
         QVERIFY(Contiene(ventana, "<InvoiceNumber>0042</InvoiceNumber>"));
         QVERIFY(Contiene(ventana, "<AdministrativeCentres>"));
-        QCOMPARE(ventana, Leer(cli));
+        QCOMPARE(ventana, LeerFichero(cli));
     }
 };
 

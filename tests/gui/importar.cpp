@@ -3,7 +3,9 @@
 
 #include "app/uPrincipal.h"
 #include "gui/Controles.h"
+#include "gui/EscenaPrincipal.h"
 #include "gui/FakeEntorno.h"
+#include "gui/Ficheros.h"
 #include "import/ImportaFactura.h"
 #include "invoice/Conversiones.h"
 #include "invoice/ui/EditFecha.h"
@@ -26,8 +28,6 @@
 #include <QToolButton>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 using namespace Qt::StringLiterals;
@@ -61,21 +61,8 @@ QString Datos(const QString& nombre)
     return QString::fromLocal8Bit(qgetenv("BRASVEL_TEST_DATA")) + u"/import_gui/"_s + nombre;
 }
 
-std::string Leer(const QString& ruta)
+struct Escena : EscenaPrincipal
 {
-    std::ifstream in(std::filesystem::path(ruta.toStdU16String()), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-QString Q(const std::filesystem::path& p)
-{
-    return QString::fromStdU16String(p.u16string());
-}
-
-struct Escena
-{
-    FakeEntorno entorno;
-    TForm2 ventana {entorno};
     QTemporaryDir carpeta;
     // The catalogue dialog, answered by `usuario` instead of a modal loop.
     std::function<void(TFormAdmon&)> usuario;
@@ -93,10 +80,6 @@ struct Escena
         };
     }
 
-    QLineEdit* Edit(const QString& nombre) const
-    {
-        return Control<QLineEdit>(ventana, nombre);
-    }
     // Whether ticking "Admón. del estado." now offers the catalogue, as it does once no import is filling the
     // window. The offer is cancelled and the box left as it was.
     bool OfreceCatalogo()
@@ -146,17 +129,14 @@ struct Escena
     void ImportarAnterior()
     {
         Importar(Copiar(u"solo_fecha.ini"_s, u"Anterior.ini"_s));
-        if (Q(ventana.DocumentoJunto()) != Ruta(u"Anterior.XML"_s)) qFatal("the earlier import did not go through");
+        if (AQString(ventana.DocumentoJunto()) != Ruta(u"Anterior.XML"_s))
+            qFatal("the earlier import did not go through");
         entorno.llamadas.clear();
     }
     void PonerPorDefecto(const QString& fixture) const
     {
         std::filesystem::create_directories(entorno.CarpetaPrograma() / importacion::kCarpetaImporta);
-        entorno.Escribir("Importa/Factura.Ini", Leer(Datos(fixture)));
-    }
-    void Pulsar(const QString& boton)
-    {
-        QTest::mouseClick(Control<QToolButton>(ventana, boton), Qt::LeftButton);
+        entorno.Escribir("Importa/Factura.Ini", LeerFichero(Datos(fixture)));
     }
     // "Capturar Datos" with `ruta` picked in the open dialog (an empty text cancels it).
     void Importar(const QString& ruta = {})
@@ -186,13 +166,6 @@ struct Escena
         m.setData(m.index(1, LineasModel::Cantidad), u"1"_s);
         m.setData(m.index(1, LineasModel::Precio), u"3"_s);
     }
-    QStringList Metodos() const
-    {
-        QStringList r;
-        for (const LlamadaEntorno& l : entorno.llamadas)
-            r << l.metodo;
-        return r;
-    }
     // Everything the user sees of the invoice: every named field, box, button and date, the two name captions,
     // the grid's cells and row indicators, and where the next document goes.
     QStringList Estado() const
@@ -213,7 +186,7 @@ struct Escena
                 fila += u'|' + m.index(f, c).data().toString();
             r << fila;
         }
-        r << Q(ventana.DocumentoJunto());
+        r << AQString(ventana.DocumentoJunto());
         return r;
     }
 };
@@ -261,7 +234,7 @@ private Q_SLOTS:
             (QStringList {u"Ficheros Importacion (*.ini)"_s, u"Facturas Electrónicas sin firmar (*.xml)"_s,
                 u"Todos los archivos (*)"_s}));
         QCOMPARE(dialogo.indiceFiltro, 1);
-        QCOMPARE(Q(s.ventana.DocumentoJunto()), s.Ruta(u"solo_fecha.XML"_s));
+        QCOMPARE(AQString(s.ventana.DocumentoJunto()), s.Ruta(u"solo_fecha.XML"_s));
         QVERIFY(s.OfreceCatalogo());
 
         QCOMPARE(s.Modelo().rowCount(), 1);
@@ -439,7 +412,7 @@ private Q_SLOTS:
             QCOMPARE(s.catalogos, 0);
             QCOMPARE(s.Textos(kOcultos).at(0), u"L01150001"_s);
             QCOMPARE(s.Textos(kComprador).at(0), u"Concello de Exemplo"_s);
-            QCOMPARE(Q(s.ventana.DocumentoJunto()), s.Ruta(u"F-0001.XML"_s));
+            QCOMPARE(AQString(s.ventana.DocumentoJunto()), s.Ruta(u"F-0001.XML"_s));
         }
     }
 
@@ -451,7 +424,7 @@ private Q_SLOTS:
         s.Importar(s.Copiar(u"F-0001.ini"_s, u"F-0001.ini"_s));
         s.Pulsar(u"AdvSmoothButton3"_s);
         QCOMPARE(s.Metodos(), QStringList {u"FicheroAbrir"_s}); // neither save dialog nor signer
-        QVERIFY(Leer(s.Ruta(u"F-0001.XML"_s)).find("<InvoiceNumber>0001</InvoiceNumber>") != std::string::npos);
+        QVERIFY(LeerFichero(s.Ruta(u"F-0001.XML"_s)).find("<InvoiceNumber>0001</InvoiceNumber>") != std::string::npos);
 
         // The default file brings back the save dialog and the signing after it.
         s.entorno.llamadas.clear();
@@ -556,7 +529,7 @@ private Q_SLOTS:
         s.Importar(importacion);
         s.Pulsar(u"AdvSmoothButton3"_s);
         QCOMPARE(s.Metodos(), QStringList {u"FicheroAbrir"_s});
-        const std::string ventana = Leer(s.Ruta(u"Factura 7.XML"_s));
+        const std::string ventana = LeerFichero(s.Ruta(u"Factura 7.XML"_s));
         QVERIFY(ventana.find("<FirstSurname>Díaz</FirstSurname>") != std::string::npos);
         QVERIFY(ventana.find("<TaxesWithheld>") != std::string::npos);
 
@@ -568,13 +541,13 @@ private Q_SLOTS:
             invoice::FormatoFechaRegional(), invoice::Hoy(), error, problemas);
         QVERIFY2(factura.has_value(), error.c_str());
         QVERIFY2(importacion::GenerarDocumento(*factura, programa / "nucleo.XML", problemas, error), error.c_str());
-        QCOMPARE(ventana, Leer(Q(programa / "nucleo.XML")));
+        QCOMPARE(ventana, LeerFichero(AQString(programa / "nucleo.XML")));
 
         // The tool itself, beside the same Registro.Ini.
         const QString bin = QString::fromLocal8Bit(qgetenv("BRASVEL_BIN")) + u"/brasvel-cli"_s;
         if (qEnvironmentVariableIsEmpty("BRASVEL_BIN") || !QFile::exists(bin))
             QSKIP("brasvel-cli not built: compared with the core path only");
-        const QString cli = Q(programa / "brasvel-cli");
+        const QString cli = AQString(programa / "brasvel-cli");
         QVERIFY(QFile::copy(bin, cli));
         QProcess proceso;
         QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
@@ -583,7 +556,7 @@ private Q_SLOTS:
         proceso.start(cli, {u"convert"_s, importacion, u"--irpf"_s, u"15"_s, u"-o"_s, s.Ruta(u"cli.XML"_s)});
         QVERIFY(proceso.waitForFinished(-1));
         QCOMPARE(proceso.exitCode(), 0);
-        QCOMPARE(ventana, Leer(s.Ruta(u"cli.XML"_s)));
+        QCOMPARE(ventana, LeerFichero(s.Ruta(u"cli.XML"_s)));
     }
 };
 

@@ -115,8 +115,9 @@ TForm2::TForm2(Entorno& entorno, QWidget* padre)
         if (si) RadioButton6Click();
     });
 
-    m_admon = new AdmonComprador(
-        m_entorno, this, CamposAdmon {CheckBox1, m_unidades, Edit8, Edit7, Edit9, Edit10, Edit12, Edit11});
+    m_admon = new AdmonComprador(m_entorno, this,
+        CamposAdmon {CheckBox1, m_unidades, Comprador().razonSocial, Comprador().direccion, Comprador().cp,
+            Comprador().poblacion, Comprador().provincia, Comprador().nif});
     // Every change of state, the program's included: an import ticks the box as it fills the window.
     connect(CheckBox1, &QCheckBox::toggled, this, &TForm2::CheckBox1Click);
 
@@ -179,17 +180,6 @@ QGroupBox* TForm2::CrearMisDatos()
     g->setFixedWidth(495);
     RadioButton3 = c.juridica;
     RadioButton4 = c.fisica;
-    Edit1 = c.razonSocial;
-    Edit18 = c.nombre;
-    Edit19 = c.apellido1;
-    Edit20 = c.apellido2;
-    Edit2 = c.direccion;
-    Edit3 = c.cp;
-    Edit4 = c.poblacion;
-    Edit5 = c.provincia;
-    Edit6 = c.nif;
-    Edit26 = c.contacto;
-    Edit28 = c.mail;
     m_emisor = std::make_unique<BloquePersona>(c);
     return g;
 }
@@ -201,16 +191,6 @@ QGroupBox* TForm2::CrearCliente()
     RadioButton5 = c.juridica;
     RadioButton6 = c.fisica;
     CheckBox1 = c.admon;
-    Edit8 = c.razonSocial;
-    Edit21 = c.nombre;
-    Edit22 = c.apellido1;
-    Edit23 = c.apellido2;
-    Edit7 = c.direccion;
-    Edit9 = c.cp;
-    Edit10 = c.poblacion;
-    Edit12 = c.provincia;
-    Edit11 = c.nif;
-    Edit27 = c.contacto;
     m_comprador = std::make_unique<BloquePersona>(c);
     return g;
 }
@@ -378,14 +358,21 @@ void TForm2::CrearCamposOcultos()
     };
 }
 
+const CamposPersona& TForm2::Comprador() const
+{
+    return m_comprador->Campos();
+}
+
 void TForm2::OrdenarFoco()
 {
+    const CamposPersona& e = m_emisor->Campos();
+    const CamposPersona& c = Comprador();
     const QList<QWidget*> orden {AdvSmoothButton4, AdvSmoothButton2, AdvSmoothButton3, AdvSmoothButton1,
-        AdvSmoothButton5, AdvSmoothButton6, SMDBGrid1, DBEdit1, DBCheckBox1, RzDBDateTimeEdit1, Edit18, Edit19, Edit20,
-        Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit26, Edit28, RadioButton3, RadioButton4, Edit21, Edit22, Edit23,
-        Edit8, Edit7, Edit9, Edit10, Edit12, Edit11, Edit27, CheckBox1, RadioButton5, RadioButton6, Edit13, Edit14,
-        Edit15, Edit16, Edit17, Edit24, Edit25, FechaFactura, FechaVencimiento, eBase, eIva, eTotal, eBruto, eDto,
-        eIRPF, ComboBox1};
+        AdvSmoothButton5, AdvSmoothButton6, SMDBGrid1, DBEdit1, DBCheckBox1, RzDBDateTimeEdit1, e.nombre, e.apellido1,
+        e.apellido2, e.razonSocial, e.direccion, e.cp, e.poblacion, e.provincia, e.nif, e.contacto, e.mail, e.juridica,
+        e.fisica, c.nombre, c.apellido1, c.apellido2, c.razonSocial, c.direccion, c.cp, c.poblacion, c.provincia, c.nif,
+        c.contacto, c.admon, c.juridica, c.fisica, Edit13, Edit14, Edit15, Edit16, Edit17, Edit24, Edit25, FechaFactura,
+        FechaVencimiento, eBase, eIva, eTotal, eBruto, eDto, eIRPF, ComboBox1};
     for (qsizetype i = 1; i < orden.size(); ++i)
         setTabOrder(orden.at(i - 1), orden.at(i));
 }

@@ -12,6 +12,7 @@
 #include <memory>
 
 class BloquePersona;
+struct CamposPersona;
 class EditNumerico;
 class GridLineas;
 class Entorno;
@@ -92,6 +93,7 @@ private:
     QWidget* CrearBotonera();
     void CrearCamposOcultos();
     void OrdenarFoco();
+    const CamposPersona& Comprador() const;
     // The invoice's two dates and bank account.
     void MostrarFechasYCuenta(const invoice::Invoice& f);
     // A date typed into one of the date boxes that is no date.
@@ -113,15 +115,12 @@ private:
     // Issuer
     QRadioButton* RadioButton3 = nullptr;
     QRadioButton* RadioButton4 = nullptr;
-    QLineEdit *Edit1 = nullptr, *Edit2 = nullptr, *Edit3 = nullptr, *Edit4 = nullptr, *Edit5 = nullptr,
-              *Edit6 = nullptr, *Edit18 = nullptr, *Edit19 = nullptr, *Edit20 = nullptr, *Edit26 = nullptr,
-              *Edit28 = nullptr;
+    // The block's fields (Edit1 to Edit6, Edit18 to Edit20, Edit26, Edit28) through m_emisor.
     // Buyer
     QCheckBox* CheckBox1 = nullptr;
     QRadioButton* RadioButton5 = nullptr;
     QRadioButton* RadioButton6 = nullptr;
-    QLineEdit *Edit7 = nullptr, *Edit8 = nullptr, *Edit9 = nullptr, *Edit10 = nullptr, *Edit11 = nullptr,
-              *Edit12 = nullptr, *Edit21 = nullptr, *Edit22 = nullptr, *Edit23 = nullptr, *Edit27 = nullptr;
+    // The block's fields (Edit7 to Edit12, Edit21 to Edit23, Edit27) through m_comprador.
     CamposUnidades m_unidades; // hidden: eGestor, eGestorName, eOficina, eOficinaName, eUnidad, eUnidadName
     // Lines
     QTableView* SMDBGrid1 = nullptr;

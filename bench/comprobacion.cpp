@@ -3,6 +3,8 @@
 
 #include "import/ImportaFactura.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -45,7 +47,8 @@ double Mediana(std::vector<double> v)
 int main(int argc, char** argv)
 {
     const int lineas = argc > 1 ? std::stoi(argv[1]) : 100000;
-    const std::filesystem::path carpeta = std::filesystem::temp_directory_path() / "brasvel-bench-comprobacion";
+    const std::filesystem::path carpeta = std::filesystem::temp_directory_path()
+        / ("brasvel-bench-comprobacion-" + std::to_string(::getpid())); // two runs at once keep apart
     std::filesystem::create_directories(carpeta);
     const std::filesystem::path entrada = carpeta / "F.ini";
     EscribirImportacion(entrada, lineas);

@@ -5,6 +5,7 @@
 #include "invoice/Memoria.h"
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -50,7 +51,8 @@ int main(int argc, char** argv)
         l.expediente = i % 5 == 0 ? "EXP-" + std::to_string(i) : "";
         f.lineas.push_back(std::move(l));
     }
-    const std::filesystem::path destino = std::filesystem::temp_directory_path() / "brasvel-bench-facturae.xml";
+    const std::filesystem::path destino = std::filesystem::temp_directory_path()
+        / ("brasvel-bench-facturae-" + std::to_string(::getpid()) + ".xml"); // two runs at once keep apart
     Descarte descarte;
     auto inicio = std::chrono::steady_clock::now();
     facturae::EscribirFacturae(f, descarte);

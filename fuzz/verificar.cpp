@@ -1,9 +1,8 @@
 // The signature check on arbitrary documents: it never crashes, never reports a sound signature for a document
 // it found unsigned, and always says why a signature is not sound.
 
+#include "CarpetaFuzz.h"
 #include "signing/Xades.h"
-
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -13,13 +12,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t tamano)
 {
-    static const std::string ruta = [] {
-        std::string plantilla = "/tmp/brasvel-fuzz-verificar-XXXXXX";
-        const int fd = ::mkstemp(plantilla.data());
-        if (fd < 0) std::abort();
-        ::close(fd);
-        return plantilla;
-    }();
+    // Static, so that it is removed when the fuzzer exits.
+    static const CarpetaFuzz carpeta("fuzz-verificar");
+    static const std::string ruta = (carpeta.Ruta() / "F.xsig").string();
     std::FILE* f = std::fopen(ruta.c_str(), "wb");
     if (!f) std::abort();
     std::fwrite(datos, 1, tamano, f);

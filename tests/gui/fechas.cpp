@@ -6,6 +6,7 @@
 #include "gui/EscenaPrincipal.h"
 #include "gui/Teclado.h"
 #include "invoice/ui/GridLineas.h"
+#include "platform/ConversionQt.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -23,12 +24,6 @@ enum class Entrada { Tab, Clic, DobleClicEnElDia };
 // The control before each date box in the focus order.
 const QHash<QString, QString> kAnterior {{u"FechaFactura"_s, u"Edit25"_s}, {u"FechaVencimiento"_s, u"FechaFactura"_s},
     {u"RzDBDateTimeEdit1"_s, u"DBCheckBox1"_s}};
-
-QDate AQDate(const invoice::Fecha& f)
-{
-    return QDate(static_cast<int>(f.year()), static_cast<int>(static_cast<unsigned>(f.month())),
-        static_cast<int>(static_cast<unsigned>(f.day())));
-}
 
 template <class E>
 struct Escena : EscenaCon<E>

@@ -110,11 +110,6 @@ void PonerParte(const TForm2& v, const invoice::Party& p, bool emisor)
     }
 }
 
-QDate AQDate(const invoice::Fecha& f)
-{
-    return QDate(int(f.year()), int(unsigned(f.month())), int(unsigned(f.day())));
-}
-
 // Puts an invoice into the window's controls and line table, as an import would.
 void PonerFactura(TForm2& v, const invoice::Invoice& f)
 {

@@ -39,12 +39,6 @@ const std::string kRegistro = "[MISDATOS]\r\nENTIDAD=2100\r\nOFICINA=0418\r\nDC=
                               "APELLIDO2=Souto\r\nDIRECCION=Rúa Nova, 12\r\nCP=27001\r\nPOBLACION=Lugo\r\n"
                               "PROVINCIA=Lugo\r\nNIF=33333333A\r\nMAIL=ana@example.es\r\n";
 
-invoice::Fecha AFecha(const QDate& d)
-{
-    return invoice::Fecha {std::chrono::year {d.year()}, std::chrono::month {static_cast<unsigned>(d.month())},
-        std::chrono::day {static_cast<unsigned>(d.day())}};
-}
-
 void Tecla(int tecla)
 {
     QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(tecla));

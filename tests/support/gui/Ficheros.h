@@ -1,17 +1,13 @@
 #pragma once
-// Paths between Qt and the core, and files read whole, for window tests.
+// Paths from the core to Qt (the other way is the program's own ARuta), and files read whole, for window tests.
 
 #include "core/TempDir.h"
+#include "platform/ConversionQt.h"
 
 #include <QString>
 
 #include <filesystem>
 #include <string>
-
-inline std::filesystem::path ARuta(const QString& ruta)
-{
-    return std::filesystem::path(ruta.toStdU16String());
-}
 
 inline QString AQString(const std::filesystem::path& ruta)
 {

@@ -81,6 +81,8 @@ struct InvoiceLine
     double total = 0;
     std::string expediente;
     bool exento = false;
+    // A 0 % line's cause (a code of CausasExencion(), "E1" … "N2"); empty on a taxed line.
+    std::string causaExencion;
     std::optional<Fecha> fechaExpediente; // empty counts as the zero date
     std::optional<double> descuento; // empty until the row is stored; reads as 0
     // Set when the row is stored; importe, descuento and total above then hold the same amounts.

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace copia {
@@ -47,23 +48,34 @@ constexpr double kColumnaQr = kLadoQr + 10 * kMm;
 constexpr double kRelleno = 2.5; // inside a table cell
 constexpr double kGris = 0.88;
 
-// The lines table: description, quantity, unit price, discount, VAT rate, amount.
-constexpr int kColumnas = 6;
-constexpr double kAnchos[kColumnas] = {0, 52, 70, 40, 40, 78};
-constexpr const char* kTitulosLineas[kColumnas] = {"Descripción", "Cantidad", "Precio", "Dto.", "IVA", "Importe"};
-// A description longer than any the program lets in still ends within one page.
+// A description longer than any the program lets in still ends within one page, and the first page's blocks
+// leave room for the lines whatever a party's address holds.
 constexpr int kMaxLineasCelda = 20;
+constexpr int kMaxLineasDato = 3;
 
-double AnchoDescripcion()
+struct Columna
 {
+    const char* titulo;
+    double ancho; // 0: what the other columns leave
+    Alineacion alineacion;
+};
+using Columnas = std::span<const Columna>;
+
+// Figures, and their titles, to the right.
+constexpr Columna kColumnasLineas[] = {{"Descripción", 0, Alineacion::Izquierda}, {"Cantidad", 52, Alineacion::Derecha},
+    {"Precio", 70, Alineacion::Derecha}, {"Dto.", 40, Alineacion::Derecha}, {"IVA", 40, Alineacion::Derecha},
+    {"Importe", 78, Alineacion::Derecha}};
+constexpr Columna kColumnasIva[] = {{"Tipo", 44, Alineacion::Derecha}, {"Base imponible", 84, Alineacion::Derecha},
+    {"Cuota", 76, Alineacion::Derecha}, {"Causa de exención o no sujeción", 0, Alineacion::Izquierda}};
+
+double AnchoColumna(Columnas columnas, std::size_t i)
+{
+    if (columnas[i].ancho > 0) return columnas[i].ancho;
     double resto = kAnchoUtil;
-    for (int i = 1; i < kColumnas; ++i)
-        resto -= kAnchos[i];
+    for (const Columna& c : columnas)
+        resto -= c.ancho;
     return resto;
 }
-
-// The breakdown table: rate, base, VAT, cause of a 0 % group.
-constexpr double kAnchosIva[4] = {44, 84, 76, 0};
 
 const base::FormatoFecha kFechaCopia {base::OrdenFecha::DMA, '/'};
 
@@ -235,10 +247,11 @@ public:
         m_qr = &qr;
         Componer();
         Paginar();
+        std::size_t siguiente = 0; // the placements come in page order
         for (int p = 0; p < m_paginas; ++p) {
             if (p > 0) Continuacion();
-            for (const Colocacion& c : m_colocaciones) {
-                if (c.pagina != p) continue;
+            for (; siguiente < m_colocaciones.size() && m_colocaciones[siguiente].pagina == p; ++siguiente) {
+                const Colocacion& c = m_colocaciones[siguiente];
                 if (c.cabecera != Cabecera::Ninguna)
                     DibujarCabecera(c.cabecera, c.y);
                 else
@@ -258,35 +271,27 @@ private:
         if (m_f.administracion) Anadir(AltoUnidades(), 4 * kMm, [this](double y) { Unidades(y); });
 
         const double antesTabla = 6 * kMm;
-        m_primerBloqueLinea = m_bloques.size();
         for (std::size_t i = 0; i < m_f.lineas.size(); ++i) {
-            const InvoiceLine& l = m_f.lineas[i];
-            const std::string descripcion = DescripcionLinea(l);
-            double alto = m_lienzo.Alto(descripcion, Estilo::Tabla, AnchoDescripcion() - 2 * kRelleno, kMaxLineasCelda);
-            const auto celdas = CeldasNumericas(l);
-            for (int c = 1; c < kColumnas; ++c)
-                alto = std::max(alto,
-                    m_lienzo.Alto(celdas[static_cast<std::size_t>(c - 1)], Estilo::Tabla, kAnchos[c] - 2 * kRelleno,
-                        kMaxLineasCelda));
+            const double alto = AltoFila(kColumnasLineas, CeldasLinea(m_f.lineas[i]));
             Anadir(
-                alto + 2 * kRelleno, i == 0 ? antesTabla : 0, [this, i](double y) { FilaLinea(i, y); },
+                alto, i == 0 ? antesTabla : 0,
+                [this, i, alto](double y) { Fila(y, alto, kColumnasLineas, CeldasLinea(m_f.lineas[i])); },
                 Cabecera::Lineas);
         }
-        if (m_f.lineas.empty())
+        if (m_f.lineas.empty()) {
+            const std::vector<std::string> celdas {"Factura sin líneas."};
+            const double alto = AltoFila(kColumnasLineas, celdas);
             Anadir(
-                m_lienzo.Alto("x", Estilo::Tabla, kAnchoUtil) + 2 * kRelleno, antesTabla,
-                [this](double y) {
-                    m_lienzo.Texto(kMargen + kRelleno, y + kRelleno, kAnchoUtil, "Factura sin líneas.", Estilo::Tabla);
-                },
+                alto, antesTabla, [this, alto, celdas](double y) { Fila(y, alto, kColumnasLineas, celdas); },
                 Cabecera::Lineas);
+        }
 
         m_desglose = Desglose(m_importes, m_f.lineas);
-        m_primerBloqueIva = m_bloques.size();
         for (std::size_t i = 0; i < m_desglose.size(); ++i) {
-            const double alto = std::max(m_lienzo.Alto("0", Estilo::Tabla, kAnchoUtil),
-                m_lienzo.Alto(m_desglose[i].causa, Estilo::Tabla, AnchoCausa() - 2 * kRelleno, kMaxLineasCelda));
+            const double alto = AltoFila(kColumnasIva, CeldasIva(m_desglose[i]));
             Anadir(
-                alto + 2 * kRelleno, i == 0 ? 6 * kMm : 0, [this, i](double y) { FilaIva(i, y); }, Cabecera::Iva);
+                alto, i == 0 ? antesTabla : 0,
+                [this, i, alto](double y) { Fila(y, alto, kColumnasIva, CeldasIva(m_desglose[i])); }, Cabecera::Iva);
         }
         Anadir(AltoFinal(), 6 * kMm, [this](double y) { Final(y); });
     }
@@ -341,7 +346,7 @@ private:
     {
         double alto = m_lienzo.Alto("FACTURA", Estilo::Titulo, kAnchoUtil) + 2 * kMm;
         for (const auto& [etiqueta, valor] : DatosTitulo())
-            alto += m_lienzo.Alto(etiqueta + valor, Estilo::Normal, kAnchoUtil - kColumnaQr);
+            alto += m_lienzo.Alto(etiqueta + valor, Estilo::Normal, kAnchoUtil - kColumnaQr, kMaxLineasDato);
         return alto;
     }
 
@@ -383,7 +388,7 @@ private:
         }
         yt += 2 * kMm;
         for (const auto& [etiqueta, valor] : DatosTitulo())
-            yt += m_lienzo.Texto(x, yt, ancho, etiqueta + valor, Estilo::Normal);
+            yt += m_lienzo.Texto(x, yt, ancho, etiqueta + valor, Estilo::Normal, Alineacion::Izquierda, kMaxLineasDato);
     }
 
     std::vector<std::string> LineasPersona(const Party& p, bool emisor) const
@@ -402,8 +407,11 @@ private:
     {
         const double ancho = AnchoPersona() - 2 * kRelleno;
         double alto = AltoBanda();
-        for (const std::string& l : LineasPersona(p, emisor))
-            alto += m_lienzo.Alto(l, Estilo::Normal, ancho, 3);
+        bool primera = true;
+        for (const std::string& l : LineasPersona(p, emisor)) {
+            alto += m_lienzo.Alto(l, primera ? Estilo::Negrita : Estilo::Normal, ancho, kMaxLineasDato);
+            primera = false;
+        }
         return alto;
     }
 
@@ -440,7 +448,7 @@ private:
         bool primera = true;
         for (const std::string& l : LineasPersona(p, emisor)) {
             y += m_lienzo.Texto(x + kRelleno, y, ancho - 2 * kRelleno, l, primera ? Estilo::Negrita : Estilo::Normal,
-                Alineacion::Izquierda, 3);
+                Alineacion::Izquierda, kMaxLineasDato);
             primera = false;
         }
     }
@@ -465,7 +473,7 @@ private:
     {
         double alto = AltoBanda();
         for (const std::string& l : LineasUnidades())
-            alto += m_lienzo.Alto(l, Estilo::Normal, kAnchoUtil - 2 * kRelleno, 3);
+            alto += m_lienzo.Alto(l, Estilo::Normal, kAnchoUtil - 2 * kRelleno, kMaxLineasDato);
         return alto;
     }
 
@@ -474,127 +482,92 @@ private:
         Banda(kMargen, y, kAnchoUtil, "UNIDADES ADMINISTRATIVAS DEL CLIENTE");
         y += AltoBanda();
         for (const std::string& l : LineasUnidades())
-            y += m_lienzo.Texto(
-                kMargen + kRelleno, y, kAnchoUtil - 2 * kRelleno, l, Estilo::Normal, Alineacion::Izquierda, 3);
+            y += m_lienzo.Texto(kMargen + kRelleno, y, kAnchoUtil - 2 * kRelleno, l, Estilo::Normal,
+                Alineacion::Izquierda, kMaxLineasDato);
     }
 
     // ---------------------------------------------------------------- tables
 
-    double AltoCabecera(Cabecera c)
+    double AltoTitulos()
     {
-        const double fila = m_lienzo.Alto("X", Estilo::Cabecera, kAnchoUtil) + 2 * kRelleno;
-        if (c == Cabecera::Iva) return m_lienzo.Alto("X", Estilo::Negrita, kAnchoUtil) + 1.5 * kMm + fila;
-        return fila;
+        return m_lienzo.Alto("X", Estilo::Cabecera, kAnchoUtil) + 2 * kRelleno;
     }
 
-    void FilaDeTitulos(double y, const double* anchos, const char* const* titulos, int n, double primero)
+    double AltoCabecera(Cabecera c)
     {
-        cairo_set_source_rgb(m_cr, kGris, kGris, kGris);
-        cairo_rectangle(m_cr, kMargen, y, kAnchoUtil, AltoCabecera(Cabecera::Lineas));
-        cairo_fill(m_cr);
-        cairo_set_source_rgb(m_cr, 0, 0, 0);
-        double x = kMargen;
-        for (int c = 0; c < n; ++c) {
-            const double ancho = c == 0 ? primero : anchos[c];
-            // Figures are aligned right, and so are their titles; the last column of the breakdown is text.
-            const bool numerica = c > 0 && anchos[c] > 0;
-            m_lienzo.Texto(x + kRelleno, y + kRelleno, ancho - 2 * kRelleno, titulos[c], Estilo::Cabecera,
-                numerica ? Alineacion::Derecha : Alineacion::Izquierda);
-            x += ancho;
-        }
+        if (c == Cabecera::Iva) return m_lienzo.Alto("X", Estilo::Negrita, kAnchoUtil) + 1.5 * kMm + AltoTitulos();
+        return AltoTitulos();
     }
 
     void DibujarCabecera(Cabecera c, double y)
     {
-        if (c == Cabecera::Lineas) {
-            FilaDeTitulos(y, kAnchos, kTitulosLineas, kColumnas, AnchoDescripcion());
-            return;
+        if (c == Cabecera::Iva) {
+            y += m_lienzo.Texto(kMargen, y, kAnchoUtil, "Desglose del IVA", Estilo::Negrita) + 1.5 * kMm;
+            Titulos(y, kColumnasIva);
+        } else {
+            Titulos(y, kColumnasLineas);
         }
-        static constexpr const char* kTitulos[4]
-            = {"Tipo", "Base imponible", "Cuota", "Causa de exención o no sujeción"};
-        y += m_lienzo.Texto(kMargen, y, kAnchoUtil, "Desglose del IVA", Estilo::Negrita) + 1.5 * kMm;
-        // The rate leads this table and is a figure: right-aligned like the rest but for the cause.
+    }
+
+    // A table's column titles on a grey band.
+    void Titulos(double y, Columnas columnas)
+    {
         cairo_set_source_rgb(m_cr, kGris, kGris, kGris);
-        cairo_rectangle(m_cr, kMargen, y, kAnchoUtil, AltoCabecera(Cabecera::Lineas));
+        cairo_rectangle(m_cr, kMargen, y, kAnchoUtil, AltoTitulos());
         cairo_fill(m_cr);
         cairo_set_source_rgb(m_cr, 0, 0, 0);
         double x = kMargen;
-        for (int i = 0; i < 4; ++i) {
-            const double ancho = i == 3 ? AnchoCausa() : kAnchosIva[i];
-            m_lienzo.Texto(x + kRelleno, y + kRelleno, ancho - 2 * kRelleno, kTitulos[i], Estilo::Cabecera,
-                i == 3 ? Alineacion::Izquierda : Alineacion::Derecha);
+        for (std::size_t i = 0; i < columnas.size(); ++i) {
+            const double ancho = AnchoColumna(columnas, i);
+            m_lienzo.Texto(x + kRelleno, y + kRelleno, ancho - 2 * kRelleno, columnas[i].titulo, Estilo::Cabecera,
+                columnas[i].alineacion);
             x += ancho;
         }
     }
 
-    static double AnchoCausa()
+    // Any cell wraps, so that no figure, however long, runs into its neighbour.
+    double AltoFila(Columnas columnas, const std::vector<std::string>& celdas)
     {
-        return kAnchoUtil - kAnchosIva[0] - kAnchosIva[1] - kAnchosIva[2];
+        double alto = 0;
+        for (std::size_t i = 0; i < celdas.size(); ++i)
+            alto = std::max(alto,
+                m_lienzo.Alto(celdas[i], Estilo::Tabla, AnchoColumna(columnas, i) - 2 * kRelleno, kMaxLineasCelda));
+        return alto + 2 * kRelleno;
     }
 
-    void LineaBajo(double y)
+    void Fila(double y, double alto, Columnas columnas, const std::vector<std::string>& celdas)
     {
+        double x = kMargen;
+        for (std::size_t i = 0; i < celdas.size(); ++i) {
+            const double ancho = AnchoColumna(columnas, i);
+            m_lienzo.Texto(x + kRelleno, y + kRelleno, ancho - 2 * kRelleno, celdas[i], Estilo::Tabla,
+                columnas[i].alineacion, kMaxLineasCelda);
+            x += ancho;
+        }
         cairo_set_source_rgb(m_cr, 0.7, 0.7, 0.7);
         cairo_set_line_width(m_cr, 0.4);
-        cairo_move_to(m_cr, kMargen, y);
-        cairo_line_to(m_cr, kMargen + kAnchoUtil, y);
+        cairo_move_to(m_cr, kMargen, y + alto);
+        cairo_line_to(m_cr, kMargen + kAnchoUtil, y + alto);
         cairo_stroke(m_cr);
         cairo_set_source_rgb(m_cr, 0, 0, 0);
     }
 
-    static std::string DescripcionLinea(const InvoiceLine& l)
+    static std::vector<std::string> CeldasLinea(const InvoiceLine& l)
     {
-        std::string texto = l.descripcion;
+        std::string descripcion = l.descripcion;
         if (!base::Recortar(l.expediente).empty()) {
-            texto += "\nExpediente: " + std::string(base::Recortar(l.expediente));
+            descripcion += "\nExpediente: " + std::string(base::Recortar(l.expediente));
             if (l.fechaExpediente && *l.fechaExpediente != invoice::kFechaCero)
-                texto += " de " + TextoFecha(*l.fechaExpediente);
+                descripcion += " de " + TextoFecha(*l.fechaExpediente);
         }
-        return texto;
-    }
-
-    static std::array<std::string, kColumnas - 1> CeldasNumericas(const InvoiceLine& l)
-    {
-        return {ConDecimales(l.cantidad), ConDecimales(l.precio) + " €",
+        return {std::move(descripcion), ConDecimales(l.cantidad), ConDecimales(l.precio) + " €",
             l.dto != 0 ? invoice::FormatearGeneral(l.dto) + " %" : std::string(), Tasa(l.centimos.tasa),
             Euros(l.centimos.total)};
     }
 
-    void FilaLinea(std::size_t i, double y)
+    static std::vector<std::string> CeldasIva(const ParteIva& p)
     {
-        const InvoiceLine& l = m_f.lineas[i];
-        const double alto = m_bloques[BloqueDeLinea(i)].alto;
-        double x = kMargen;
-        m_lienzo.Texto(x + kRelleno, y + kRelleno, AnchoDescripcion() - 2 * kRelleno, DescripcionLinea(l),
-            Estilo::Tabla, Alineacion::Izquierda, kMaxLineasCelda);
-        x += AnchoDescripcion();
-        const auto celdas = CeldasNumericas(l);
-        for (int c = 1; c < kColumnas; ++c) {
-            m_lienzo.Texto(x + kRelleno, y + kRelleno, kAnchos[c] - 2 * kRelleno,
-                celdas[static_cast<std::size_t>(c - 1)], Estilo::Tabla, Alineacion::Derecha, kMaxLineasCelda);
-            x += kAnchos[c];
-        }
-        LineaBajo(y + alto);
-    }
-
-    std::size_t BloqueDeLinea(std::size_t i) const
-    {
-        return m_primerBloqueLinea + i;
-    }
-
-    void FilaIva(std::size_t i, double y)
-    {
-        const ParteIva& f = m_desglose[i];
-        double x = kMargen;
-        const std::string celdas[3] = {Tasa(f.tasa), Euros(f.base), Euros(f.cuota)};
-        for (int c = 0; c < 3; ++c) {
-            m_lienzo.Texto(x + kRelleno, y + kRelleno, kAnchosIva[c] - 2 * kRelleno, celdas[c], Estilo::Tabla,
-                Alineacion::Derecha);
-            x += kAnchosIva[c];
-        }
-        m_lienzo.Texto(x + kRelleno, y + kRelleno, AnchoCausa() - 2 * kRelleno, f.causa, Estilo::Tabla,
-            Alineacion::Izquierda, kMaxLineasCelda);
-        LineaBajo(y + m_bloques[m_primerBloqueIva + i].alto);
+        return {Tasa(p.tasa), Euros(p.base), Euros(p.cuota), p.causa};
     }
 
     // ---------------------------------------------------------------- totals and payment
@@ -717,8 +690,6 @@ private:
     const MatrizQr* m_qr = nullptr;
     std::vector<ParteIva> m_desglose;
     std::vector<Bloque> m_bloques;
-    std::size_t m_primerBloqueLinea = 0;
-    std::size_t m_primerBloqueIva = 0;
     std::vector<Colocacion> m_colocaciones;
     int m_paginas = 1;
 };

@@ -1,6 +1,6 @@
 // The reader's PDF copy: the CPU time of a 10-line invoice (the first one, which also loads the fonts, and the
-// best of the next 20), then of a 2 000-line one with its wall time, size and the process's peak memory.
-// Targets: 10 lines under 50 ms of CPU; 2 000 lines under 2 s and 128 MB.
+// best of the next 20), then of a 2 000-line one (or as many lines as the argument says) with its wall time, size and
+// the process's peak memory. Targets: 10 lines under 50 ms of CPU; 2 000 lines under 2 s and 128 MB.
 
 #include "copy/Copia.h"
 #include "invoice/Memoria.h"
@@ -56,8 +56,9 @@ copia::DatosCopia Factura(int lineas)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    const int lineas = argc > 1 ? std::stoi(argv[1]) : 2000;
     std::string error;
     const copia::DatosCopia diez = Factura(10);
     double inicio = Cpu();
@@ -76,10 +77,10 @@ int main()
     std::printf("10 lineas: cpu=%.1f ms (la primera, con las fuentes: %.1f ms) tamano=%.1f kB\n", mejor * 1e3,
         primera * 1e3, static_cast<double>(bytes) / 1e3);
 
-    const copia::DatosCopia dosMil = Factura(2000);
+    const copia::DatosCopia larga = Factura(lineas);
     const auto reloj = std::chrono::steady_clock::now();
     inicio = Cpu();
-    const std::optional<std::string> pdf = copia::ConstruirCopia(dosMil, error);
+    const std::optional<std::string> pdf = copia::ConstruirCopia(larga, error);
     const double cpu = Cpu() - inicio;
     const double segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - reloj).count();
     if (!pdf) {
@@ -88,7 +89,7 @@ int main()
     }
     rusage uso {};
     getrusage(RUSAGE_SELF, &uso);
-    std::printf("2000 lineas: %.3f s cpu=%.3f s tamano=%.1f kB memoria_maxima=%.1f MB\n", segundos, cpu,
+    std::printf("%d lineas: %.3f s cpu=%.3f s tamano=%.1f kB memoria_maxima=%.1f MB\n", lineas, segundos, cpu,
         static_cast<double>(pdf->size()) / 1e3, static_cast<double>(uso.ru_maxrss) / 1024);
     return 0;
 }

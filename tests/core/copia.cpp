@@ -323,7 +323,7 @@ TEST(Copia, ElQrDaLaDireccionExactaYCumpleSuTamanoYSuMargen)
         // The symbol: every dark pixel between its heading and its phrase, left of the title.
         const auto palabras = Palabras(dir, pdf);
         ASSERT_TRUE(palabras.count("tributario:") && palabras.count("VERI*FACTU") && palabras.count("FACTURA")
-            && palabras.count("EMISOR"));
+            && palabras.count("EMISOR") && palabras.count("Número"));
         const Imagen img = Renderizar(dir, pdf, 1);
         const double px = kPpp / 72.0;
         const int arriba = static_cast<int>(palabras.at("tributario:").y1 * px) + 1;
@@ -349,8 +349,11 @@ TEST(Copia, ElQrDaLaDireccionExactaYCumpleSuTamanoYSuMargen)
             for (int x = std::max(0, x0 - margen); x <= std::min(img.ancho - 1, x1 + margen); ++x)
                 if ((x < x0 || x > x1 || y < y0 || y > y1) && img.Oscuro(x, y)) ++manchas;
         EXPECT_EQ(manchas, 0);
-        // Above the invoice's content.
+        // Above the invoice's content; its heading and phrase in letters no smaller than the invoice's text.
         EXPECT_LT(y1 / px, palabras.at("EMISOR").y0);
+        const auto alto = [&](const char* palabra) { return palabras.at(palabra).y1 - palabras.at(palabra).y0; };
+        EXPECT_GE(alto("tributario:"), alto("Número"));
+        EXPECT_GE(alto("VERI*FACTU"), alto("Número"));
 
         // Error correction level M, read from the symbol's own format information: the top-left finder is 7
         // modules wide; both copies of the level's two bits, after the standard's mask, read dark-light.

@@ -258,14 +258,11 @@ Imagen Renderizar(const TempDir& dir, const std::filesystem::path& pdf, int pagi
     return img;
 }
 
-// What zbarimg reads in a rendered page: the decoded texts, one a line.
-std::vector<std::string> Leer(const TempDir& dir, const std::filesystem::path& pdf, int pagina)
+// What zbarimg reads in a page rendered by Renderizar: the decoded texts, one a line.
+std::vector<std::string> Leer(const TempDir& dir, int pagina)
 {
-    const std::string p = std::to_string(pagina);
-    const auto base = dir / ("png" + p);
-    prueba::Ejecutar(
-        {"pdftoppm", "-r", std::to_string(kPpp), "-png", "-f", p, "-l", p, "-singlefile", pdf.string(), base.string()});
-    const prueba::SalidaProceso r = prueba::Ejecutar({"zbarimg", "-q", "--raw", base.string() + ".png"});
+    const auto imagen = dir / ("pagina" + std::to_string(pagina) + ".pgm");
+    const prueba::SalidaProceso r = prueba::Ejecutar({"zbarimg", "-q", "--raw", imagen.string()});
     std::vector<std::string> leidos;
     std::istringstream salida(r.salida);
     for (std::string l; std::getline(salida, l);)
@@ -317,14 +314,15 @@ TEST(Copia, ElQrDaLaDireccionExactaYCumpleSuTamanoYSuMargen)
             f.lineas.push_back(prueba::Linea(0, 0, 0, 21, "Sin cargo"));
         TempDir dir;
         const auto pdf = dir.Escribir("qr.pdf", Pdf(copia::DatosDeFactura(f, c.pruebas)));
-        EXPECT_EQ(Leer(dir, pdf, 1), std::vector<std::string> {c.url});
-        EXPECT_EQ(Leer(dir, pdf, 2), std::vector<std::string> {});
+        const Imagen img = Renderizar(dir, pdf, 1);
+        Renderizar(dir, pdf, 2);
+        EXPECT_EQ(Leer(dir, 1), std::vector<std::string> {c.url});
+        EXPECT_EQ(Leer(dir, 2), std::vector<std::string> {});
 
         // The symbol: every dark pixel between its heading and its phrase, left of the title.
         const auto palabras = Palabras(dir, pdf);
         ASSERT_TRUE(palabras.count("tributario:") && palabras.count("VERI*FACTU") && palabras.count("FACTURA")
             && palabras.count("EMISOR") && palabras.count("Número"));
-        const Imagen img = Renderizar(dir, pdf, 1);
         const double px = kPpp / 72.0;
         const int arriba = static_cast<int>(palabras.at("tributario:").y1 * px) + 1;
         const int abajo = static_cast<int>(palabras.at("VERI*FACTU").y0 * px) - 1;

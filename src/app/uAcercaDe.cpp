@@ -70,6 +70,17 @@ TFormAcercaDe::TFormAcercaDe(Entorno& entorno, QWidget* padre)
     datos->setTextInteractionFlags(Qt::TextSelectableByMouse);
     capa->addWidget(datos, 1);
 
+    // Which copy this is and where it keeps the user's data, to find them for a backup or a new machine.
+    const base::Ubicaciones u = m_entorno.Ubicaciones();
+    auto* rutas = new QLabel(
+        QStringLiteral("Versión " BRASVEL_VERSION "\nAjustes: %1\nRegistro de facturas: %2")
+            .arg(QString::fromStdU16String(u.ajustes.u16string()), QString::fromStdU16String(u.registro.u16string())),
+        this);
+    rutas->setObjectName(QStringLiteral("LabelRutas"));
+    rutas->setAlignment(Qt::AlignCenter);
+    rutas->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    capa->addWidget(rutas);
+
     auto* barra = new QFrame(this);
     barra->setObjectName(QStringLiteral("Panel1"));
     barra->setFrameStyle(QFrame::Panel | QFrame::Sunken);

@@ -84,7 +84,7 @@ private Q_SLOTS:
         // The version and where this copy keeps the user's data, whole paths.
         const base::Ubicaciones u = entorno.Ubicaciones();
         QCOMPARE(Control<QLabel>(d, u"LabelRutas"_s)->text(),
-            u"Versión "_s + QStringLiteral(BRASVEL_VERSION) + u"\nAjustes: "_s
+            u"Versión "_s + QStringLiteral(BRASVEL_VERSION) + u" · Ajustes: "_s
                 + QString::fromStdU16String(u.ajustes.u16string()) + u"\nRegistro de facturas: "_s
                 + QString::fromStdU16String(u.registro.u16string()));
 

@@ -9,9 +9,20 @@ VERSION=$2
 DATOS=$3
 PILOTO=$4
 
-T=$(mktemp -d "${TMPDIR:-/tmp}/brasvel-instalado-XXXXXX")
+# Root writes anywhere, so as root the programs run as an unprivileged user for "read-only" to mean something;
+# that user reaches only this folder, in /tmp, with its own copies of the plugin and the document checked.
+COMO=()
+if [ "$(id -u)" -eq 0 ]; then
+    COMO=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+    T=$(mktemp -d /tmp/brasvel-instalado-XXXXXX)
+else
+    T=$(mktemp -d "${TMPDIR:-/tmp}/brasvel-instalado-XXXXXX")
+fi
 trap 'chmod -R u+w "$T"; rm -rf "$T"' EXIT
 chmod 755 "$T"
+cp -r "$PILOTO" "$T/piloto"
+PILOTO=$T/piloto
+cp "$DATOS/check/ajena_sencilla.xml" "$T/"
 fallos=0
 falla() {
     echo "FALLO: $*" >&2
@@ -23,14 +34,13 @@ cmake --install "$BUILD" --prefix "$T/usr" >/dev/null
 printf '[MISDATOS]\r\nPERSONA=J\r\nNOMBRE=No debe leerse\r\n' >"$T/usr/bin/Registro.Ini"
 chmod -R a-w "$T/usr"
 
-# Root writes anywhere, so the programs run as an unprivileged user for "read-only" to mean something.
-COMO=()
-if [ "$(id -u)" -eq 0 ]; then COMO=(setpriv --reuid=65534 --regid=65534 --clear-groups); fi
 casa() {
     mkdir -p "$1"
     if [ "$(id -u)" -eq 0 ]; then chown 65534:65534 "$1"; fi
 }
-como() { env -u XDG_CONFIG_HOME -u XDG_DATA_HOME "$@"; }
+# Leaks are the other tests' business: in a sanitizer build the leak checker may not attach to a program run as
+# another user.
+como() { env -u XDG_CONFIG_HOME -u XDG_DATA_HOME ASAN_OPTIONS=detect_leaks=0 "$@"; }
 programa() { # HOME, executable: starts it offscreen, registers a name through the windows, ends
     HOME=$1 QT_QPA_PLATFORM=offscreen QT_PLUGIN_PATH="$PILOTO" QT_QPA_GENERIC_PLUGINS=brasvelpiloto \
         como "${COMO[@]}" "$2" 2>"$T/programa.err" || { cat "$T/programa.err" >&2; return 1; }
@@ -44,7 +54,7 @@ casa "$H"
 ayuda=$(HOME=$H como "${COMO[@]}" "$T/usr/bin/brasvel-cli" --help)
 grep -qxF "  $H/.config/brasvel" <<<"$ayuda" || falla "la ayuda no muestra la carpeta de ajustes: $ayuda"
 grep -qxF "  $H/.local/share/brasvel/Facturas.db" <<<"$ayuda" || falla "la ayuda no muestra el registro"
-HOME=$H como "${COMO[@]}" "$T/usr/bin/brasvel-cli" check "$DATOS/check/ajena_sencilla.xml" >"$T/check.out" 2>&1 \
+HOME=$H como "${COMO[@]}" "$T/usr/bin/brasvel-cli" check "$T/ajena_sencilla.xml" >"$T/check.out" 2>&1 \
     || falla "check no encuentra sus esquemas: $(cat "$T/check.out")"
 [ -f "$T/usr/share/brasvel/verifactu/SuministroLR.xsd" ] || falla "faltan los esquemas de verifactu"
 
@@ -58,7 +68,7 @@ grep -q 'No debe leerse' "$H/.config/brasvel/Registro.Ini" && falla "se leyó el
 # -- XDG_CONFIG_HOME set: the settings go there.
 X="$T/casa-xdg"
 casa "$X"
-HOME=$X XDG_CONFIG_HOME=$X/conf "${COMO[@]}" "$T/usr/bin/brasvel-cli" --help | grep -qxF "  $X/conf/brasvel" \
+HOME=$X XDG_CONFIG_HOME=$X/conf ASAN_OPTIONS=detect_leaks=0 "${COMO[@]}" "$T/usr/bin/brasvel-cli" --help | grep -qxF "  $X/conf/brasvel" \
     || falla "no se sigue XDG_CONFIG_HOME"
 
 # -- Portable: a writable copy holding Registro.Ini keeps using its own folder.

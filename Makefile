@@ -1,27 +1,41 @@
-# make run   installs what is missing, builds and starts Brasvel
-# make test  installs what is missing, builds and runs every test
+# make run      installs what running needs, builds and starts Brasvel
+# make test     installs what the tests need too, builds and runs every test
+# make package  builds the .deb in the build folder
 BUILD ?= build
 JOBS  ?= 2
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test test-sanitize fuzz bench format clean
+.PHONY: all deps deps-run configure configure-run build build-run run test package test-sanitize fuzz bench format clean
 
 all: build
 
 deps:
-	@bash scripts/install-deps
+	@bash scripts/install-deps test
+
+deps-run:
+	@bash scripts/install-deps run
 
 configure: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRASVEL_TESTS=ON $(CMAKE_FLAGS) >/dev/null
+
+configure-run: deps-run
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRASVEL_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+build-run: configure-run
+	@cmake --build $(BUILD) -j $(JOBS) --target brasvel brasvel-cli
+
+run: build-run
 	./$(BUILD)/brasvel
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+package: configure-run
+	@bash scripts/install-deps run package
+	@cmake --build $(BUILD) -j $(JOBS) --target package
 
 test-sanitize: deps
 	@cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DBRASVEL_SANITIZE=ON >/dev/null

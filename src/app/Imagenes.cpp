@@ -1,9 +1,12 @@
 #include "app/Imagenes.h"
 
 #include <QFont>
+#include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <algorithm>
 
 namespace imagenes {
 
@@ -163,6 +166,58 @@ QPixmap AcercaDe(QSize tamano, qreal escala)
     p.drawRoundedRect(etiqueta, etiqueta.height() / 2, etiqueta.height() / 2);
     p.setPen(Qt::white);
     p.drawText(etiqueta, Qt::AlignCenter, formato);
+    p.end();
+    return lienzo;
+}
+
+QImage Icono(int lado)
+{
+    QImage lienzo(lado, lado, QImage::Format_ARGB32_Premultiplied);
+    lienzo.fill(Qt::transparent);
+    QPainter p(&lienzo);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal l = lado;
+
+    // The tile, with a small margin as icon themes leave.
+    const QRectF baldosa(l * 0.04, l * 0.04, l * 0.92, l * 0.92);
+    QLinearGradient azul(baldosa.topLeft(), baldosa.bottomLeft());
+    azul.setColorAt(0, kAzul.lighter(125));
+    azul.setColorAt(1, kAzul);
+    p.setPen(Qt::NoPen);
+    p.setBrush(azul);
+    p.drawRoundedRect(baldosa, l * 0.18, l * 0.18);
+
+    // The sheet with its folded corner.
+    const QRectF hoja(l * 0.24, l * 0.14, l * 0.46, l * 0.66);
+    const qreal doblez = hoja.width() * 0.28;
+    QPainterPath contorno;
+    contorno.moveTo(hoja.topLeft());
+    contorno.lineTo(hoja.right() - doblez, hoja.top());
+    contorno.lineTo(hoja.right(), hoja.top() + doblez);
+    contorno.lineTo(hoja.bottomRight());
+    contorno.lineTo(hoja.bottomLeft());
+    contorno.closeSubpath();
+    p.setBrush(Qt::white);
+    p.drawPath(contorno);
+    QPainterPath esquina;
+    esquina.moveTo(hoja.right() - doblez, hoja.top());
+    esquina.lineTo(hoja.right() - doblez, hoja.top() + doblez);
+    esquina.lineTo(hoja.right(), hoja.top() + doblez);
+    esquina.closeSubpath();
+    p.setBrush(kAzulClaro.darker(115));
+    p.drawPath(esquina);
+
+    // Lines of text as bars; fewer and thicker when small.
+    const int barras = lado < 32 ? 2 : 4;
+    const qreal grueso = std::max(1.0, l * 0.045);
+    for (int i = 0; i < barras; ++i) {
+        const qreal y = hoja.top() + hoja.height() * (0.32 + 0.15 * i * 4 / barras);
+        const qreal largo = hoja.width() * (i % 2 == 0 ? 0.62 : 0.46);
+        p.setBrush(i == 0 ? kAzul.lighter(140) : kGris.darker(110));
+        p.drawRoundedRect(QRectF(hoja.left() + hoja.width() * 0.16, y, largo, grueso), grueso / 2, grueso / 2);
+    }
+
+    Sello(p, QPointF(l * 0.68, l * 0.7), l * 0.17);
     p.end();
     return lienzo;
 }

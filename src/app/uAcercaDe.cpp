@@ -50,7 +50,18 @@ TFormAcercaDe::TFormAcercaDe(Entorno& entorno, QWidget* padre)
     titulo->setAlignment(Qt::AlignCenter);
     titulo->setFixedHeight(19);
     capa->addWidget(titulo);
-    capa->addSpacing(41);
+    // The band under the heading tells which copy this is and where it keeps the user's data (for a backup or a
+    // move to a new machine), in small type so that every band keeps its height.
+    const base::Ubicaciones u = m_entorno.Ubicaciones();
+    auto* rutas = new QLabel(
+        QStringLiteral("Versión " BRASVEL_VERSION " · Ajustes: %1\nRegistro de facturas: %2")
+            .arg(QString::fromStdU16String(u.ajustes.u16string()), QString::fromStdU16String(u.registro.u16string())),
+        this);
+    rutas->setObjectName(QStringLiteral("LabelRutas"));
+    rutas->setAlignment(Qt::AlignCenter);
+    rutas->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    rutas->setFixedHeight(41);
+    capa->addWidget(rutas);
 
     auto* imagen = new QLabel(this);
     imagen->setObjectName(QStringLiteral("Image1"));

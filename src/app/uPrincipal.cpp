@@ -391,7 +391,8 @@ void TForm2::FormShow()
     setWindowTitle(QStringLiteral("Generación de Brasvel. ")
         + (version.isEmpty() ? QString() : QStringLiteral("Ver. ") + version));
     // Today's dates, and the bank account and the issuer from the settings file; the buyer is left as it is.
-    const invoice::Invoice inicial = importacion::FacturaInicial(m_entorno.CarpetaPrograma(), AFecha(m_entorno.Hoy()));
+    const invoice::Invoice inicial
+        = importacion::FacturaInicial(m_entorno.Ubicaciones().ajustes, AFecha(m_entorno.Hoy()));
     MostrarFechasYCuenta(inicial);
     m_emisor->Cargar(inicial.emisor);
 }

@@ -3,6 +3,7 @@
 
 #include "banking/Banking.h"
 #include "base/ArchivoAtomico.h"
+#include "base/Ubicaciones.h"
 #include "facturae/ComprobacionDocumento.h"
 #include "import/ImportaFactura.h"
 #include "invoice/Conversiones.h"
@@ -39,7 +40,8 @@ constexpr const char* kUso = "Uso:\n"
                              "      Comprueba documentos Facturae 3.2.1, de este programa o de otro, firmados o no:\n"
                              "      el esquema, las sumas que comprueba el portal y, si lo lleva, la firma.\n"
                              "      Escribe cada problema en una línea, FICHERO:LÍNEA: mensaje, y termina con 0 si\n"
-                             "      no hay ninguno y 1 si los hay. Los esquemas se buscan junto a brasvel-cli.\n"
+                             "      no hay ninguno y 1 si los hay. Los esquemas se buscan junto a brasvel-cli o,\n"
+                             "      instalado, en share/brasvel.\n"
                              "  brasvel-cli sign FACTURA.XML --cert CERTIFICADO.p12 [-o SALIDA.XSIG]\n"
                              "      Firma la factura con el certificado (XAdES-EPES, política de Facturae 3.1).\n"
                              "      La contraseña se toma de la variable BRASVEL_CERT_PASSWORD o, si no está y\n"
@@ -60,13 +62,18 @@ int ErrorDeUso(std::string_view motivo)
     return 2;
 }
 
-// Registro.Ini is read beside the executable, as the program does.
-std::filesystem::path CarpetaPrograma(const char* argv0)
+// The program's own places: Registro.Ini is read where the program keeps it, the schemas where they were installed.
+base::Ubicaciones Ubicaciones(const char* argv0)
 {
-    std::error_code ec;
-    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec || exe.empty()) exe = std::filesystem::absolute(argv0, ec);
-    return exe.parent_path();
+    return base::UbicacionesDelSistema(base::CarpetaEjecutable(argv0));
+}
+
+// The help, ending with where this copy keeps its settings and its register.
+std::string Ayuda(const char* argv0)
+{
+    const base::Ubicaciones u = Ubicaciones(argv0);
+    return std::string(kUso) + "\nCarpeta de ajustes (Registro.Ini, Concellos.Ini, Importa/):\n  " + u.ajustes.string()
+        + "\nRegistro de facturas emitidas:\n  " + u.registro.string() + "\n";
 }
 
 int Convertir(const std::vector<std::string_view>& args, const char* argv0)
@@ -112,7 +119,7 @@ int Convertir(const std::vector<std::string_view>& args, const char* argv0)
     std::string error;
     std::vector<facturae::Problema> problemas;
     const std::optional<invoice::Invoice> factura = importacion::FacturaImportada(
-        CarpetaPrograma(argv0), *entrada, tasa, invoice::FormatoFechaRegional(), invoice::Hoy(), error, problemas);
+        Ubicaciones(argv0).ajustes, *entrada, tasa, invoice::FormatoFechaRegional(), invoice::Hoy(), error, problemas);
     if (factura) {
         // "-" is the standard output; a file of that name is "./-".
         base::ArchivoAtomico destino = salida && salida->native() == "-"
@@ -243,7 +250,7 @@ int Comprobar(const std::vector<std::string_view>& args, const char* argv0)
     }
     if (ficheros.empty()) return ErrorDeUso("falta el fichero que comprobar");
 
-    const facturae::Comprobador comprobador(CarpetaPrograma(argv0));
+    const facturae::Comprobador comprobador(Ubicaciones(argv0).recursos);
     bool limpios = true;
     for (const std::filesystem::path& f : ficheros) {
         const std::string nombre = f.string();
@@ -287,7 +294,7 @@ int main(int argc, char** argv)
     if (args.empty()) return ErrorDeUso({});
     const std::string_view orden = args[0];
     if (orden == "--help" || orden == "-h") {
-        std::cout << kUso;
+        std::cout << Ayuda(argv[0]);
         return 0;
     }
     if (orden == "--version") {

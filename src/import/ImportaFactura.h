@@ -2,6 +2,7 @@
 // The invoice import file (Factura.Ini or a file the user picks): read whole into a plain result first, then
 // applied to the invoice and its line table, so that a file that fails leaves the invoice as it was.
 
+#include "base/Ubicaciones.h"
 #include "facturae/Comprobacion.h"
 #include "invoice/Conversiones.h"
 #include "invoice/Invoice.h"
@@ -19,7 +20,7 @@ class ArchivoAtomico;
 
 namespace importacion {
 
-inline constexpr const char* kCarpetaImporta = "Importa";
+inline constexpr const char* kCarpetaImporta = base::kCarpetaImporta;
 inline constexpr const char* kFacturaIni = "Factura.Ini";
 // Beyond any real invoice; a larger count is refused before a single line is read.
 inline constexpr long long kMaxLineas = 100000;

@@ -3,6 +3,7 @@
 // box, starting the signer, opening a URL, today's date and the executable's folder. Windows receive an
 // Entorno in their constructor; tests pass a fake that records every call and answers it.
 
+#include "base/Ubicaciones.h"
 #include "signing/Certificado.h"
 #include "signing/Firma.h"
 
@@ -53,8 +54,14 @@ public:
     virtual QDate Hoy() const = 0;
     // The present moment, for a certificate's validity and the signing time.
     virtual signing::Instante Ahora() const = 0;
-    // Folder of the executable: Registro.Ini, Concellos.Ini and Importa/ live there.
+    // Folder of the executable: a relative signer folder is taken from there.
     virtual std::filesystem::path CarpetaPrograma() const = 0;
+    // Where the settings, the import file, the register and the schemas are. By default all in CarpetaPrograma(),
+    // as a portable copy keeps them.
+    virtual base::Ubicaciones Ubicaciones() const
+    {
+        return base::UbicacionesPortatiles(CarpetaPrograma());
+    }
     // Display names of installed programs that carry an uninstall command (or, on Linux, an Exec line).
     virtual QStringList ProgramasInstalados() const = 0;
 };

@@ -206,6 +206,18 @@ std::filesystem::path EntornoQt::CarpetaPrograma() const
     return std::filesystem::path(QCoreApplication::applicationDirPath().toStdU16String());
 }
 
+base::Ubicaciones EntornoQt::Ubicaciones() const
+{
+    if (!m_ubicaciones) {
+        m_ubicaciones = base::UbicacionesDelSistema(CarpetaPrograma());
+        // A folder that cannot be made is reported by the save that needs it, naming the file.
+        std::string error;
+        if (!m_ubicaciones->portatil && base::CrearCarpeta(m_ubicaciones->ajustes, error))
+            base::CrearCarpeta(m_ubicaciones->importa, error);
+    }
+    return *m_ubicaciones;
+}
+
 QStringList EntornoQt::ProgramasInstalados() const
 {
     QStringList nombres;

@@ -22,5 +22,10 @@ public:
     QDate Hoy() const override;
     signing::Instante Ahora() const override;
     std::filesystem::path CarpetaPrograma() const override;
+    // Decided once for the run; an installed copy makes its settings and import folders here.
+    base::Ubicaciones Ubicaciones() const override;
     QStringList ProgramasInstalados() const override;
+
+private:
+    mutable std::optional<base::Ubicaciones> m_ubicaciones;
 };

@@ -1,5 +1,5 @@
 #pragma once
-// Concellos.Ini beside the executable: the catalogue of public-administration buyers.
+// Concellos.Ini in the settings folder (base::Ubicaciones): the catalogue of public-administration buyers.
 
 #include "invoice/Invoice.h"
 

@@ -1,6 +1,7 @@
 #pragma once
-// Registro.Ini beside the executable: the issuer, its bank account and the AutoFirma settings.
+// Registro.Ini in the settings folder (base::Ubicaciones): the issuer, its bank account and the AutoFirma settings.
 
+#include "base/Ubicaciones.h"
 #include "invoice/Invoice.h"
 
 #include <filesystem>
@@ -9,7 +10,7 @@
 
 namespace settings {
 
-inline constexpr const char* kRegistroIni = "Registro.Ini";
+inline constexpr const char* kRegistroIni = base::kFicheroAjustes;
 
 struct MisDatos
 {

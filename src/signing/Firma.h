@@ -44,8 +44,8 @@ MarcaFichero Marcar(const std::filesystem::path& ruta);
 std::optional<std::string> ComprobarFirma(
     const Resultado& resultado, const MarcaFichero& antes, const std::filesystem::path& salida);
 
-// RUTAPROGRAMA as the signer is started: a relative folder is taken from the program's own folder (where
-// Registro.Ini lives), not from whatever the working folder is at the time.
+// RUTAPROGRAMA as the signer is started: a relative folder is taken from the executable's folder (where a portable
+// copy keeps Registro.Ini), not from whatever the working folder is at the time.
 std::string CarpetaDelFirmador(const std::string& rutaPrograma, const std::filesystem::path& carpetaPrograma);
 
 // Input path with its last three characters replaced by "XSIG". Only characters of the file name are taken, so the

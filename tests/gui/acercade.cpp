@@ -81,6 +81,12 @@ private Q_SLOTS:
         }
         QVERIFY(titulo);
         QVERIFY(contacto);
+        // The version and where this copy keeps the user's data, whole paths.
+        const base::Ubicaciones u = entorno.Ubicaciones();
+        QCOMPARE(Control<QLabel>(d, u"LabelRutas"_s)->text(),
+            u"Versión "_s + QStringLiteral(BRASVEL_VERSION) + u" · Ajustes: "_s
+                + QString::fromStdU16String(u.ajustes.u16string()) + u"\nRegistro de facturas: "_s
+                + QString::fromStdU16String(u.registro.u16string()));
 
         struct Boton
         {

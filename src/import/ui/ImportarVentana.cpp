@@ -20,7 +20,7 @@ QStringList FiltrosImportacion()
 std::optional<Importacion> CapturarDatos(
     QWidget* ventana, Entorno& entorno, const std::function<invoice::Invoice()>& instantanea)
 {
-    const std::filesystem::path defecto = entorno.CarpetaPrograma() / kCarpetaImporta / kFacturaIni;
+    const std::filesystem::path defecto = entorno.Ubicaciones().importa / kFacturaIni;
     std::error_code ec;
     Importacion r;
     std::filesystem::path fichero = defecto;

@@ -53,8 +53,8 @@ void AdmonComprador::CheckBox1Click(bool importando)
 
     // With no entry chosen there is no buyer to take: what the user typed or the import brought stays.
     if (dialogo.ConcelloSeleccionado().isEmpty()) return;
-    const invoice::Party comprador
-        = settings::LeerCompradorConcello(m_entorno.CarpetaPrograma(), dialogo.ConcelloSeleccionado().toStdString());
+    const invoice::Party comprador = settings::LeerCompradorConcello(
+        m_entorno.Ubicaciones().ajustes, dialogo.ConcelloSeleccionado().toStdString());
     Poner(m_c.Edit8, comprador.razonSocial);
     Poner(m_c.Edit7, comprador.direccion);
     Poner(m_c.Edit9, comprador.cp);

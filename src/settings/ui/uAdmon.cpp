@@ -128,7 +128,7 @@ TFormAdmon::~TFormAdmon() = default;
 void TFormAdmon::FormCreate()
 {
     ComboBox1->clear();
-    for (const std::string& concello : settings::ListarConcellos(m_entorno.CarpetaPrograma()))
+    for (const std::string& concello : settings::ListarConcellos(m_entorno.Ubicaciones().ajustes))
         ComboBox1->addItem(QString::fromStdString(concello));
     ComboBox1->setCurrentIndex(-1);
 }
@@ -157,7 +157,7 @@ void TFormAdmon::ComboBox1CloseUp(int indice)
 {
     if (indice < 0) return;
     const QString texto = ComboBox1->itemText(indice);
-    PonerUnidades(settings::LeerUnidades(m_entorno.CarpetaPrograma(), texto.toStdString()));
+    PonerUnidades(settings::LeerUnidades(m_entorno.Ubicaciones().ajustes, texto.toStdString()));
     m_concelloSeleccionado = texto;
 }
 
@@ -167,7 +167,7 @@ void TFormAdmon::Button3Click()
         this, QStringLiteral("Guardar Datos Admón."), QStringLiteral("Introduce el nombre del concello"));
     if (!nombre) return;
     std::string error;
-    if (!settings::GuardarConcello(m_entorno.CarpetaPrograma(), nombre->toStdString(), Unidades(), error))
+    if (!settings::GuardarConcello(m_entorno.Ubicaciones().ajustes, nombre->toStdString(), Unidades(), error))
         m_entorno.MostrarError(this, QStringLiteral("Brasvel"), QString::fromStdString(error));
 }
 

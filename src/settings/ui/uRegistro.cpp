@@ -99,7 +99,7 @@ void TFormRegistro::CrearControles()
 
 void TFormRegistro::FormShow()
 {
-    const settings::MisDatos datos = settings::LeerMisDatos(m_entorno.CarpetaPrograma());
+    const settings::MisDatos datos = settings::LeerMisDatos(m_entorno.Ubicaciones().ajustes);
     m_cuenta.Escribir(datos.banco);
     TipoPersona.clear();
     // Without a known type only the bank account is shown, in the legal-person layout set at creation.
@@ -126,7 +126,7 @@ void TFormRegistro::AdvSmoothButton1Click()
     // Saved exactly as typed: nothing is trimmed, completed or required.
     const invoice::BankAccount banco = m_cuenta.Leer();
     std::string error;
-    if (!settings::GuardarMisDatos(m_entorno.CarpetaPrograma(), banco, emisor, error)) {
+    if (!settings::GuardarMisDatos(m_entorno.Ubicaciones().ajustes, banco, emisor, error)) {
         // The dialog stays open with what was typed, so nothing is lost and the user may try again.
         m_entorno.MostrarError(this, QStringLiteral("Brasvel"),
             error.empty() ? QStringLiteral("No se ha podido escribir Registro.Ini.") : QString::fromStdString(error));

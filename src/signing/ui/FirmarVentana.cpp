@@ -25,7 +25,7 @@ constexpr std::size_t kProblemasMostrados = 20;
 bool FirmarPeseALosProblemas(QWidget* ventana, Entorno& entorno, const QString& documento)
 {
     const facturae::ComprobacionDocumento c
-        = facturae::ComprobarDocumento(ARuta(documento), entorno.CarpetaPrograma(), kProblemasMostrados);
+        = facturae::ComprobarDocumento(ARuta(documento), entorno.Ubicaciones().recursos, kProblemasMostrados);
     if (c.total == 0) return true;
     QString texto = QStringLiteral("El documento tiene problemas:\n\n");
     for (const facturae::ProblemaDocumento& p : c.problemas) {
@@ -76,7 +76,7 @@ void FirmarFactura(QWidget* ventana, Entorno& entorno)
     if (elegido.isEmpty()) return;
     const std::string entrada = elegido.toStdString();
     const std::string salida = RutaSalida(entrada);
-    const settings::AutoFirmaSettings ajustes = settings::LeerAutoFirma(entorno.CarpetaPrograma());
+    const settings::AutoFirmaSettings ajustes = settings::LeerAutoFirma(entorno.Ubicaciones().ajustes);
     if (!FirmarPeseALosProblemas(ventana, entorno, elegido)) return;
     if (ViaFirmarFactura(ajustes) == Via::Certificado)
         FirmarConCertificado(ventana, entorno, entrada, salida);
@@ -88,7 +88,7 @@ void FirmarGenerada(QWidget* ventana, Entorno& entorno, const QString& entrada)
 {
     const std::string ruta = entrada.toStdString();
     const std::string salida = RutaSalida(ruta);
-    const settings::AutoFirmaSettings ajustes = settings::LeerAutoFirma(entorno.CarpetaPrograma());
+    const settings::AutoFirmaSettings ajustes = settings::LeerAutoFirma(entorno.Ubicaciones().ajustes);
     if (ViaTrasGenerar(ajustes) == Via::Certificado)
         FirmarConCertificado(ventana, entorno, ruta, salida);
     else

@@ -201,8 +201,8 @@ void TFormAutoFirma::showEvent(QShowEvent* e)
 
 void TFormAutoFirma::FormShow()
 {
-    const settings::AutoFirmaSettings ajustes = settings::LeerAutoFirma(m_entorno.CarpetaPrograma());
-    m_certificado = settings::LeerCertificado(m_entorno.CarpetaPrograma());
+    const settings::AutoFirmaSettings ajustes = settings::LeerAutoFirma(m_entorno.Ubicaciones().ajustes);
+    m_certificado = settings::LeerCertificado(m_entorno.Ubicaciones().ajustes);
     PonerTexto(Edit29, QString::fromStdString(ajustes.rutaPrograma));
     MostrarVia();
     PonerTexto(Edit30, QString::fromStdString(ajustes.programa));
@@ -247,7 +247,7 @@ void TFormAutoFirma::AdvSmoothButton1Click()
     const settings::AutoFirmaSettings ajustes {
         Edit29->text().toStdString(), Edit30->text().toStdString(), Elegido(ComboBox1), Elegido(ComboBox2)};
     std::string error;
-    if (!settings::GuardarAutoFirma(m_entorno.CarpetaPrograma(), ajustes, error))
+    if (!settings::GuardarAutoFirma(m_entorno.Ubicaciones().ajustes, ajustes, error))
         m_entorno.MostrarError(this, QStringLiteral("Brasvel"), QString::fromStdString(error));
 }
 

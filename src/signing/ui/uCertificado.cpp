@@ -46,7 +46,7 @@ TFormCertificado::TFormCertificado(Entorno& entorno, std::string entrada, std::s
     LabelFactura->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     EditCertificado = NuevoEdit(this, QStringLiteral("EditCertificado"), QStringLiteral("Fichero del certificado"));
-    EditCertificado->setText(QString::fromStdString(settings::LeerCertificado(m_entorno.CarpetaPrograma())));
+    EditCertificado->setText(QString::fromStdString(settings::LeerCertificado(m_entorno.Ubicaciones().ajustes)));
     BotonCertificado = NuevoBoton(this, QStringLiteral("BotonCertificado"), QStringLiteral("Elegir el certificado"),
         iconos::Carpeta(), QSize(30, 30), QSize(22, 22));
     EditClave = NuevoEdit(this, QStringLiteral("EditClave"), QStringLiteral("Contraseña del certificado"));
@@ -131,7 +131,7 @@ void TFormCertificado::BotonFirmarClick()
         return;
     }
     EditClave->clear();
-    if (!settings::GuardarCertificado(m_entorno.CarpetaPrograma(), certificado, error))
+    if (!settings::GuardarCertificado(m_entorno.Ubicaciones().ajustes, certificado, error))
         m_entorno.MostrarError(this, QStringLiteral("Brasvel"), QString::fromStdString(error));
     accept();
 }

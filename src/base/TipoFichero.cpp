@@ -15,6 +15,7 @@ Prologo::Estado Prologo::Anadir(std::string_view bytes)
 {
     for (const char c : bytes) {
         if (m_estado != Estado::Leyendo) break;
+        if (c == '\n') ++m_linea;
         switch (m_dentro) {
         case Dentro::Nada:
             if (c == '<') m_dentro = Dentro::Menor;

@@ -24,12 +24,18 @@ public:
     {
         return m_estado;
     }
+    // The line (from 1) reached: where the DOCTYPE is once found.
+    long Linea() const
+    {
+        return m_linea;
+    }
 
 private:
     enum class Dentro { Nada, Menor, Admiracion, Comentario, Instruccion };
     Estado m_estado = Estado::Leyendo;
     Dentro m_dentro = Dentro::Nada;
     std::string m_visto; // the last few characters of the markup being read
+    long m_linea = 1;
 };
 
 // The Spanish description of what `inicio` (the first bytes of a file, a few hundred at most) is when it cannot

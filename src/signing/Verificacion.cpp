@@ -297,6 +297,8 @@ void ComprobarObjetos(const xmlNode* firma, const Partes& p, std::vector<Problem
         if (!Es(objeto, kNsDsig, "Object")) continue;
         for (const xmlNode* e = objeto->children; e; e = e->next) {
             if (e->type != XML_ELEMENT_NODE) continue;
+            // Unreferenced signed properties have their own message already.
+            if (!p.propiedades && xmlStrEqual(e->name, BAD_CAST "QualifyingProperties")) continue;
             bool cubierto = false;
             for (const xmlNode* c : p.cubiertos)
                 cubierto = cubierto || Dentro(c, e) || Dentro(e, c);

@@ -117,6 +117,10 @@ int Convertir(const std::vector<std::string_view>& args, const char* argv0)
     const std::optional<invoice::Invoice> factura = importacion::FacturaImportada(
         CarpetaPrograma(argv0), *entrada, tasa, invoice::FormatoFechaRegional(), invoice::Hoy(), error, problemas);
     if (factura) {
+        std::vector<facturae::Problema> propios = importacion::ProblemasDeImportacion(*factura);
+        problemas.insert(problemas.end(), propios.begin(), propios.end());
+    }
+    if (factura && problemas.empty()) {
         // "-" is the standard output; a file of that name is "./-".
         base::ArchivoAtomico destino = salida && salida->native() == "-"
             ? base::ArchivoAtomico(base::ArchivoAtomico::SalidaEstandar {})

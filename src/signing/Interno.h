@@ -65,6 +65,8 @@ bool Es(const xmlNode* n, const char* espacio, const char* nombre);
 // The first child element with that name.
 xmlNode* Hijo(const xmlNode* padre, const char* espacio, const char* nombre);
 std::string Texto(const xmlNode* n);
+// `n` is `contenedor` or lies inside it.
+bool Dentro(const xmlNode* n, const xmlNode* contenedor);
 // An attribute without namespace; empty when missing.
 std::string Atributo(const xmlNode* n, const char* nombre);
 

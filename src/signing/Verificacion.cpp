@@ -283,13 +283,6 @@ void ComprobarReferencias(xmlDoc* doc, xmlNode* firma, Partes& p, std::vector<Pr
             {Linea(p.signedInfo), "La firma no cubre la factura entera: falta la referencia al documento."});
 }
 
-bool Dentro(const xmlNode* n, const xmlNode* contenedor)
-{
-    for (; n; n = n->parent)
-        if (n == contenedor) return true;
-    return false;
-}
-
 // What the signature's objects hold beyond the references: a whole invoice there would look signed and is not.
 void ComprobarObjetos(const xmlNode* firma, const Partes& p, std::vector<Problema>& problemas)
 {

@@ -201,11 +201,8 @@ TEST_F(Cli, RechazoNoEscribeNada)
         const char* mensaje;
     };
     const Caso casos[] = {
-        {"[DATOS_GENERALES]\nFECHA=31/02/2021\n[VENDEDOR]\nENTIDAD=2100\n", "'31/02/2021' no es una fecha válida\n"},
         {"[DATOS_GENERALES]\nFECHA=1/2/2021\nLINEAS=2000000000\n[VENDEDOR]\nENTIDAD=2100\n",
             "El fichero de importación indica 2.000.000.000 líneas; el máximo es 100.000.\n"},
-        // The import empties the bank account loaded at start.
-        {"[DATOS_GENERALES]\nFECHA=1/2/2021\n", "¡¡¡ Debes de cumplimentar los datos bancarios !!!\n"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.mensaje);
@@ -270,6 +267,16 @@ TEST_F(Cli, ConvertRechazaLoQueElEsquemaOElPortalNoAdmiten)
             "[VENDEDOR] ENTIDAD+OFICINA+DC+CUENTA (IBAN): no puede quedar vacío\n"},
         {{{"FECHA=15/03/2021", "FECHA=15/03/0999"}},
             "[DATOS_GENERALES] FECHA: el año debe tener cuatro cifras; es 999\n"},
+        // A date that is no date hides nothing else, and names its key.
+        {{{"FECHA=15/03/2021", "FECHA=31/02/2021"}, {"VENCIMIENTO=14/04/2021", "VENCIMIENTO=mañana"},
+             {"CP=15001", "CP=1500"}},
+            "[DATOS_GENERALES] FECHA: '31/02/2021' no es una fecha válida\n"
+            "[DATOS_GENERALES] VENCIMIENTO: 'mañana' no es una fecha válida\n"
+            "[COMPRADOR] CP: deben ser 5 cifras; es '1500'\n"},
+        // The import empties the bank account loaded at start: without an entity there are no bank details.
+        {{{"ENTIDAD=1234\n", ""}, {"PROVINCIA=A Coruna", "PROVINCIA=Santa Cruz de Tenerife"}},
+            "[VENDEDOR] ENTIDAD: no puede quedar vacía: faltan los datos bancarios\n"
+            "[COMPRADOR] PROVINCIA: como máximo 20 caracteres; tiene 22\n"},
     };
     for (std::size_t i = 0; i < std::size(casos); ++i) {
         const Caso& c = casos[i];
@@ -390,6 +397,20 @@ TEST_F(Cli, ErroresDeUso)
     }
 }
 
+// `texto` with `de` replaced by `a` on line `linea` (from 1) only, so that the other lines keep their numbers.
+std::string CambiarLinea(const std::string& texto, int linea, const std::string& de, const std::string& a)
+{
+    std::size_t inicio = 0;
+    for (int i = 1; i < linea; ++i)
+        inicio = texto.find('\n', inicio) + 1;
+    const std::size_t pos = texto.find(de, inicio);
+    if (pos == std::string::npos || pos > texto.find('\n', inicio)) {
+        ADD_FAILURE() << "'" << de << "' not on line " << linea;
+        return texto;
+    }
+    return std::string(texto).replace(pos, de.size(), a);
+}
+
 // The fake signature of tests/data/check/firmada.xml: its 40-digit serial number passes the schema, and its
 // signature is named for what it is.
 constexpr const char* kFirmaFalsa
@@ -500,6 +521,26 @@ TEST_F(Cli, FirmaQueNoSeHace)
         EXPECT_EQ(s.out, "");
         EXPECT_FALSE(m_dir.Existe("F.XSIG"));
     }
+
+    // A document the check finds fault with is signed only when the user insists, and the faults are listed
+    // either way.
+    const std::string mala
+        = m_dir.Escribir("mala.xml", CambiarLinea(LeerFichero(factura), 110, "28.62", "28.63")).string();
+    const std::string problemas = mala
+        + ":110: InvoiceTotal es 28.63; TotalGrossAmountBeforeTaxes más TotalTaxOutputs menos TotalTaxesWithheld "
+          "da 28.62\n"
+        + mala + ":11: TotalInvoicesAmount es 28.62; la suma de los InvoiceTotal de las facturas da 28.63\n";
+    Salida s = Ejecutar({"sign", mala, "--cert", p12.string()}, false, {"BRASVEL_CERT_PASSWORD=secreta"});
+    EXPECT_EQ(s.codigo, 1);
+    EXPECT_EQ(s.err,
+        problemas
+            + "La factura no se ha firmado porque tiene problemas; corríjalos o use --force para firmarla "
+              "igualmente.\n");
+    EXPECT_FALSE(m_dir.Existe("mala.XSIG"));
+    s = Ejecutar({"sign", "--force", mala, "--cert", p12.string()}, false, {"BRASVEL_CERT_PASSWORD=secreta"});
+    EXPECT_EQ(s.codigo, 0);
+    EXPECT_EQ(s.err, problemas);
+    EXPECT_TRUE(m_dir.Existe("mala.XSIG"));
 }
 
 TEST_F(Cli, CuentaBancaria)
@@ -534,20 +575,6 @@ TEST_F(Cli, CuentaBancaria)
 std::string LeerDato(const char* nombre)
 {
     return LeerFichero(Datos(nombre, "check"));
-}
-
-// `texto` with `de` replaced by `a` on line `linea` (from 1) only, so that the other lines keep their numbers.
-std::string CambiarLinea(const std::string& texto, int linea, const std::string& de, const std::string& a)
-{
-    std::size_t inicio = 0;
-    for (int i = 1; i < linea; ++i)
-        inicio = texto.find('\n', inicio) + 1;
-    const std::size_t pos = texto.find(de, inicio);
-    if (pos == std::string::npos || pos > texto.find('\n', inicio)) {
-        ADD_FAILURE() << "'" << de << "' not on line " << linea;
-        return texto;
-    }
-    return std::string(texto).replace(pos, de.size(), a);
 }
 
 TEST_F(Cli, CheckAceptaDocumentosPropiosYAjenos)

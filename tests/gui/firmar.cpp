@@ -217,7 +217,7 @@ private Q_SLOTS:
         s.entorno.respuestasDialogo.push_back(Firmante(s.entorno, c.p12, u"secreta"_s));
         Firmar(s.ventana);
         const QString salida = carpeta.filePath(u"Factura 7.XSIG"_s);
-        const signing::Verificacion v = signing::VerificarFirma(salida.toStdString());
+        const signing::Verificacion v = signing::VerificarFirma(salida.toStdString(), {c.pki->Ca()});
         QVERIFY2(v.Correcta(), signing::Informe(v).c_str());
         QCOMPARE(v.certificado.nif, std::string("12345678Z"));
         const auto avisos = s.entorno.De(u"Informar"_s);

@@ -23,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -220,25 +221,54 @@ int Firmar(const std::vector<std::string_view>& args, const char* argv0)
     if (!entrada) return ErrorDeUso("falta la factura que se firma");
     if (!certificado) return ErrorDeUso("falta el certificado (--cert FICHERO.p12)");
 
-    // As "Firmar Factura": a document the portal would refuse is not signed unless the user insists.
+    // As "Firmar Factura": a document the portal would refuse is not signed unless the user insists. The check
+    // runs beside the signing, which writes nothing until it has the verdict; a password typed at the terminal
+    // is asked for only after the check, so that a refused document costs no typing.
+    // The schemas are loaded here: while they load, the loader of outside files serves them alone, for every
+    // thread.
     const facturae::Comprobador comprobador(CarpetaPrograma(argv0));
     const std::string nombre = entrada->string();
-    const bool limpia = comprobador.Comprobar(
-        *entrada, [&](const facturae::ProblemaDocumento& p) { EscribirProblema(std::cerr, nombre, p); });
-    if (!limpia && !forzar) {
-        std::cerr << "La factura no se ha firmado porque tiene problemas; corríjalos o use --force para firmarla "
-                     "igualmente.\n";
-        return 1;
+    std::vector<facturae::ProblemaDocumento> problemas;
+    bool limpia = true;
+    const auto comprobar = [&] {
+        limpia = comprobador.Comprobar(*entrada, [&](const facturae::ProblemaDocumento& p) { problemas.push_back(p); });
+    };
+    std::thread hilo;
+    bool dicho = false;
+    // Waits for the check, says its problems once, and whether the signing may be written.
+    const auto veredicto = [&] {
+        if (hilo.joinable()) hilo.join();
+        if (!dicho) {
+            dicho = true;
+            for (const facturae::ProblemaDocumento& p : problemas)
+                EscribirProblema(std::cerr, nombre, p);
+            if (!limpia && !forzar)
+                std::cerr << "La factura no se ha firmado porque tiene problemas; corríjalos o use --force para "
+                             "firmarla igualmente.\n";
+        }
+        return limpia || forzar;
+    };
+    const bool aMano = !std::getenv(kVariableClave) && ::isatty(STDIN_FILENO);
+    if (aMano) {
+        comprobar();
+        if (!veredicto()) return 1;
     }
 
     std::string error;
     const std::optional<signing::Secreto> clave = ClaveDelCertificado(error);
-    if (clave
-        && signing::FirmarConCertificado(*entrada,
-            salida ? *salida : std::filesystem::path(signing::RutaSalida(entrada->string())), *certificado, *clave,
-            std::chrono::system_clock::now(), error))
-        return 0;
-    std::cerr << error << "\n";
+    const auto ahora = std::chrono::system_clock::now();
+    // Opened first: the opening starts the signature library, which must not start beside a running check.
+    signing::AperturaCertificado apertura = clave ? signing::AbrirCertificado(*certificado, *clave, ahora)
+                                                  : signing::AperturaCertificado {std::nullopt, error};
+    if (!aMano) hilo = std::thread(comprobar);
+    const bool firmado = apertura.credencial
+        && signing::FirmarFacturae(*entrada,
+            salida ? *salida : std::filesystem::path(signing::RutaSalida(entrada->string())), *apertura.credencial,
+            ahora, error, veredicto);
+    if (!apertura.credencial) error = apertura.error;
+    veredicto();
+    if (firmado) return 0;
+    if (!error.empty()) std::cerr << error << "\n";
     return 1;
 }
 

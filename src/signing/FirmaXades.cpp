@@ -236,7 +236,7 @@ int CerrarNada(void*)
 } // namespace
 
 bool FirmarFacturae(const std::filesystem::path& entrada, const std::filesystem::path& salida,
-    const Credencial& credencial, Instante momento, std::string& error)
+    const Credencial& credencial, Instante momento, std::string& error, const AntesDeEscribir& seguir)
 {
     if (!IniciarXmlSec(error)) {
         error = "No se puede preparar la firma: " + error;
@@ -268,6 +268,10 @@ bool FirmarFacturae(const std::filesystem::path& entrada, const std::filesystem:
         return false;
     }
 
+    if (seguir && !seguir()) {
+        error.clear();
+        return false;
+    }
     // Its messages name the file already.
     base::ArchivoAtomico archivo(salida);
     if (!archivo.Abrir(error)) return false;

@@ -5,6 +5,7 @@
 #include "signing/Certificado.h"
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,11 +21,15 @@ inline constexpr const char* kNsDsig = "http://www.w3.org/2000/09/xmldsig#";
 inline constexpr const char* kNsXades = "http://uri.etsi.org/01903/v1.3.2#";
 inline constexpr const char* kTipoSignedProperties = "http://uri.etsi.org/01903#SignedProperties";
 
+// Asked once the signature is computed, before anything is written: false stops the signing with an empty
+// `error` and `salida` untouched. Lets a check of the document run beside the signing.
+using AntesDeEscribir = std::function<bool()>;
+
 // Signs the Facturae document `entrada` at `momento` and writes the signed document to `salida` in one atomic
 // replacement: on any failure `salida` is left as it was and `error` says why, in Spanish. The document is read
 // whole; one that is not Facturae, carries a DOCTYPE or is already signed is refused.
 bool FirmarFacturae(const std::filesystem::path& entrada, const std::filesystem::path& salida,
-    const Credencial& credencial, Instante momento, std::string& error);
+    const Credencial& credencial, Instante momento, std::string& error, const AntesDeEscribir& seguir = {});
 
 // The whole signing with a certificate file, as the window and the command line run it: opens `certificado`
 // with `clave` at `ahora` (a certificate expired then is refused) and signs at `ahora`.

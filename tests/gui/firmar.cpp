@@ -369,6 +369,7 @@ private Q_SLOTS:
         QTemporaryDir base;
         const QString entrada = base.filePath(u"F012.xml"_s);
         std::string documento = Documento("ajena_sencilla.xml");
+        documento = Sustituir(documento, "<InvoiceNumber>12<", "<InvoiceNumber><");
         documento = Sustituir(documento, "<InvoiceClass>OO<", "<InvoiceClass>XX<");
         documento = Sustituir(documento, "<TotalTaxOutputs>5.21<", "<TotalTaxOutputs>5.20<");
         Guardar(entrada, documento);
@@ -388,6 +389,7 @@ private Q_SLOTS:
         QCOMPARE(preguntas.at(0).titulo, u"Factura Electrónica"_s);
         QCOMPARE(preguntas.at(0).texto,
             u"El documento tiene problemas:\n\n"
+            "Línea 63: InvoiceNumber está vacío: el portal no admite una factura sin número\n"
             "Línea 66: Element 'InvoiceClass': [facet 'enumeration'] The value 'XX' is not an element of the set "
             "{'OO', 'OR', 'OC', 'CO', 'CR', 'CC'}.\n"
             "Línea 89: TotalTaxOutputs es 5.20; la suma de las cuotas de TaxesOutputs da 5.21\n"

@@ -389,9 +389,9 @@ private Q_SLOTS:
         QCOMPARE(preguntas.at(0).titulo, u"Factura Electrónica"_s);
         QCOMPARE(preguntas.at(0).texto,
             u"El documento tiene problemas:\n\n"
-            "Línea 63: InvoiceNumber está vacío: el portal no admite una factura sin número\n"
             "Línea 66: Element 'InvoiceClass': [facet 'enumeration'] The value 'XX' is not an element of the set "
             "{'OO', 'OR', 'OC', 'CO', 'CR', 'CC'}.\n"
+            "Línea 63: InvoiceNumber está vacío: el portal no admite una factura sin número\n"
             "Línea 89: TotalTaxOutputs es 5.20; la suma de las cuotas de TaxesOutputs da 5.21\n"
             "Línea 91: InvoiceTotal es 30.00; TotalGrossAmountBeforeTaxes más TotalTaxOutputs menos "
             "TotalTaxesWithheld da 29.99\n"

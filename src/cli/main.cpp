@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -36,19 +37,22 @@ constexpr const char* kUso = "Uso:\n"
                              "      -o - la escribe en la salida estándar. Si la factura no cumple el esquema o\n"
                              "      las reglas del portal, no escribe nada y lista cada problema en la salida de\n"
                              "      errores.\n"
-                             "  brasvel-cli check FICHERO...\n"
+                             "  brasvel-cli check [--ca AUTORIDAD.pem]... FICHERO...\n"
                              "      Comprueba documentos Facturae 3.2.1, de este programa o de otro, firmados o no:\n"
-                             "      el esquema, las sumas que comprueba el portal y, si lo lleva, la firma.\n"
+                             "      el esquema, las sumas y reglas que comprueba el portal y, si lo lleva, la firma.\n"
                              "      Escribe cada problema en una línea, FICHERO:LÍNEA: mensaje, y termina con 0 si\n"
                              "      no hay ninguno y 1 si los hay. Los esquemas se buscan junto a brasvel-cli o,\n"
                              "      instalado, en share/brasvel.\n"
-                             "  brasvel-cli sign FACTURA.XML --cert CERTIFICADO.p12 [-o SALIDA.XSIG]\n"
-                             "      Firma la factura con el certificado (XAdES-EPES, política de Facturae 3.1).\n"
+                             "  brasvel-cli sign FACTURA.XML --cert CERTIFICADO.p12 [-o SALIDA.XSIG] [--force]\n"
+                             "      Comprueba la factura como check y, si no tiene problemas (o con --force),\n"
+                             "      la firma con el certificado (XAdES-EPES, política de Facturae 3.1).\n"
                              "      La contraseña se toma de la variable BRASVEL_CERT_PASSWORD o, si no está y\n"
                              "      la entrada es un terminal, se pide sin mostrarla. Por defecto la factura\n"
                              "      firmada se guarda junto a la original con la extensión .XSIG.\n"
-                             "  brasvel-cli verify FICHERO...\n"
-                             "      Comprueba la firma de facturas firmadas: quién firmó, cuándo y cada problema.\n"
+                             "  brasvel-cli verify [--ca AUTORIDAD.pem]... FICHERO...\n"
+                             "      Comprueba la firma de facturas firmadas: cada problema y, si es correcta,\n"
+                             "      quién firmó y cuándo. El certificado debe venir de una autoridad de confianza\n"
+                             "      del sistema o de un fichero --ca (certificados PEM).\n"
                              "  brasvel-cli iban CUENTA\n"
                              "      Escribe el IBAN de la cuenta (una línea vacía si no es válida).\n"
                              "  brasvel-cli dc ENTIDAD_Y_OFICINA CUENTA\n"
@@ -121,6 +125,10 @@ int Convertir(const std::vector<std::string_view>& args, const char* argv0)
     const std::optional<invoice::Invoice> factura = importacion::FacturaImportada(
         Ubicaciones(argv0).ajustes, *entrada, tasa, invoice::FormatoFechaRegional(), invoice::Hoy(), error, problemas);
     if (factura) {
+        std::vector<facturae::Problema> propios = importacion::ProblemasDeImportacion(*factura);
+        problemas.insert(problemas.end(), propios.begin(), propios.end());
+    }
+    if (factura && problemas.empty()) {
         // "-" is the standard output; a file of that name is "./-".
         base::ArchivoAtomico destino = salida && salida->native() == "-"
             ? base::ArchivoAtomico(base::ArchivoAtomico::SalidaEstandar {})
@@ -177,15 +185,28 @@ std::optional<signing::Secreto> ClaveDelCertificado(std::string& error)
     return clave;
 }
 
-int Firmar(const std::vector<std::string_view>& args)
+// Each problem of the check on a line of its own, "FICHERO:LÍNEA: mensaje".
+void EscribirProblema(std::ostream& salida, const std::string& nombre, const facturae::ProblemaDocumento& p)
+{
+    salida << nombre << ':';
+    if (p.linea > 0) salida << p.linea << ':';
+    salida << ' ' << p.mensaje << '\n';
+}
+
+int Firmar(const std::vector<std::string_view>& args, const char* argv0)
 {
     std::optional<std::filesystem::path> entrada;
     std::optional<std::filesystem::path> certificado;
     std::optional<std::filesystem::path> salida;
+    bool forzar = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view a = args[i];
         std::optional<std::filesystem::path>* destino = nullptr;
         std::string_view valor;
+        if (a == "--force") {
+            forzar = true;
+            continue;
+        }
         if (a == "--cert" || a == "-o" || a == "--output") {
             if (i + 1 >= args.size()) return ErrorDeUso(std::string("falta el valor de ") + std::string(a));
             destino = a == "--cert" ? &certificado : &salida;
@@ -207,27 +228,94 @@ int Firmar(const std::vector<std::string_view>& args)
     if (!entrada) return ErrorDeUso("falta la factura que se firma");
     if (!certificado) return ErrorDeUso("falta el certificado (--cert FICHERO.p12)");
 
+    // As "Firmar Factura": a document the portal would refuse is not signed unless the user insists. The check
+    // runs beside the signing, which writes nothing until it has the verdict; a password typed at the terminal
+    // is asked for only after the check, so that a refused document costs no typing.
+    // The schemas are loaded here: while they load, the loader of outside files serves them alone, for every
+    // thread.
+    const facturae::Comprobador comprobador(CarpetaPrograma(argv0));
+    const std::string nombre = entrada->string();
+    std::vector<facturae::ProblemaDocumento> problemas;
+    bool limpia = true;
+    const auto comprobar = [&] {
+        limpia = comprobador.Comprobar(*entrada, [&](const facturae::ProblemaDocumento& p) { problemas.push_back(p); });
+    };
+    std::thread hilo;
+    bool dicho = false;
+    // Waits for the check, says its problems once, and whether the signing may be written.
+    const auto veredicto = [&] {
+        if (hilo.joinable()) hilo.join();
+        if (!dicho) {
+            dicho = true;
+            for (const facturae::ProblemaDocumento& p : problemas)
+                EscribirProblema(std::cerr, nombre, p);
+            if (!limpia && !forzar)
+                std::cerr << "La factura no se ha firmado porque tiene problemas; corríjalos o use --force para "
+                             "firmarla igualmente.\n";
+        }
+        return limpia || forzar;
+    };
+    const bool aMano = !std::getenv(kVariableClave) && ::isatty(STDIN_FILENO);
+    if (aMano) {
+        comprobar();
+        if (!veredicto()) return 1;
+    }
+
     std::string error;
     const std::optional<signing::Secreto> clave = ClaveDelCertificado(error);
-    if (clave
-        && signing::FirmarConCertificado(*entrada,
-            salida ? *salida : std::filesystem::path(signing::RutaSalida(entrada->string())), *certificado, *clave,
-            std::chrono::system_clock::now(), error))
-        return 0;
-    std::cerr << error << "\n";
+    const auto ahora = std::chrono::system_clock::now();
+    // Opened first: the opening starts the signature library, which must not start beside a running check.
+    signing::AperturaCertificado apertura = clave ? signing::AbrirCertificado(*certificado, *clave, ahora)
+                                                  : signing::AperturaCertificado {std::nullopt, error};
+    if (!aMano) hilo = std::thread(comprobar);
+    const bool firmado = apertura.credencial
+        && signing::FirmarFacturae(*entrada,
+            salida ? *salida : std::filesystem::path(signing::RutaSalida(entrada->string())), *apertura.credencial,
+            ahora, error, veredicto);
+    if (!apertura.credencial) error = apertura.error;
+    veredicto();
+    if (firmado) return 0;
+    if (!error.empty()) std::cerr << error << "\n";
     return 1;
 }
 
-int Verificar(const std::vector<std::string_view>& ficheros)
+// The files and the --ca authorities of check and verify; nullopt after a usage error, already said.
+std::optional<int> LeerFicherosYAutoridades(const std::vector<std::string_view>& args,
+    std::vector<std::filesystem::path>& ficheros, std::vector<std::filesystem::path>& autoridades)
 {
+    bool opciones = true;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view a = args[i];
+        if (opciones && a == "--") {
+            opciones = false;
+        } else if (opciones && (a == "--ca" || a.starts_with("--ca="))) {
+            if (a == "--ca" && i + 1 >= args.size()) return ErrorDeUso("falta el valor de --ca");
+            const std::string_view valor = a == "--ca" ? args[++i] : a.substr(5);
+            if (valor.empty()) return ErrorDeUso("el valor de --ca está vacío");
+            autoridades.emplace_back(valor);
+        } else if (opciones && a.size() > 1 && a.front() == '-') {
+            return ErrorDeUso(std::string("opción desconocida ") + std::string(a));
+        } else if (a.empty()) {
+            return ErrorDeUso("un nombre de fichero vacío");
+        } else {
+            ficheros.emplace_back(a);
+        }
+    }
+    return std::nullopt;
+}
+
+int Verificar(const std::vector<std::string_view>& args)
+{
+    std::vector<std::filesystem::path> ficheros, autoridades;
+    if (const std::optional<int> uso = LeerFicherosYAutoridades(args, ficheros, autoridades)) return *uso;
     if (ficheros.empty()) return ErrorDeUso("verify necesita al menos un fichero");
     int codigo = 0;
-    for (const std::string_view f : ficheros) {
-        const signing::Verificacion v = signing::VerificarFirma(std::filesystem::path(f));
-        const std::string firmante = signing::Firmante(v);
-        if (!firmante.empty()) std::cout << f << ": " << firmante << "\n";
-        if (v.Correcta()) std::cout << f << ": la firma es correcta\n";
-        for (const std::string& linea : signing::LineasDeProblemas(std::string(f), v))
+    for (const std::filesystem::path& f : ficheros) {
+        const signing::Verificacion v = signing::VerificarFirma(f, autoridades);
+        // Who and when only for a sound signature: a forged one must not be read as signed by anyone.
+        if (v.Correcta())
+            std::cout << f.string() << ": " << signing::Firmante(v) << "\n" << f.string() << ": la firma es correcta\n";
+        for (const std::string& linea : signing::LineasDeProblemas(f.string(), v))
             std::cerr << linea << "\n";
         if (!v.Correcta()) codigo = 1;
     }
@@ -236,18 +324,8 @@ int Verificar(const std::vector<std::string_view>& ficheros)
 
 int Comprobar(const std::vector<std::string_view>& args, const char* argv0)
 {
-    std::vector<std::filesystem::path> ficheros;
-    bool opciones = true;
-    for (const std::string_view a : args) {
-        if (opciones && a == "--")
-            opciones = false;
-        else if (opciones && a.size() > 1 && a.front() == '-')
-            return ErrorDeUso(std::string("opción desconocida ") + std::string(a));
-        else if (a.empty())
-            return ErrorDeUso("un nombre de fichero vacío");
-        else
-            ficheros.emplace_back(a);
-    }
+    std::vector<std::filesystem::path> ficheros, autoridades;
+    if (const std::optional<int> uso = LeerFicherosYAutoridades(args, ficheros, autoridades)) return *uso;
     if (ficheros.empty()) return ErrorDeUso("falta el fichero que comprobar");
 
     const facturae::Comprobador comprobador(Ubicaciones(argv0).recursos);
@@ -256,16 +334,10 @@ int Comprobar(const std::vector<std::string_view>& args, const char* argv0)
         const std::string nombre = f.string();
         bool firmado = false;
         limpios &= comprobador.Comprobar(
-            f,
-            [&](const facturae::ProblemaDocumento& p) {
-                std::cout << nombre << ':';
-                if (p.linea > 0) std::cout << p.linea << ':';
-                std::cout << ' ' << p.mensaje << '\n';
-            },
-            &firmado);
+            f, [&](const facturae::ProblemaDocumento& p) { EscribirProblema(std::cout, nombre, p); }, &firmado);
         if (!firmado) continue;
         // The signature is read whole, so only a document that carries one pays for it.
-        const signing::Verificacion v = signing::VerificarFirma(f);
+        const signing::Verificacion v = signing::VerificarFirma(f, autoridades);
         for (const std::string& linea : signing::LineasDeProblemas(nombre, v))
             std::cout << linea << '\n';
         limpios &= v.Correcta();
@@ -303,7 +375,7 @@ int main(int argc, char** argv)
     }
     if (orden == "convert") return Convertir({args.begin() + 1, args.end()}, argv[0]);
     if (orden == "check") return Comprobar({args.begin() + 1, args.end()}, argv[0]);
-    if (orden == "sign") return Firmar({args.begin() + 1, args.end()});
+    if (orden == "sign") return Firmar({args.begin() + 1, args.end()}, argv[0]);
     if (orden == "verify") return Verificar({args.begin() + 1, args.end()});
     if (orden == "iban") {
         if (args.size() != 2) return ErrorDeUso("iban necesita una cuenta");

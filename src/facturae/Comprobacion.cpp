@@ -295,6 +295,8 @@ NombreVentana EnVentana(Campo c)
         return {"Cliente", "Admón. del estado., unidad tramitadora (código)"};
     case Campo::UnidadNombre:
         return {"Cliente", "Admón. del estado., unidad tramitadora (nombre)"};
+    case Campo::Entidad:
+        return {"Forma de Pago", "Entidad"};
     case Campo::Iban:
         return {"Forma de Pago", "IBAN"};
     case Campo::Serie:

@@ -40,6 +40,7 @@ enum class Campo {
     OficinaNombre,
     Unidad,
     UnidadNombre,
+    Entidad, // the bank entity, without which there are no bank details
     Iban,
     Serie,
     Numero,

@@ -1,5 +1,9 @@
 #include "facturae/ComprobacionDocumento.h"
 
+#include "base/Errores.h"
+#include "base/TipoFichero.h"
+#include "facturae/Facturae.h"
+
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/xmlreader.h>
@@ -135,28 +139,59 @@ std::optional<Lectura> LeerImporte(std::string_view texto)
     return l;
 }
 
-// A running sum that stays unknown once a term is not an amount or the sum leaves the range.
+// An amount of the schema's form whose whole part has more digits than 64 bits hold: it cannot be checked.
+bool DemasiadasCifras(std::string_view texto)
+{
+    std::string_view t = Recortar(texto);
+    if (!t.empty() && t.front() == '-') t.remove_prefix(1);
+    const std::size_t punto = t.find('.');
+    const std::string_view entera = t.substr(0, punto);
+    if (entera.size() <= kMaxCifrasEnteras) return false;
+    for (const char c : t)
+        if ((c < '0' || c > '9') && c != '.') return false;
+    return punto == std::string_view::npos || (t.size() > punto + 1 && t.size() - punto - 1 <= 8);
+}
+
+// A running sum that stays unknown once a term is not an amount, and says so when it left the range.
 class Suma
 {
 public:
     void Anadir(const std::optional<Importe>& termino)
     {
-        if (m_valor && termino)
+        if (m_valor && termino) {
             m_valor = Sumar(*m_valor, *termino);
-        else
+            m_desbordada = m_desbordada || !m_valor;
+        } else {
             m_valor.reset();
+        }
     }
     void Quitar(const std::optional<Importe>& termino)
     {
         Anadir(termino ? std::optional<Importe>(Opuesto(*termino)) : std::nullopt);
     }
+    void Anadir(const Suma& otra)
+    {
+        Anadir(otra.m_valor);
+        m_desbordada = m_desbordada || otra.m_desbordada;
+    }
+    void Quitar(const Suma& otra)
+    {
+        Quitar(otra.m_valor);
+        m_desbordada = m_desbordada || otra.m_desbordada;
+    }
     const std::optional<Importe>& Valor() const
     {
         return m_valor;
     }
+    // Unknown because it went beyond 18 whole digits, not because a term was no amount.
+    bool Desbordada() const
+    {
+        return m_desbordada && !m_valor;
+    }
 
 private:
     std::optional<Importe> m_valor = Importe {};
+    bool m_desbordada = false;
 };
 
 // ---------------------------------------------------------------- the walk over the document
@@ -167,10 +202,30 @@ enum class Tipo : std::uint8_t {
     Documento, // above the root
     Facturae,
     Firma, // the root's ds:Signature, which only the signature check reads
+    CabeceraFichero, // FileHeader
+    Lote, // Batch
+    NumeroFacturasLote, // InvoicesCount
+    LoteTotal, // TotalInvoicesAmount
+    LotePendiente, // TotalOutstandingAmount
+    LoteEjecutable, // TotalExecutableAmount
+    ImporteLoteTotal, // their TotalAmount
+    ImporteLotePendiente,
+    ImporteLoteEjecutable,
+    Partes, // Parties
+    Comprador, // BuyerParty
+    Centros, // AdministrativeCentres
+    Centro, // AdministrativeCentre
+    CodigoCentro, // CentreCode
+    RolCentro, // RoleTypeCode
     Invoices,
     Invoice,
+    CabeceraFactura, // InvoiceHeader
+    NumeroFactura, // InvoiceNumber
+    DatosEmision, // InvoiceIssueData
+    Moneda, // its InvoiceCurrencyCode
     Impuestos, // TaxesOutputs of the invoice
     Impuesto, // its Tax
+    CodigoImpuesto, // TaxTypeCode
     Base, // TaxableBase
     Cuota, // TaxAmount or EquivalenceSurchargeAmount
     ImporteBase, // their TotalAmount
@@ -183,6 +238,8 @@ enum class Tipo : std::uint8_t {
     TotalRepercutido,
     TotalRetenido,
     TotalFactura,
+    TotalPendiente,
+    TotalEjecutable,
     Items,
     Linea,
     CosteLinea,
@@ -206,17 +263,49 @@ Tipo Hijo(Tipo padre, std::string_view n)
         return n == "Facturae" ? Tipo::Facturae : Tipo::Otro;
     case Tipo::Facturae:
         if (n == "Signature") return Tipo::Firma;
+        if (n == "FileHeader") return Tipo::CabeceraFichero;
+        if (n == "Parties") return Tipo::Partes;
         return n == "Invoices" ? Tipo::Invoices : Tipo::Otro;
+    case Tipo::CabeceraFichero:
+        return n == "Batch" ? Tipo::Lote : Tipo::Otro;
+    case Tipo::Lote:
+        if (n == "InvoicesCount") return Tipo::NumeroFacturasLote;
+        if (n == "TotalInvoicesAmount") return Tipo::LoteTotal;
+        if (n == "TotalOutstandingAmount") return Tipo::LotePendiente;
+        if (n == "TotalExecutableAmount") return Tipo::LoteEjecutable;
+        return Tipo::Otro;
+    case Tipo::LoteTotal:
+        return n == "TotalAmount" ? Tipo::ImporteLoteTotal : Tipo::Otro;
+    case Tipo::LotePendiente:
+        return n == "TotalAmount" ? Tipo::ImporteLotePendiente : Tipo::Otro;
+    case Tipo::LoteEjecutable:
+        return n == "TotalAmount" ? Tipo::ImporteLoteEjecutable : Tipo::Otro;
+    case Tipo::Partes:
+        return n == "BuyerParty" ? Tipo::Comprador : Tipo::Otro;
+    case Tipo::Comprador:
+        return n == "AdministrativeCentres" ? Tipo::Centros : Tipo::Otro;
+    case Tipo::Centros:
+        return n == "AdministrativeCentre" ? Tipo::Centro : Tipo::Otro;
+    case Tipo::Centro:
+        if (n == "CentreCode") return Tipo::CodigoCentro;
+        return n == "RoleTypeCode" ? Tipo::RolCentro : Tipo::Otro;
     case Tipo::Invoices:
         return n == "Invoice" ? Tipo::Invoice : Tipo::Otro;
     case Tipo::Invoice:
+        if (n == "InvoiceHeader") return Tipo::CabeceraFactura;
+        if (n == "InvoiceIssueData") return Tipo::DatosEmision;
         if (n == "TaxesOutputs") return Tipo::Impuestos;
         if (n == "InvoiceTotals") return Tipo::Totales;
         if (n == "Items") return Tipo::Items;
         return Tipo::Otro;
+    case Tipo::CabeceraFactura:
+        return n == "InvoiceNumber" ? Tipo::NumeroFactura : Tipo::Otro;
+    case Tipo::DatosEmision:
+        return n == "InvoiceCurrencyCode" ? Tipo::Moneda : Tipo::Otro;
     case Tipo::Impuestos:
         return n == "Tax" ? Tipo::Impuesto : Tipo::Otro;
     case Tipo::Impuesto:
+        if (n == "TaxTypeCode") return Tipo::CodigoImpuesto;
         if (n == "TaxableBase") return Tipo::Base;
         if (n == "TaxAmount" || n == "EquivalenceSurchargeAmount") return Tipo::Cuota;
         return Tipo::Otro;
@@ -232,6 +321,8 @@ Tipo Hijo(Tipo padre, std::string_view n)
         if (n == "TotalTaxOutputs") return Tipo::TotalRepercutido;
         if (n == "TotalTaxesWithheld") return Tipo::TotalRetenido;
         if (n == "InvoiceTotal") return Tipo::TotalFactura;
+        if (n == "TotalOutstandingAmount") return Tipo::TotalPendiente;
+        if (n == "TotalExecutableAmount") return Tipo::TotalEjecutable;
         return Tipo::Otro;
     case Tipo::Items:
         return n == "InvoiceLine" ? Tipo::Linea : Tipo::Otro;
@@ -266,6 +357,17 @@ Tipo Hijo(Tipo padre, std::string_view n)
 bool EsHoja(Tipo t)
 {
     switch (t) {
+    case Tipo::NumeroFacturasLote:
+    case Tipo::ImporteLoteTotal:
+    case Tipo::ImporteLotePendiente:
+    case Tipo::ImporteLoteEjecutable:
+    case Tipo::CodigoCentro:
+    case Tipo::RolCentro:
+    case Tipo::NumeroFactura:
+    case Tipo::Moneda:
+    case Tipo::CodigoImpuesto:
+    case Tipo::TotalPendiente:
+    case Tipo::TotalEjecutable:
     case Tipo::ImporteBase:
     case Tipo::ImporteCuota:
     case Tipo::TotalBruto:
@@ -286,7 +388,7 @@ bool EsHoja(Tipo t)
     }
 }
 
-// The element's name, for the messages about a line's amount.
+// The element's name, for the messages about an amount.
 std::string_view NombreHoja(Tipo t)
 {
     switch (t) {
@@ -298,10 +400,32 @@ std::string_view NombreHoja(Tipo t)
         return "DiscountAmount";
     case Tipo::ImporteCargo:
         return "ChargeAmount";
+    case Tipo::TotalBruto:
+        return "TotalGrossAmount";
+    case Tipo::TotalDescuentos:
+        return "TotalGeneralDiscounts";
+    case Tipo::TotalCargos:
+        return "TotalGeneralSurcharges";
+    case Tipo::AntesDeImpuestos:
+        return "TotalGrossAmountBeforeTaxes";
+    case Tipo::TotalRepercutido:
+        return "TotalTaxOutputs";
+    case Tipo::TotalRetenido:
+        return "TotalTaxesWithheld";
+    case Tipo::TotalFactura:
+        return "InvoiceTotal";
+    case Tipo::TotalPendiente:
+        return "TotalOutstandingAmount";
+    case Tipo::TotalEjecutable:
+        return "TotalExecutableAmount";
     default:
         return "TotalAmount";
     }
 }
+
+// The DIR3 roles an administration's centres must all have, as bits of a mask.
+constexpr std::pair<std::string_view, std::string_view> kRoles[]
+    = {{"01", "oficina contable"}, {"02", "órgano gestor"}, {"03", "unidad tramitadora"}};
 
 // One amount of the document: its text as written, its value when it is an amount, its line.
 struct Valor
@@ -314,6 +438,17 @@ struct Valor
 
 using Informar = std::function<void(const ProblemaDocumento&)>;
 
+// What the root says the document is: nothing to say for a Facturae 3.2.1 document.
+std::optional<std::string> OtraRaiz(std::string_view nombre, std::string_view espacio)
+{
+    if (nombre != "Facturae")
+        return "no es una factura electrónica Facturae: su elemento raíz es «" + std::string(nombre) + "»";
+    if (espacio != kEspacioFacturae)
+        return "es una factura Facturae de otra versión o de otro espacio de nombres («" + std::string(espacio)
+            + "»); solo se comprueba la versión 3.2.1";
+    return std::nullopt;
+}
+
 class Recorrido
 {
 public:
@@ -325,6 +460,16 @@ public:
     bool Firmado() const
     {
         return m_firmado;
+    }
+    // The root is not Facturae 3.2.1: said once, and nothing more is read.
+    bool Detenido() const
+    {
+        return m_detenido;
+    }
+    // The root was seen and is Facturae 3.2.1 (false also before the root).
+    bool RaizValida() const
+    {
+        return m_raizValida;
     }
 
     void Nodo()
@@ -350,6 +495,7 @@ public:
                 const auto* nombre = reinterpret_cast<const char*>(xmlTextReaderConstLocalName(m_lector));
                 t = Hijo(padre, nombre ? nombre : "");
             }
+            if (d == 0 && !Raiz()) return;
             m_tipos.resize(d + 1);
             m_tipos[d] = t;
             Abrir(t, d);
@@ -364,28 +510,88 @@ public:
         }
     }
 
+    // Said from outside: the reading stopped before the root.
+    void Detener()
+    {
+        m_detenido = true;
+    }
+
 private:
     static constexpr std::size_t kMaxTexto = 64; // longer is no amount; the text is not kept whole
 
+    bool Raiz()
+    {
+        const auto* nombre = reinterpret_cast<const char*>(xmlTextReaderConstLocalName(m_lector));
+        const auto* espacio = reinterpret_cast<const char*>(xmlTextReaderConstNamespaceUri(m_lector));
+        if (const std::optional<std::string> otra = OtraRaiz(nombre ? nombre : "", espacio ? espacio : "")) {
+            m_detenido = true;
+            Avisar(0, *otra);
+            return false;
+        }
+        m_raizValida = true;
+        return true;
+    }
+
+    long LineaActual() const
+    {
+        return xmlGetLineNo(xmlTextReaderCurrentNode(m_lector));
+    }
+
     void Abrir(Tipo t, std::size_t d)
     {
-        if (t == Tipo::Firma) m_firmado = true;
-        if (t == Tipo::Invoice) m_factura = {};
-        if (t == Tipo::Linea) m_linea = {};
+        switch (t) {
+        case Tipo::Firma:
+            m_firmado = true;
+            break;
+        case Tipo::Invoice:
+            m_factura = {};
+            ++m_documento.facturas;
+            break;
+        case Tipo::Linea:
+            m_linea = {};
+            break;
+        case Tipo::Impuesto:
+            m_factura.tipoImpuesto.clear();
+            break;
+        case Tipo::Centros:
+            m_centros = {};
+            m_centros.linea = LineaActual();
+            break;
+        case Tipo::Centro:
+            m_centro = {};
+            m_centro.linea = LineaActual();
+            break;
+        default:
+            break;
+        }
         if (EsHoja(t)) {
             m_hoja = true;
             m_profundidadHoja = d;
             m_textoHoja.clear();
+            m_textoLargo = false;
+            // An empty element has no text to take the line from.
             m_lineaHoja = 0;
+            m_lineaElemento = t == Tipo::NumeroFactura || t == Tipo::CodigoCentro ? LineaActual() : 0;
         }
     }
 
     void Texto()
     {
         if (m_lineaHoja == 0) m_lineaHoja = xmlGetLineNo(xmlTextReaderCurrentNode(m_lector));
-        if (m_textoHoja.size() > kMaxTexto) return;
         const auto* v = reinterpret_cast<const char*>(xmlTextReaderConstValue(m_lector));
-        if (v) m_textoHoja.append(v, std::min(std::strlen(v), kMaxTexto + 1 - m_textoHoja.size()));
+        if (!v) return;
+        std::string_view trozo(v);
+        // Blanks around a number are no part of it, however many: they are not kept.
+        if (m_textoHoja.empty())
+            while (!trozo.empty() && EsBlanco(trozo.front()))
+                trozo.remove_prefix(1);
+        const std::size_t cabe = kMaxTexto + 1 - std::min(m_textoHoja.size(), kMaxTexto + 1);
+        if (trozo.size() > cabe) {
+            for (const char c : trozo.substr(cabe))
+                m_textoLargo = m_textoLargo || !EsBlanco(c);
+            trozo = trozo.substr(0, cabe);
+        }
+        m_textoHoja.append(trozo);
     }
 
     void Cerrar(std::size_t d)
@@ -399,6 +605,12 @@ private:
             FinLinea();
         } else if (t == Tipo::Invoice) {
             FinFactura();
+        } else if (t == Tipo::Centro) {
+            FinCentro();
+        } else if (t == Tipo::Centros) {
+            FinCentros();
+        } else if (t == Tipo::Facturae) {
+            FinDocumento();
         }
     }
 
@@ -407,14 +619,53 @@ private:
         m_informar(ProblemaDocumento {linea, std::move(mensaje)});
     }
 
+    // The texts that are no amounts.
+    bool HojaDeTexto(Tipo t, const std::string& texto)
+    {
+        switch (t) {
+        case Tipo::NumeroFactura:
+            if (texto.empty())
+                Avisar(m_lineaHoja ? m_lineaHoja : m_lineaElemento,
+                    "InvoiceNumber está vacío: el portal no admite una factura sin número");
+            return true;
+        case Tipo::Moneda:
+            m_factura.euros = texto == "EUR";
+            return true;
+        case Tipo::CodigoImpuesto:
+            m_factura.tipoImpuesto = texto;
+            return true;
+        case Tipo::CodigoCentro:
+            m_centro.codigo = !texto.empty();
+            m_centro.linea = m_lineaHoja ? m_lineaHoja : m_lineaElemento;
+            return true;
+        case Tipo::RolCentro:
+            m_centro.rol = texto;
+            return true;
+        case Tipo::NumeroFacturasLote:
+            m_documento.cuenta.presente = true;
+            m_documento.cuenta.texto = texto;
+            m_documento.cuenta.linea = m_lineaHoja;
+            return true;
+        default:
+            return false;
+        }
+    }
+
     void Hoja(Tipo t)
     {
+        const std::string texto(Recortar(m_textoHoja));
+        if (HojaDeTexto(t, texto)) return;
         Valor v;
         v.presente = true;
-        v.texto = std::string(Recortar(m_textoHoja));
+        v.texto = texto;
         v.linea = m_lineaHoja;
-        const std::optional<Lectura> l = LeerImporte(m_textoHoja);
+        const std::optional<Lectura> l = m_textoLargo ? std::nullopt : LeerImporte(m_textoHoja);
         if (l) v.importe = l->valor;
+        // An amount the schema takes but 64 bits do not hold is said, never skipped.
+        if (!l && !m_textoLargo && DemasiadasCifras(m_textoHoja))
+            Avisar(v.linea,
+                std::string(NombreHoja(t)) + " es " + v.texto
+                    + ": no se puede comprobar, tiene más de 18 cifras enteras");
 
         switch (t) {
         case Tipo::CosteLinea:
@@ -422,7 +673,8 @@ private:
         case Tipo::ImporteDescuento:
         case Tipo::ImporteCargo:
         case Tipo::TotalImpuestoLinea:
-            if (l && l->decimales > 2)
+            // Other currencies have their own decimals.
+            if (l && l->decimales > 2 && m_factura.euros)
                 Avisar(v.linea,
                     std::string(NombreHoja(t)) + " es " + v.texto
                         + ": un importe de línea lleva como mucho dos decimales");
@@ -432,8 +684,17 @@ private:
         }
 
         switch (t) {
+        case Tipo::ImporteLoteTotal:
+            m_documento.total = v;
+            break;
+        case Tipo::ImporteLotePendiente:
+            m_documento.pendiente = v;
+            break;
+        case Tipo::ImporteLoteEjecutable:
+            m_documento.ejecutable = v;
+            break;
         case Tipo::ImporteBase:
-            m_factura.bases.Anadir(v.importe);
+            BasesDelTipo().Anadir(v.importe);
             break;
         case Tipo::ImporteCuota:
             m_factura.cuotas.Anadir(v.importe);
@@ -460,6 +721,13 @@ private:
             break;
         case Tipo::TotalFactura:
             m_factura.total = v;
+            m_documento.totales.Anadir(v.importe);
+            break;
+        case Tipo::TotalPendiente:
+            m_documento.pendientes.Anadir(v.importe);
+            break;
+        case Tipo::TotalEjecutable:
+            m_documento.ejecutables.Anadir(v.importe);
             break;
         case Tipo::CosteLinea:
             m_linea.coste = v;
@@ -478,14 +746,28 @@ private:
         }
     }
 
-    // Both known and different: the problem, on the line of `total`.
-    void Comparar(const Valor& total, const std::optional<Importe>& esperado, std::string_view nombre,
-        std::string_view comoSeCalcula)
+    // The sum of the bases of the tax being read, one sum for each tax type.
+    Suma& BasesDelTipo()
     {
-        if (!total.presente || !total.importe || !esperado || *total.importe == *esperado) return;
+        for (auto& [tipo, suma] : m_factura.bases)
+            if (tipo == m_factura.tipoImpuesto) return suma;
+        return m_factura.bases.emplace_back(m_factura.tipoImpuesto, Suma {}).second;
+    }
+
+    // Both known and different: the problem, on the line of `total`. Unknown for being too large: said too.
+    void Comparar(const Valor& total, const Suma& esperado, std::string_view nombre, std::string_view comoSeCalcula)
+    {
+        if (!total.presente || !total.importe) return;
+        if (esperado.Desbordada()) {
+            Avisar(total.linea,
+                std::string(nombre) + " es " + total.texto + ": no se puede comprobar, " + std::string(comoSeCalcula)
+                    + " pasa de 18 cifras enteras");
+            return;
+        }
+        if (!esperado.Valor() || *total.importe == *esperado.Valor()) return;
         Avisar(total.linea,
             std::string(nombre) + " es " + total.texto + "; " + std::string(comoSeCalcula) + " da "
-                + TextoImporte(*esperado));
+                + TextoImporte(*esperado.Valor()));
     }
 
     void FinLinea()
@@ -493,9 +775,9 @@ private:
         if (m_linea.coste.presente) {
             Suma bruto;
             bruto.Anadir(m_linea.coste.importe);
-            bruto.Quitar(m_linea.descuentos.Valor());
-            bruto.Anadir(m_linea.cargos.Valor());
-            Comparar(m_linea.bruto, bruto.Valor(), "GrossAmount", "TotalCost menos descuentos más cargos de la línea");
+            bruto.Quitar(m_linea.descuentos);
+            bruto.Anadir(m_linea.cargos);
+            Comparar(m_linea.bruto, bruto, "GrossAmount", "TotalCost menos descuentos más cargos de la línea");
         }
         m_factura.brutosLineas.Anadir(m_linea.bruto.presente ? m_linea.bruto.importe : std::nullopt);
     }
@@ -503,17 +785,24 @@ private:
     void FinFactura()
     {
         Factura& f = m_factura;
-        Comparar(f.bruto, f.brutosLineas.Valor(), "TotalGrossAmount", "la suma de los GrossAmount de las líneas");
+        Comparar(f.bruto, f.brutosLineas, "TotalGrossAmount", "la suma de los GrossAmount de las líneas");
         Suma antes;
         antes.Anadir(f.bruto.importe);
         if (f.descuentos.presente) antes.Quitar(f.descuentos.importe);
         if (f.cargos.presente) antes.Anadir(f.cargos.importe);
         if (f.bruto.presente)
-            Comparar(f.antesDeImpuestos, antes.Valor(), "TotalGrossAmountBeforeTaxes",
+            Comparar(f.antesDeImpuestos, antes, "TotalGrossAmountBeforeTaxes",
                 "TotalGrossAmount menos TotalGeneralDiscounts más TotalGeneralSurcharges");
-        Comparar(
-            f.antesDeImpuestos, f.bases.Valor(), "TotalGrossAmountBeforeTaxes", "la suma de las bases de TaxesOutputs");
-        Comparar(f.repercutido, f.cuotas.Valor(), "TotalTaxOutputs", "la suma de las cuotas de TaxesOutputs");
+        // Each tax falls on the whole base: a line with VAT and another tax on the same amount counts it once
+        // for each tax type.
+        for (const auto& [tipo, bases] : f.bases)
+            Comparar(f.antesDeImpuestos, bases, "TotalGrossAmountBeforeTaxes",
+                f.bases.size() == 1 ? std::string("la suma de las bases de TaxesOutputs")
+                                    : "la suma de las bases de TaxesOutputs del impuesto " + tipo);
+        if (f.bases.empty())
+            Comparar(
+                f.antesDeImpuestos, Suma {}, "TotalGrossAmountBeforeTaxes", "la suma de las bases de TaxesOutputs");
+        Comparar(f.repercutido, f.cuotas, "TotalTaxOutputs", "la suma de las cuotas de TaxesOutputs");
         if (f.retenido.importe && f.retenido.importe->Negativo() && f.antesDeImpuestos.importe
             && f.antesDeImpuestos.importe->Positivo())
             Avisar(f.retenido.linea,
@@ -524,20 +813,89 @@ private:
             total.Anadir(f.antesDeImpuestos.importe);
             total.Anadir(f.repercutido.importe);
             total.Quitar(f.retenido.importe);
-            Comparar(f.total, total.Valor(), "InvoiceTotal",
+            Comparar(f.total, total, "InvoiceTotal",
                 "TotalGrossAmountBeforeTaxes más TotalTaxOutputs menos TotalTaxesWithheld");
         }
+    }
+
+    void FinCentro()
+    {
+        for (std::size_t i = 0; i < std::size(kRoles); ++i) {
+            if (m_centro.rol != kRoles[i].first) continue;
+            m_centros.roles |= 1u << i;
+            if (!m_centro.codigo)
+                Avisar(m_centro.linea,
+                    "CentreCode está vacío en el centro con RoleTypeCode " + std::string(kRoles[i].first) + " ("
+                        + std::string(kRoles[i].second) + "): el portal dirige la factura por ese código");
+        }
+    }
+
+    // The portal routes an administration's invoice by its three centres, one for each role.
+    void FinCentros()
+    {
+        for (std::size_t i = 0; i < std::size(kRoles); ++i)
+            if (!(m_centros.roles & (1u << i)))
+                Avisar(m_centros.linea,
+                    "AdministrativeCentres no tiene el centro con RoleTypeCode " + std::string(kRoles[i].first) + " ("
+                        + std::string(kRoles[i].second)
+                        + "): una administración necesita los tres, 01 oficina contable, 02 órgano gestor y 03 "
+                          "unidad tramitadora");
+    }
+
+    // The batch's header against its invoices.
+    void FinDocumento()
+    {
+        Documento& d = m_documento;
+        if (d.cuenta.presente) {
+            const std::string facturas = std::to_string(d.facturas);
+            if (d.cuenta.texto != facturas)
+                Avisar(d.cuenta.linea,
+                    "InvoicesCount es " + d.cuenta.texto + "; el lote tiene " + facturas
+                        + (d.facturas == 1 ? " factura" : " facturas"));
+        }
+        Comparar(d.total, d.totales, "TotalInvoicesAmount", "la suma de los InvoiceTotal de las facturas");
+        Comparar(d.pendiente, d.pendientes, "TotalOutstandingAmount del lote",
+            "la suma de los TotalOutstandingAmount de las facturas");
+        Comparar(d.ejecutable, d.ejecutables, "TotalExecutableAmount del lote",
+            "la suma de los TotalExecutableAmount de las facturas");
     }
 
     struct Factura
     {
         Valor bruto, descuentos, cargos, antesDeImpuestos, repercutido, retenido, total;
-        Suma bases, cuotas, brutosLineas;
+        std::vector<std::pair<std::string, Suma>> bases; // by TaxTypeCode, in the order they come
+        Suma cuotas, brutosLineas;
+        std::string tipoImpuesto; // TaxTypeCode of the Tax being read
+        bool euros = true; // until InvoiceCurrencyCode says otherwise
     };
     struct Linea
     {
         Valor coste, bruto;
         Suma descuentos, cargos;
+    };
+    struct Cuenta
+    {
+        bool presente = false;
+        std::string texto;
+        long linea = 0;
+    };
+    struct Documento
+    {
+        Cuenta cuenta; // InvoicesCount
+        Valor total, pendiente, ejecutable; // of the batch
+        Suma totales, pendientes, ejecutables; // of the invoices
+        std::size_t facturas = 0;
+    };
+    struct Centros
+    {
+        unsigned roles = 0;
+        long linea = 0;
+    };
+    struct Centro
+    {
+        std::string rol;
+        bool codigo = false;
+        long linea = 0;
     };
 
     xmlTextReaderPtr m_lector;
@@ -545,12 +903,19 @@ private:
     std::vector<Tipo> m_tipos;
     Factura m_factura;
     Linea m_linea;
+    Documento m_documento;
+    Centros m_centros;
+    Centro m_centro;
 
     bool m_hoja = false;
     std::size_t m_profundidadHoja = 0;
     bool m_firmado = false;
+    bool m_detenido = false;
+    bool m_raizValida = false;
     std::string m_textoHoja;
+    bool m_textoLargo = false; // more than blanks beyond what is kept
     long m_lineaHoja = 0;
+    long m_lineaElemento = 0;
 };
 
 // ---------------------------------------------------------------- errors, files and schemas
@@ -567,6 +932,19 @@ struct Errores
 {
     const Informar* informar = nullptr;
     bool alguno = false;
+    // Until the root shows whether the document is Facturae 3.2.1 the errors wait: a document of another kind
+    // gets one message, not the schema's dozen.
+    bool retener = true;
+    bool callar = false;
+    std::vector<ProblemaDocumento> pendientes;
+
+    void Soltar()
+    {
+        retener = false;
+        for (const ProblemaDocumento& p : pendientes)
+            (*informar)(p);
+        pendientes.clear();
+    }
 };
 
 void RecogerError(void* datos, xmlErrorPtr error)
@@ -574,7 +952,12 @@ void RecogerError(void* datos, xmlErrorPtr error)
     if (!error || error->level < XML_ERR_ERROR) return; // warnings do not make a document wrong
     auto* e = static_cast<Errores*>(datos);
     e->alguno = true;
-    (*e->informar)(ProblemaDocumento {error->line > 0 ? error->line : 0, SinSaltoFinal(error->message)});
+    if (e->callar) return;
+    ProblemaDocumento p {error->line > 0 ? error->line : 0, SinSaltoFinal(error->message)};
+    if (e->retener)
+        e->pendientes.push_back(std::move(p));
+    else
+        (*e->informar)(p);
 }
 
 void Callar(void*, const char*, ...)
@@ -620,14 +1003,31 @@ struct Fichero
 {
     std::FILE* f = nullptr;
     int error = 0; // errno of a failed read
+    std::string inicio; // read first to see what the file is, served before the rest
+    std::size_t servido = 0;
+    // A DOCTYPE stops the reading before the parser sees its entities.
+    base::Prologo prologo;
+    bool doctype = false;
 };
 
 int LeerDeFichero(void* contexto, char* destino, int longitud)
 {
     auto* fichero = static_cast<Fichero*>(contexto);
-    const std::size_t leidos = std::fread(destino, 1, static_cast<std::size_t>(longitud), fichero->f);
-    if (leidos == 0 && std::ferror(fichero->f)) {
-        fichero->error = errno;
+    std::size_t leidos = 0;
+    if (fichero->servido < fichero->inicio.size()) {
+        leidos = std::min(fichero->inicio.size() - fichero->servido, static_cast<std::size_t>(longitud));
+        std::memcpy(destino, fichero->inicio.data() + fichero->servido, leidos);
+        fichero->servido += leidos;
+    } else {
+        leidos = std::fread(destino, 1, static_cast<std::size_t>(longitud), fichero->f);
+        if (leidos == 0 && std::ferror(fichero->f)) {
+            fichero->error = errno;
+            return -1;
+        }
+    }
+    if (fichero->prologo.Actual() == base::Prologo::Estado::Leyendo
+        && fichero->prologo.Anadir(std::string_view(destino, leidos)) == base::Prologo::Estado::Doctype) {
+        fichero->doctype = true;
         return -1;
     }
     return static_cast<int>(leidos);
@@ -639,7 +1039,7 @@ std::optional<std::string> LeerFichero(const std::filesystem::path& ruta, std::s
     std::ostringstream s;
     if (in) s << in.rdbuf();
     if (!in || in.bad()) {
-        error = "no se puede leer el esquema " + ruta.string() + ": " + std::strerror(errno);
+        error = "no se puede leer el esquema " + ruta.string() + ": " + base::MotivoError(errno);
         return std::nullopt;
     }
     return std::move(s).str();
@@ -727,7 +1127,7 @@ bool Comprobador::Comprobar(const std::filesystem::path& documento, const Inform
     }
     std::error_code ec;
     if (std::filesystem::is_directory(documento, ec)) {
-        avisar({0, std::string("no se puede abrir: ") + std::strerror(EISDIR)});
+        avisar({0, "no se puede abrir: " + base::MotivoError(EISDIR)});
         return false;
     }
     // The parser asks for a few kilobytes at a time; one read of the disk serves many of them. Declared first,
@@ -739,11 +1139,23 @@ bool Comprobador::Comprobar(const std::filesystem::path& documento, const Inform
     std::unique_ptr<std::FILE, decltype(&std::fclose)> abierto(std::fopen(documento.c_str(), "rb"), &std::fclose);
 #endif
     if (!abierto) {
-        avisar({0, std::string("no se puede abrir: ") + std::strerror(errno)});
+        avisar({0, "no se puede abrir: " + base::MotivoError(errno)});
         return false;
     }
     std::setvbuf(abierto.get(), bufer.data(), _IOFBF, bufer.size());
-    Fichero fichero {abierto.get()};
+    Fichero fichero;
+    fichero.f = abierto.get();
+    // An empty file or a PDF is said for what it is.
+    fichero.inicio.resize(512);
+    fichero.inicio.resize(std::fread(fichero.inicio.data(), 1, fichero.inicio.size(), abierto.get()));
+    if (std::ferror(abierto.get())) {
+        avisar({0, "no se puede leer: " + base::MotivoError(errno)});
+        return false;
+    }
+    if (const std::optional<std::string> otro = base::NoEsXml(std::string_view(fichero.inicio))) {
+        avisar({0, *otro});
+        return false;
+    }
 
     // Freed after the reader, which still uses it while it is freed.
     std::unique_ptr<xmlSchemaValidCtxt, decltype(&xmlSchemaFreeValidCtxt)> validacion(
@@ -760,7 +1172,8 @@ bool Comprobador::Comprobar(const std::filesystem::path& documento, const Inform
     }
     // The reader's own error hook does not survive the schema check plugged into it, so parse errors are taken
     // from the thread's handler, set for this reading only, and schema errors from the check.
-    Errores errores {&avisar};
+    Errores errores;
+    errores.informar = &avisar;
     const ErroresDelHilo hilo(&errores);
     xmlSchemaSetValidStructuredErrors(validacion.get(), RecogerError, &errores);
     if (xmlTextReaderSchemaValidateCtxt(lector.get(), validacion.get(), 0) != 0) {
@@ -770,11 +1183,25 @@ bool Comprobador::Comprobar(const std::filesystem::path& documento, const Inform
 
     Recorrido recorrido(lector.get(), avisar);
     int r = 0;
-    while ((r = xmlTextReaderRead(lector.get())) == 1)
+    while ((r = xmlTextReaderRead(lector.get())) == 1) {
         recorrido.Nodo();
+        if (recorrido.Detenido()) {
+            errores.callar = true;
+            break;
+        }
+        if (errores.retener && recorrido.RaizValida()) errores.Soltar();
+    }
+    if (fichero.doctype) {
+        // Whatever the parser made of the cut, only this is said.
+        errores.callar = true;
+        avisar({fichero.prologo.Linea(), base::kConDoctype + std::string(": no se lee")});
+        return false;
+    }
+    if (errores.retener && !errores.callar) errores.Soltar();
+    if (recorrido.Detenido()) return false;
     if (firmado) *firmado = recorrido.Firmado();
     if (fichero.error != 0)
-        avisar({0, std::string("no se puede leer: ") + std::strerror(fichero.error)});
+        avisar({0, "no se puede leer: " + base::MotivoError(fichero.error)});
     else if (!errores.alguno) {
         if (r < 0)
             avisar({0, "no se puede leer hasta el final"});

@@ -114,7 +114,8 @@ private:
         m_x.Texto("Modality", "I");
         m_x.Texto("InvoiceIssuerType", "EM");
         m_x.Abrir("Batch");
-        m_x.Texto("BatchIdentifier", m_f.comprador.nif + m_f.serie);
+        // The issuer's tax number, the first invoice's number and its series: unique as the numbering is.
+        m_x.Texto("BatchIdentifier", m_f.emisor.nif + m_f.numero + m_f.serie);
         m_x.Texto("InvoicesCount", "1");
         ImporteEnvuelto("TotalInvoicesAmount", total);
         ImporteEnvuelto("TotalOutstandingAmount", total);
@@ -144,13 +145,15 @@ private:
         m_x.Cerrar();
     }
 
-    // The name block of a party, LegalEntity or Individual; the issuer adds its contact details.
+    // The name block of a party, LegalEntity or Individual; the issuer adds its contact details. The buyer's
+    // contact is a person to address, which Facturae keeps among the contact details, not as a trade name.
     void Persona(const Party& p, bool emisor)
     {
-        if (p.tipo == TipoPersona::Juridica) {
+        const bool juridica = p.tipo == TipoPersona::Juridica;
+        if (juridica) {
             m_x.Abrir("LegalEntity");
             m_x.Texto("CorporateName", p.razonSocial);
-            m_x.Texto("TradeName", p.contacto);
+            if (emisor) m_x.Texto("TradeName", p.contacto);
         } else {
             m_x.Abrir("Individual");
             m_x.Texto("Name", p.nombre);
@@ -161,6 +164,10 @@ private:
         if (emisor) {
             m_x.Abrir("ContactDetails");
             m_x.Texto("ElectronicMail", p.mail);
+            m_x.Cerrar();
+        } else if (juridica && !p.contacto.empty()) {
+            m_x.Abrir("ContactDetails");
+            m_x.Texto("ContactPersons", p.contacto);
             m_x.Cerrar();
         }
         m_x.Cerrar();

@@ -268,8 +268,12 @@ Aplicacion Aplicar(const DatosImportacion& datos, Lineas& origen, invoice::Invoi
 
 } // namespace
 
-Lectura LeerImportacion(
-    const std::filesystem::path& ruta, const invoice::FormatoFecha& formato, const invoice::Fecha& hoy)
+namespace {
+
+// `fechasComoProblemas`: a date that is no date is one more problem, named by its key beside the others, and the
+// reading goes on; otherwise it refuses the file.
+Lectura Leer(const std::filesystem::path& ruta, const invoice::FormatoFecha& formato, const invoice::Fecha& hoy,
+    bool fechasComoProblemas)
 {
     Lectura r;
     const settings::ProfileFile ini(ruta);
@@ -286,21 +290,28 @@ Lectura LeerImportacion(
     d.serie = ini.LeerTexto(kGenerales, "SERIE");
     d.factura = ini.LeerTexto(kGenerales, "FACTURA");
 
+    std::vector<facturae::Problema> fechas;
+    const auto fechaMala = [&](facturae::Campo campo, const std::string& texto) {
+        if (!fechasComoProblemas) {
+            r.error = invoice::ErrorFecha(texto);
+            return true;
+        }
+        fechas.push_back({campo, facturae::kSinLinea, invoice::ErrorFecha(texto)});
+        return false;
+    };
     const std::string fecha = ini.LeerTexto(kGenerales, "FECHA");
     const std::optional<invoice::Fecha> emision = invoice::TextoAFecha(fecha, formato, hoy);
-    if (!emision) {
-        r.error = invoice::ErrorFecha(fecha);
+    if (emision)
+        d.fecha = *emision;
+    else if (fechaMala(facturae::Campo::Fecha, fecha))
         return r;
-    }
-    d.fecha = *emision;
     const std::string vencimiento = ini.LeerTexto(kGenerales, "VENCIMIENTO");
     if (!vencimiento.empty()) {
         const std::optional<invoice::Fecha> v = invoice::TextoAFecha(vencimiento, formato, hoy);
-        if (!v) {
-            r.error = invoice::ErrorFecha(vencimiento);
+        if (v)
+            d.vencimiento = *v;
+        else if (fechaMala(facturae::Campo::Vencimiento, vencimiento))
             return r;
-        }
-        d.vencimiento = *v;
     }
 
     d.banco.entidad = ini.LeerTexto(kVendedor, "ENTIDAD");
@@ -326,8 +337,17 @@ Lectura LeerImportacion(
     const auto orden = [](const facturae::Problema& p) { return p.linea == facturae::kSinLinea ? 0 : p.linea + 1; };
     std::stable_sort(r.numeros.begin(), r.numeros.end(),
         [&orden](const facturae::Problema& a, const facturae::Problema& b) { return orden(a) < orden(b); });
+    r.numeros.insert(r.numeros.begin(), fechas.begin(), fechas.end());
     r.datos = std::move(d);
     return r;
+}
+
+} // namespace
+
+Lectura LeerImportacion(
+    const std::filesystem::path& ruta, const invoice::FormatoFecha& formato, const invoice::Fecha& hoy)
+{
+    return Leer(ruta, formato, hoy, false);
 }
 
 Aplicacion AplicarImportacion(const DatosImportacion& datos, invoice::Invoice& factura, invoice::Memoria& lineas)
@@ -370,7 +390,7 @@ std::optional<invoice::Invoice> FacturaImportada(const std::filesystem::path& ca
     const std::filesystem::path& fichero, const std::string& tasaIrpf, const invoice::FormatoFecha& formato,
     const invoice::Fecha& hoy, std::string& error, std::vector<facturae::Problema>& numeros)
 {
-    Lectura lectura = LeerImportacion(fichero, formato, hoy);
+    Lectura lectura = Leer(fichero, formato, hoy, true);
     numeros = std::move(lectura.numeros);
     if (!lectura.datos) {
         error = std::move(lectura.error);
@@ -402,6 +422,17 @@ std::vector<facturae::Problema> ComprobarDocumento(const invoice::Invoice& factu
         return {};
     }
     return facturae::ComprobarFactura(factura);
+}
+
+std::vector<facturae::Problema> ProblemasDeImportacion(const invoice::Invoice& factura)
+{
+    std::vector<facturae::Problema> problemas;
+    if (SinDatosBancarios(factura.cuenta))
+        problemas.push_back(
+            {facturae::Campo::Entidad, facturae::kSinLinea, "no puede quedar vacía: faltan los datos bancarios"});
+    std::vector<facturae::Problema> resto = facturae::ComprobarFactura(factura);
+    problemas.insert(problemas.end(), std::make_move_iterator(resto.begin()), std::make_move_iterator(resto.end()));
+    return problemas;
 }
 
 bool GenerarDocumento(const invoice::Invoice& factura, base::ArchivoAtomico& destino,
@@ -484,6 +515,8 @@ Clave EnImportacion(facturae::Campo c)
         return {kAdmon, "UNIDAD"};
     case Campo::UnidadNombre:
         return {kAdmon, "NOMBREUNIDAD"};
+    case Campo::Entidad:
+        return {kVendedor, "ENTIDAD"};
     case Campo::Iban:
         // The IBAN is worked out from the four parts of the account.
         return {kVendedor, "ENTIDAD+OFICINA+DC+CUENTA (IBAN)"};

@@ -92,7 +92,8 @@ std::filesystem::path RutaDocumento(const std::filesystem::path& ficheroImportac
 
 // Fresh start, import of `fichero`, withholding entry `tasaIrpf`: the invoice the generate button would
 // write, lines and totals included. No value and the Spanish message in `error` when the import is refused;
-// the numbers that are no numbers in `numeros` (the invoice then has them as 0).
+// the dates that are no dates and the numbers that are no numbers in `numeros` (the invoice then has them as
+// the zero date and 0), so that every problem of the file can be named at once.
 std::optional<invoice::Invoice> FacturaImportada(const std::filesystem::path& carpetaPrograma,
     const std::filesystem::path& fichero, const std::string& tasaIrpf, const invoice::FormatoFecha& formato,
     const invoice::Fecha& hoy, std::string& error, std::vector<facturae::Problema>& numeros);
@@ -100,6 +101,10 @@ std::optional<invoice::Invoice> FacturaImportada(const std::filesystem::path& ca
 // The generate button's first refusal, before anything else is looked at: an account without its bank entity
 // (kMensajeDatosBancarios).
 bool SinDatosBancarios(const invoice::BankAccount& cuenta);
+
+// The command line's checks of an imported invoice, every problem together: a missing bank entity, named by its
+// key, beside the check's own.
+std::vector<facturae::Problema> ProblemasDeImportacion(const invoice::Invoice& factura);
 
 // What keeps the document of `factura` from being written: an empty bank entity (kMensajeDatosBancarios) or a
 // withholding rate that is not a number, in `error` and alone; otherwise every problem of the check.

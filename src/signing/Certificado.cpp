@@ -2,6 +2,8 @@
 
 #include "signing/Interno.h"
 
+#include "base/Errores.h"
+
 #include <openssl/bio.h>
 #include <openssl/bn.h>
 #include <openssl/crypto.h>
@@ -124,6 +126,54 @@ bool AlgoritmoNoAdmitido()
             || razon == EVP_R_UNSUPPORTED_CIPHER;
     }
     return si;
+}
+
+// A DER structure whose length says more bytes than the file has: a file cut short.
+bool Cortado(const std::vector<char>& bytes)
+{
+    if (bytes.size() < 2 || static_cast<unsigned char>(bytes[0]) != 0x30) return false;
+    const auto b = [&bytes](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    std::size_t largo = b(1);
+    std::size_t cabecera = 2;
+    if (largo & 0x80) {
+        const std::size_t cifras = largo & 0x7F;
+        if (cifras == 0 || cifras > 4 || bytes.size() < 2 + cifras) return false;
+        largo = 0;
+        for (std::size_t i = 0; i < cifras; ++i)
+            largo = largo << 8 | b(2 + i);
+        cabecera += cifras;
+    }
+    return cabecera + largo > bytes.size();
+}
+
+// Whether the file's contents open with `clave`: its encrypted certificates or its shrouded key decrypt. When
+// they do and the seal over them fails, the file is damaged, not the password wrong.
+bool SeDescifra(PKCS12* p12, const char* clave)
+{
+    STACK_OF(PKCS7)* partes = PKCS12_unpack_authsafes(p12);
+    if (!partes) return false;
+    bool descifrado = false;
+    for (int i = 0; i < sk_PKCS7_num(partes) && !descifrado; ++i) {
+        PKCS7* parte = sk_PKCS7_value(partes, i);
+        const int tipo = OBJ_obj2nid(parte->type);
+        STACK_OF(PKCS12_SAFEBAG)* bolsas = nullptr;
+        if (tipo == NID_pkcs7_encrypted) {
+            bolsas = PKCS12_unpack_p7encdata(parte, clave, -1);
+            descifrado = bolsas != nullptr;
+        } else if (tipo == NID_pkcs7_data) {
+            bolsas = PKCS12_unpack_p7data(parte);
+            for (int j = 0; bolsas && j < sk_PKCS12_SAFEBAG_num(bolsas) && !descifrado; ++j) {
+                const PKCS12_SAFEBAG* bolsa = sk_PKCS12_SAFEBAG_value(bolsas, j);
+                if (PKCS12_SAFEBAG_get_nid(bolsa) != NID_pkcs8ShroudedKeyBag) continue;
+                PKCS8_PRIV_KEY_INFO* clavePrivada = PKCS12_decrypt_skey(bolsa, clave, -1);
+                descifrado = clavePrivada != nullptr;
+                PKCS8_PRIV_KEY_INFO_free(clavePrivada);
+            }
+        }
+        sk_PKCS12_SAFEBAG_pop_free(bolsas, PKCS12_SAFEBAG_free);
+    }
+    sk_PKCS7_pop_free(partes, PKCS7_free);
+    return descifrado;
 }
 
 // Leaves OpenSSL's error queue empty whichever way the opening ends.
@@ -257,26 +307,37 @@ AperturaCertificado AbrirCertificado(const std::filesystem::path& fichero, const
     const std::string noEs = "El fichero «" + Nombre(fichero) + "» no es un certificado (PKCS#12, .p12 o .pfx).";
 
     std::error_code ec;
-    const std::uintmax_t tamano = std::filesystem::file_size(fichero, ec);
-    std::ifstream entrada(fichero, std::ios::binary);
-    if (ec || !entrada)
+    const bool carpeta = std::filesystem::is_directory(fichero, ec);
+    const std::uintmax_t tamano = carpeta ? 0 : std::filesystem::file_size(fichero, ec);
+    std::ifstream entrada;
+    if (!carpeta && !ec) entrada.open(fichero, std::ios::binary);
+    if (carpeta || ec || !entrada)
         return {std::nullopt,
-            "No se puede leer el fichero de certificado «" + fichero.string()
-                + "»: " + (ec ? ec.message() : std::string(std::strerror(errno)))};
+            "No se puede leer el fichero de certificado «" + fichero.string() + "»: "
+                + base::MotivoError(carpeta ? EISDIR
+                        : ec                ? ec.value()
+                                            : errno)
+                + "."};
     if (tamano > kMaximoFichero) return {std::nullopt, noEs};
     std::vector<char> bytes(static_cast<std::size_t>(tamano));
     if (!entrada.read(bytes.data(), static_cast<std::streamsize>(bytes.size())))
         return {std::nullopt, "No se puede leer el fichero de certificado «" + fichero.string() + "»."};
 
     std::unique_ptr<BIO, LiberarBio> bio(BIO_new_mem_buf(bytes.data(), static_cast<int>(bytes.size())));
+    const std::string danado = "El fichero de certificado «" + Nombre(fichero)
+        + "» está dañado o incompleto: vuelva a copiarlo o a exportarlo.";
     std::unique_ptr<PKCS12, LiberarPkcs12> p12(bio ? d2i_PKCS12_bio(bio.get(), nullptr) : nullptr);
-    if (!p12) return {std::nullopt, noEs};
+    if (!p12) return {std::nullopt, Cortado(bytes) ? danado : noEs};
 
     const std::string malaClave = "La contraseña del certificado «" + Nombre(fichero) + "» no es correcta.";
     // An empty password may have been stored as no password at all; OpenSSL tries both only when parsing.
     if (PKCS12_mac_present(p12.get()) && !PKCS12_verify_mac(p12.get(), clave.Texto(), -1)
-        && !(clave.Tamano() == 0 && PKCS12_verify_mac(p12.get(), nullptr, 0)))
-        return {std::nullopt, malaClave};
+        && !(clave.Tamano() == 0 && PKCS12_verify_mac(p12.get(), nullptr, 0))) {
+        if (clave.Tamano() > 0 && (PKCS12_verify_mac(p12.get(), "", 0) || PKCS12_verify_mac(p12.get(), nullptr, 0)))
+            return {std::nullopt,
+                "El certificado «" + Nombre(fichero) + "» no tiene contraseña: déjela vacía para abrirlo."};
+        return {std::nullopt, SeDescifra(p12.get(), clave.Texto()) ? danado : malaClave};
+    }
 
     EVP_PKEY* clavePrivada = nullptr;
     X509* certificado = nullptr;
@@ -284,12 +345,15 @@ AperturaCertificado AbrirCertificado(const std::filesystem::path& fichero, const
     const int abierto = PKCS12_parse(p12.get(), clave.Texto(), &clavePrivada, &certificado, &otros);
     PunteroEvpPkey k(clavePrivada);
     PunteroX509 c(certificado);
-    sk_X509_pop_free(otros, X509_free);
+    std::vector<PunteroX509> autoridades;
+    while (otros && sk_X509_num(otros) > 0)
+        autoridades.emplace_back(sk_X509_shift(otros));
+    sk_X509_free(otros);
     if (!abierto) {
         if (AlgoritmoNoAdmitido())
             return {std::nullopt,
                 "El certificado «" + Nombre(fichero) + "» está cifrado con un algoritmo que no se puede abrir."};
-        return {std::nullopt, PKCS12_mac_present(p12.get()) ? noEs : malaClave};
+        return {std::nullopt, PKCS12_mac_present(p12.get()) ? danado : malaClave};
     }
     if (!k || !c)
         return {std::nullopt, "El fichero «" + Nombre(fichero) + "» no contiene una clave privada con su certificado."};
@@ -309,6 +373,7 @@ AperturaCertificado AbrirCertificado(const std::filesystem::path& fichero, const
         return {std::nullopt, "El certificado de " + d.titular + " no es válido hasta el " + FechaHora(d.desde) + "."};
     claves->clave = std::move(k);
     claves->certificado = std::move(c);
+    claves->autoridades = std::move(autoridades);
     return {Credencial(std::move(claves)), {}};
 }
 
@@ -364,6 +429,117 @@ std::string NombreRfc4514(const X509_NAME* nombre)
     char* datos = nullptr;
     const long n = BIO_get_mem_data(bio.get(), &datos);
     return std::string(datos, static_cast<std::size_t>(n));
+}
+
+namespace {
+
+// The keywords that RFC 2253 names and Java's parser reads, beside the e-mail address it also knows.
+const char* PalabraX500(int nid)
+{
+    switch (nid) {
+    case NID_commonName:
+        return "CN";
+    case NID_countryName:
+        return "C";
+    case NID_localityName:
+        return "L";
+    case NID_stateOrProvinceName:
+        return "ST";
+    case NID_organizationName:
+        return "O";
+    case NID_organizationalUnitName:
+        return "OU";
+    case NID_streetAddress:
+        return "STREET";
+    case NID_domainComponent:
+        return "DC";
+    case NID_userId:
+        return "UID";
+    case NID_pkcs9_emailAddress:
+        return "EMAILADDRESS";
+    default:
+        return nullptr;
+    }
+}
+
+std::string ValorX500(const ASN1_STRING* valor)
+{
+    unsigned char* utf8 = nullptr;
+    const int n = ASN1_STRING_to_UTF8(&utf8, valor);
+    if (n < 0) return {};
+    const std::string_view t(reinterpret_cast<const char*>(utf8), static_cast<std::size_t>(n));
+    std::string r;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        const char c = t[i];
+        const bool especial = std::string_view(",+\"<>;\\").find(c) != std::string_view::npos
+            || (i == 0 && (c == '#' || c == ' ')) || (i + 1 == t.size() && c == ' ');
+        if (especial) {
+            r += '\\';
+            r += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "\\%02x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+            r += hex;
+        } else {
+            r += c;
+        }
+    }
+    OPENSSL_free(utf8);
+    return r;
+}
+
+// "#" and the DER of the value (its tag, length and bytes) in hex.
+std::string ValorHex(const ASN1_STRING* valor)
+{
+    ASN1_TYPE* tipo = ASN1_TYPE_new();
+    if (!tipo) return "#";
+    unsigned char* der = nullptr;
+    int n = -1;
+    if (ASN1_TYPE_set1(tipo, ASN1_STRING_type(valor), valor) == 1) n = i2d_ASN1_TYPE(tipo, &der);
+    ASN1_TYPE_free(tipo);
+    std::string r = "#";
+    static constexpr char kHex[] = "0123456789abcdef";
+    for (int i = 0; i < n; ++i) {
+        r += kHex[der[i] >> 4];
+        r += kHex[der[i] & 0xF];
+    }
+    OPENSSL_free(der);
+    return r;
+}
+
+} // namespace
+
+std::string NombreX500(const X509_NAME* nombre)
+{
+    // Written from the last RDN to the first; the attributes of one RDN joined by "+".
+    std::string r;
+    const int n = X509_NAME_entry_count(nombre);
+    for (int i = n - 1; i >= 0; --i) {
+        const X509_NAME_ENTRY* e = X509_NAME_get_entry(nombre, i);
+        int primero = i;
+        while (primero > 0 && X509_NAME_ENTRY_set(X509_NAME_get_entry(nombre, primero - 1)) == X509_NAME_ENTRY_set(e))
+            --primero;
+        if (!r.empty()) r += ',';
+        for (int j = primero; j <= i; ++j) {
+            const X509_NAME_ENTRY* a = X509_NAME_get_entry(nombre, j);
+            if (j > primero) r += '+';
+            const ASN1_OBJECT* objeto = X509_NAME_ENTRY_get_object(a);
+            const ASN1_STRING* valor = X509_NAME_ENTRY_get_data(a);
+            if (const char* palabra = PalabraX500(OBJ_obj2nid(objeto))) {
+                r += palabra;
+                r += '=';
+                r += ValorX500(valor);
+            } else {
+                char oid[128];
+                OBJ_obj2txt(oid, sizeof oid, objeto, 1);
+                r += oid;
+                r += '=';
+                r += ValorHex(valor);
+            }
+        }
+        i = primero;
+    }
+    return r;
 }
 
 std::string SerieDecimal(const X509* certificado)

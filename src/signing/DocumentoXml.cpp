@@ -2,6 +2,8 @@
 
 #include "signing/Interno.h"
 
+#include "base/TipoFichero.h"
+
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
 
@@ -24,6 +26,11 @@ void PrimerError(void* datos, xmlErrorPtr e)
 PunteroDoc LeerDocumentoXml(const std::filesystem::path& ruta, ErrorXml& error)
 {
     error = {};
+    // A missing file, an empty one or a PDF is said in Spanish, not in the parser's words.
+    if (std::optional<std::string> motivo = base::NoEsXml(ruta)) {
+        error.mensaje = std::move(*motivo);
+        return nullptr;
+    }
     xmlSetStructuredErrorFunc(&error, PrimerError);
     // Nothing is fetched; line numbers past 65535 are kept for the messages. Entities are not replaced: a
     // document with a DOCTYPE is refused below, so there are none.

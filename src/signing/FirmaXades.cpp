@@ -158,7 +158,13 @@ xmlNode* Plantilla(xmlDoc* doc, const Credencial::Claves& claves, Instante momen
     xmlNode* keyInfo = Nuevo(firma, ds, "KeyInfo");
     Poner(keyInfo, "Id", idCertificado);
     const std::string certificado = Base64(der);
-    Nuevo(Nuevo(keyInfo, ds, "X509Data"), ds, "X509Certificate", &certificado);
+    xmlNode* datosX509 = Nuevo(keyInfo, ds, "X509Data");
+    Nuevo(datosX509, ds, "X509Certificate", &certificado);
+    // The authorities the file carries, so that a validator without them can still build the path.
+    for (const PunteroX509& autoridad : claves.autoridades) {
+        const std::string suya = Base64(Der(autoridad.get()));
+        Nuevo(datosX509, ds, "X509Certificate", &suya);
+    }
 
     xmlNode* objeto = Nuevo(firma, ds, "Object");
     Poner(objeto, "Id", idFirma + "-Object");
@@ -176,7 +182,7 @@ xmlNode* Plantilla(xmlDoc* doc, const Credencial::Claves& claves, Instante momen
     const std::string digesto = DigestoBase64(EVP_sha256(), der);
     Nuevo(huellaCert, ds, "DigestValue", &digesto);
     xmlNode* emisorSerie = Nuevo(cert, etsi, "IssuerSerial");
-    const std::string emisor = NombreRfc4514(X509_get_issuer_name(claves.certificado.get()));
+    const std::string emisor = NombreX500(X509_get_issuer_name(claves.certificado.get()));
     const std::string serie = SerieDecimal(claves.certificado.get());
     Nuevo(emisorSerie, ds, "X509IssuerName", &emisor);
     Nuevo(emisorSerie, ds, "X509SerialNumber", &serie);
@@ -230,7 +236,7 @@ int CerrarNada(void*)
 } // namespace
 
 bool FirmarFacturae(const std::filesystem::path& entrada, const std::filesystem::path& salida,
-    const Credencial& credencial, Instante momento, std::string& error)
+    const Credencial& credencial, Instante momento, std::string& error, const AntesDeEscribir& seguir)
 {
     if (!IniciarXmlSec(error)) {
         error = "No se puede preparar la firma: " + error;
@@ -239,8 +245,8 @@ bool FirmarFacturae(const std::filesystem::path& entrada, const std::filesystem:
     ErrorXml e;
     PunteroDoc doc = LeerDocumentoXml(entrada, e);
     if (!doc) {
-        error = "No se puede leer la factura «" + Nombre(entrada) + "»: línea " + std::to_string(e.linea) + ": "
-            + e.mensaje;
+        error = "No se puede leer la factura «" + Nombre(entrada)
+            + "»: " + (e.linea > 0 ? "línea " + std::to_string(e.linea) + ": " : std::string()) + e.mensaje;
         return false;
     }
     xmlNode* raiz = xmlDocGetRootElement(doc.get());
@@ -262,6 +268,10 @@ bool FirmarFacturae(const std::filesystem::path& entrada, const std::filesystem:
         return false;
     }
 
+    if (seguir && !seguir()) {
+        error.clear();
+        return false;
+    }
     // Its messages name the file already.
     base::ArchivoAtomico archivo(salida);
     if (!archivo.Abrir(error)) return false;

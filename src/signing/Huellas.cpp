@@ -148,14 +148,14 @@ private:
     xmlNode* m_anterior;
 };
 
+} // namespace
+
 bool Dentro(const xmlNode* n, const xmlNode* contenedor)
 {
     for (; n; n = n->parent)
         if (n == contenedor) return true;
     return false;
 }
-
-} // namespace
 
 bool EsReferenciaAlDocumento(const xmlNode* referencia)
 {

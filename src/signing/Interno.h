@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace signing {
 
@@ -45,6 +46,7 @@ struct Credencial::Claves
 {
     PunteroEvpPkey clave;
     PunteroX509 certificado;
+    std::vector<PunteroX509> autoridades; // the other certificates the file carries, its chain
     DatosCertificado datos;
 };
 
@@ -63,6 +65,8 @@ bool Es(const xmlNode* n, const char* espacio, const char* nombre);
 // The first child element with that name.
 xmlNode* Hijo(const xmlNode* padre, const char* espacio, const char* nombre);
 std::string Texto(const xmlNode* n);
+// `n` is `contenedor` or lies inside it.
+bool Dentro(const xmlNode* n, const xmlNode* contenedor);
 // An attribute without namespace; empty when missing.
 std::string Atributo(const xmlNode* n, const char* nombre);
 
@@ -99,6 +103,10 @@ std::string DigestoBase64(const EVP_MD* algoritmo, std::string_view bytes);
 std::string Der(X509* certificado);
 // Issuer in the RFC 4514 form, UTF-8 kept as it is.
 std::string NombreRfc4514(const X509_NAME* nombre);
+// A name as RFC 2253 writes it with only the keywords every X.500 parser knows (CN, C, L, ST, O, OU, STREET, DC,
+// UID, EMAILADDRESS); any other attribute is its dotted OID with the value's DER in hex ("2.5.4.97=#0c0f…"), so
+// that validators written in Java read it. UTF-8 is kept as it is.
+std::string NombreX500(const X509_NAME* nombre);
 // Serial number in decimal.
 std::string SerieDecimal(const X509* certificado);
 // An ASN.1 time as a point in time; the epoch when it cannot be read.

@@ -8,6 +8,7 @@
 #include <libxml/tree.h>
 #include <libxml/valid.h>
 #include <openssl/err.h>
+#include <openssl/x509_vfy.h>
 
 #include <cctype>
 #include <ctime>
@@ -153,15 +154,64 @@ xmlNode* Destino(xmlDoc* doc, const std::string& uri)
     return id ? id->parent : nullptr;
 }
 
-// The reference covers the whole document but the signature itself.
-bool Envolvente(const xmlNode* referencia)
+constexpr const char* kEnvolvente = "http://www.w3.org/2000/09/xmldsig#enveloped-signature";
+
+bool EsCanonicalizacion(const std::string& algoritmo)
 {
+    static constexpr const char* kCanonicalizaciones[] = {"http://www.w3.org/TR/2001/REC-xml-c14n-20010315",
+        "http://www.w3.org/TR/2001/REC-xml-c14n-20010315#WithComments", "http://www.w3.org/2006/12/xml-c14n11",
+        "http://www.w3.org/2006/12/xml-c14n11#WithComments", "http://www.w3.org/2001/10/xml-exc-c14n#",
+        "http://www.w3.org/2001/10/xml-exc-c14n#WithComments"};
+    for (const char* c : kCanonicalizaciones)
+        if (algoritmo == c) return true;
+    return false;
+}
+
+std::vector<std::pair<const xmlNode*, std::string>> TransformesDe(const xmlNode* referencia)
+{
+    std::vector<std::pair<const xmlNode*, std::string>> r;
     const xmlNode* transforms = Hijo(referencia, kNsDsig, "Transforms");
     for (const xmlNode* t = transforms ? transforms->children : nullptr; t; t = t->next)
-        if (Es(t, kNsDsig, "Transform")
-            && Atributo(t, "Algorithm") == "http://www.w3.org/2000/09/xmldsig#enveloped-signature")
-            return true;
-    return false;
+        if (t->type == XML_ELEMENT_NODE) r.emplace_back(t, Atributo(t, "Algorithm"));
+    return r;
+}
+
+// The reference covers the whole document but the signature itself: URI="" and the enveloped transform, alone
+// or followed by one canonicalisation. Any other transform (an XPath filter, XSLT) may leave part of the invoice
+// out, whatever it says.
+bool CubreElDocumento(const xmlNode* referencia)
+{
+    if (!xmlHasProp(referencia, BAD_CAST "URI") || !Atributo(referencia, "URI").empty()) return false;
+    const auto t = TransformesDe(referencia);
+    return (t.size() == 1 && t[0].second == kEnvolvente)
+        || (t.size() == 2 && t[0].second == kEnvolvente && EsCanonicalizacion(t[1].second));
+}
+
+// A transform by the name people know it by.
+std::string NombreTransforme(const std::string& algoritmo)
+{
+    if (algoritmo == "http://www.w3.org/TR/1999/REC-xpath-19991116") return "XPath";
+    if (algoritmo == "http://www.w3.org/2002/06/xmldsig-filter2") return "XPath Filter 2.0";
+    if (algoritmo == "http://www.w3.org/TR/1999/REC-xslt-19991116") return "XSLT";
+    if (algoritmo == "http://www.w3.org/2001/04/xmldsig-more/xptr") return "XPointer";
+    if (algoritmo == kEnvolvente) return "enveloped-signature";
+    return algoritmo;
+}
+
+// Algorithms broken enough that a signature made with them proves nothing: their name for the message.
+std::optional<std::string> HuellaDebil(const std::string& algoritmo)
+{
+    if (algoritmo == "http://www.w3.org/2001/04/xmldsig-more#md5") return "MD5";
+    return std::nullopt;
+}
+
+std::optional<std::string> FirmaDebil(const std::string& algoritmo)
+{
+    if (algoritmo == "http://www.w3.org/2001/04/xmldsig-more#rsa-md5") return "RSA con MD5 (rsa-md5)";
+    if (algoritmo == "http://www.w3.org/2000/09/xmldsig#rsa-sha1") return "RSA con SHA-1 (rsa-sha1)";
+    if (algoritmo == "http://www.w3.org/2000/09/xmldsig#dsa-sha1") return "DSA con SHA-1 (dsa-sha1)";
+    if (algoritmo == "http://www.w3.org/2001/04/xmldsig-more#ecdsa-sha1") return "ECDSA con SHA-1 (ecdsa-sha1)";
+    return std::nullopt;
 }
 
 struct Partes
@@ -170,11 +220,13 @@ struct Partes
     xmlNode* valor = nullptr;
     xmlNode* keyInfo = nullptr;
     xmlNode* propiedades = nullptr; // the SignedProperties a reference points at
+    std::vector<const xmlNode*> cubiertos; // what each reference points at
 };
 
 void ComprobarReferencias(xmlDoc* doc, xmlNode* firma, Partes& p, std::vector<Problema>& problemas)
 {
     bool documento = false;
+    bool dichoYa = false; // a reference to the document was named already for what it lacks
     for (xmlNode* r = p.signedInfo->children; r; r = r->next) {
         if (!Es(r, kNsDsig, "Reference")) continue;
         const std::string uri = Atributo(r, "URI");
@@ -183,7 +235,29 @@ void ComprobarReferencias(xmlDoc* doc, xmlNode* firma, Partes& p, std::vector<Pr
             = Atributo(r, "Type") == kTipoSignedProperties || Es(destino, kNsXades, "SignedProperties");
         if (aPropiedades && Es(destino, kNsXades, "SignedProperties") && !p.propiedades)
             p.propiedades = const_cast<xmlNode*>(destino);
-        if (uri.empty() && Envolvente(r)) documento = true;
+        const std::string metodo = Atributo(Hijo(r, kNsDsig, "DigestMethod"), "Algorithm");
+        if (const std::optional<std::string> debil = HuellaDebil(metodo)) {
+            problemas.push_back({Linea(r),
+                "La referencia «" + uri + "» usa la huella " + *debil
+                    + ", un algoritmo inseguro que no se admite: no prueba nada de lo que cubre."});
+            dichoYa = dichoYa || uri.empty();
+            continue;
+        }
+        if (CubreElDocumento(r)) {
+            documento = true;
+        } else if (uri.empty()) {
+            std::string otros;
+            for (const auto& [nodo, algoritmo] : TransformesDe(r))
+                if (algoritmo != kEnvolvente && !EsCanonicalizacion(algoritmo))
+                    otros += (otros.empty() ? "" : ", ") + NombreTransforme(algoritmo);
+            dichoYa = dichoYa || !otros.empty();
+            if (!otros.empty())
+                problemas.push_back({Linea(r),
+                    "La referencia al documento aplica la transformación " + otros
+                        + ", que puede dejar fuera parte de la factura: no cuenta como firma de la factura "
+                          "entera."});
+        }
+        if (destino) p.cubiertos.push_back(destino);
 
         const Resultado hecho = EsReferenciaAlDocumento(r) ? HuellaDocumento(doc, firma, r, Operacion::Comprobar)
                                                            : HuellaReferencia(doc, firma, r, Operacion::Comprobar);
@@ -204,9 +278,32 @@ void ComprobarReferencias(xmlDoc* doc, xmlNode* firma, Partes& p, std::vector<Pr
             mensaje = "El contenido de la referencia «" + uri + "» ha cambiado después de firmar.";
         problemas.push_back({Linea(r), mensaje});
     }
-    if (!documento)
+    if (!documento && !dichoYa)
         problemas.push_back(
             {Linea(p.signedInfo), "La firma no cubre la factura entera: falta la referencia al documento."});
+}
+
+// What the signature's objects hold beyond the references: a whole invoice there would look signed and is not.
+void ComprobarObjetos(const xmlNode* firma, const Partes& p, std::vector<Problema>& problemas)
+{
+    for (const xmlNode* objeto = firma->children; objeto; objeto = objeto->next) {
+        if (!Es(objeto, kNsDsig, "Object")) continue;
+        for (const xmlNode* e = objeto->children; e; e = e->next) {
+            if (e->type != XML_ELEMENT_NODE) continue;
+            // Unreferenced signed properties have their own message already.
+            if (!p.propiedades && xmlStrEqual(e->name, BAD_CAST "QualifyingProperties")) continue;
+            bool cubierto = false;
+            for (const xmlNode* c : p.cubiertos)
+                cubierto = cubierto || Dentro(c, e) || Dentro(e, c);
+            if (cubierto) continue;
+            const std::string prefijo
+                = e->ns && e->ns->prefix ? reinterpret_cast<const char*>(e->ns->prefix) + std::string(":") : "";
+            problemas.push_back({Linea(e),
+                "La firma lleva contenido que ninguna referencia cubre (el elemento «" + prefijo
+                    + reinterpret_cast<const char*>(e->name)
+                    + "» dentro de ds:Object): ese contenido no está firmado."});
+        }
+    }
 }
 
 void ComprobarPolitica(const xmlNode* firmadas, std::vector<Problema>& problemas)
@@ -284,9 +381,84 @@ void ComprobarVigencia(const xmlNode* firmadas, const DatosCertificado& datos, V
                 + " y la firma es del " + FechaHora(*momento) + "."});
 }
 
+struct LiberarStore
+{
+    void operator()(X509_STORE* p) const
+    {
+        X509_STORE_free(p);
+    }
+};
+struct LiberarStoreCtx
+{
+    void operator()(X509_STORE_CTX* p) const
+    {
+        X509_STORE_CTX_free(p);
+    }
+};
+struct LiberarPila
+{
+    void operator()(STACK_OF(X509) * p) const
+    {
+        sk_X509_free(p);
+    }
+};
+
+std::string MotivoDesconfianza(int codigo, const DatosCertificado& datos)
+{
+    switch (codigo) {
+    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+        return "está firmado por sí mismo, no por una autoridad";
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+    case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
+        return "su emisor, «" + datos.emisor + "», no está entre las autoridades de confianza";
+    case X509_V_ERR_CERT_SIGNATURE_FAILURE:
+    case X509_V_ERR_UNABLE_TO_DECRYPT_CERT_SIGNATURE:
+        return "la firma de la autoridad en el certificado no es válida";
+    case X509_V_ERR_CERT_HAS_EXPIRED:
+    case X509_V_ERR_CERT_NOT_YET_VALID:
+        return "un certificado de su cadena no era válido en la fecha de la firma";
+    case X509_V_ERR_INVALID_CA:
+    case X509_V_ERR_INVALID_PURPOSE:
+    case X509_V_ERR_PATH_LENGTH_EXCEEDED:
+        return "un certificado de su cadena no puede emitir certificados";
+    default:
+        return "su cadena no se puede comprobar (código " + std::to_string(codigo) + ")";
+    }
+}
+
+// The chain from the signing certificate, through the others in KeyInfo, to an authority of this machine or of
+// `autoridades`, at `momento`. Why not, when it cannot be built.
+std::optional<std::string> Desconfianza(X509* firmante, const std::vector<Certificado>& certificados,
+    const std::vector<std::filesystem::path>& autoridades, Instante momento, const DatosCertificado& datos,
+    std::vector<Problema>& problemas)
+{
+    std::unique_ptr<X509_STORE, LiberarStore> almacen(X509_STORE_new());
+    std::unique_ptr<STACK_OF(X509), LiberarPila> intermedios(sk_X509_new_null());
+    std::unique_ptr<X509_STORE_CTX, LiberarStoreCtx> ctx(X509_STORE_CTX_new());
+    if (!almacen || !intermedios || !ctx) return "no hay memoria para comprobar su cadena";
+    X509_STORE_set_default_paths(almacen.get());
+    for (const std::filesystem::path& a : autoridades)
+        if (X509_STORE_load_file(almacen.get(), a.c_str()) != 1)
+            problemas.push_back({0,
+                "No se puede leer el certificado de autoridad «" + a.string() + "» (PEM): no se ha tenido en cuenta."});
+    for (const Certificado& c : certificados)
+        if (c.x509.get() != firmante) sk_X509_push(intermedios.get(), c.x509.get());
+    if (X509_STORE_CTX_init(ctx.get(), almacen.get(), firmante, intermedios.get()) != 1)
+        return "su cadena no se puede comprobar";
+    X509_STORE_CTX_set_time(ctx.get(), 0, std::chrono::system_clock::to_time_t(momento));
+    const int bien = X509_verify_cert(ctx.get());
+    const int codigo = X509_STORE_CTX_get_error(ctx.get());
+    ERR_clear_error();
+    if (bien == 1) return std::nullopt;
+    return MotivoDesconfianza(codigo, datos);
+}
+
 } // namespace
 
-Verificacion VerificarFirma(const std::filesystem::path& documento)
+Verificacion VerificarFirma(
+    const std::filesystem::path& documento, const std::vector<std::filesystem::path>& autoridades, Instante ahora)
 {
     Verificacion v;
     std::string error;
@@ -325,6 +497,7 @@ Verificacion VerificarFirma(const std::filesystem::path& documento)
 
     const std::vector<Certificado> certificados = CertificadosDe(p.keyInfo);
     ComprobarReferencias(doc.get(), firma, p, v.problemas);
+    ComprobarObjetos(firma, p, v.problemas);
 
     const xmlNode* firmadas = Hijo(p.propiedades, kNsXades, "SignedSignatureProperties");
     if (!p.propiedades) {
@@ -346,21 +519,45 @@ Verificacion VerificarFirma(const std::filesystem::path& documento)
     if (std::optional<DatosCertificado> d = LeerDatosCertificado(usado.der)) v.certificado = *d;
     if (firmadas) ComprobarVigencia(firmadas, v.certificado, v);
 
-    const Resultado valor
-        = ValorFirma(doc.get(), p.signedInfo, p.valor, X509_get0_pubkey(usado.x509.get()), Operacion::Comprobar);
-    UltimosErroresXmlSec();
-    if (valor == Resultado::Error)
-        v.problemas.push_back(
-            {Linea(p.valor), "No se puede comprobar el valor de la firma: su algoritmo no se admite."});
-    else if (valor == Resultado::Distinto)
-        v.problemas.push_back({Linea(p.valor),
-            "El valor de la firma no corresponde al certificado de KeyInfo: la firma o lo firmado se ha alterado."});
+    const xmlNode* metodo = Hijo(p.signedInfo, kNsDsig, "SignatureMethod");
+    if (const std::optional<std::string> debil = FirmaDebil(Atributo(metodo, "Algorithm"))) {
+        v.problemas.push_back({Linea(metodo),
+            "La firma usa " + *debil + ", un algoritmo inseguro que no se admite: no prueba quién firmó."});
+    } else {
+        const Resultado valor
+            = ValorFirma(doc.get(), p.signedInfo, p.valor, X509_get0_pubkey(usado.x509.get()), Operacion::Comprobar);
+        UltimosErroresXmlSec();
+        if (valor == Resultado::Error)
+            v.problemas.push_back(
+                {Linea(p.valor), "No se puede comprobar el valor de la firma: su algoritmo no se admite."});
+        else if (valor == Resultado::Distinto)
+            v.problemas.push_back({Linea(p.valor),
+                "El valor de la firma no corresponde al certificado de KeyInfo: la firma o lo firmado se ha "
+                "alterado."});
+    }
+
+    // Whether the signature is sound says nothing of who made the certificate: anyone can make one with any
+    // name and tax number. It counts only when a trusted authority issued it.
+    const std::optional<Instante> declarado = LeerHoraXsd(v.momento);
+    const bool integra = v.problemas.empty();
+    if (const std::optional<std::string> motivo = Desconfianza(
+            usado.x509.get(), certificados, autoridades, declarado.value_or(ahora), v.certificado, v.problemas))
+        v.problemas.push_back({Linea(p.keyInfo),
+            (integra ? "La firma es íntegra, pero el certificado no es de una autoridad de confianza: "
+                     : "El certificado no es de una autoridad de confianza: ")
+                + *motivo + "."});
+    if (ahora > v.certificado.hasta)
+        v.problemas.push_back({Linea(p.keyInfo),
+            "El certificado caducó el " + FechaHora(v.certificado.hasta)
+                + (declarado ? "; la firma dice ser del " + FechaHora(*declarado) + ", fecha que pone quien firma"
+                             : std::string())
+                + "."});
     return v;
 }
 
 std::string Firmante(const Verificacion& v)
 {
-    if (!v.firmado || v.certificado.titular.empty()) return {};
+    if (!v.Correcta() || v.certificado.titular.empty()) return {};
     std::string texto = "firmado por " + v.certificado.titular;
     if (!v.certificado.nif.empty()) texto += " (NIF " + v.certificado.nif + ")";
     const std::optional<Instante> m = LeerHoraXsd(v.momento);
@@ -378,21 +575,24 @@ std::vector<std::string> LineasDeProblemas(const std::string& fichero, const Ver
 
 std::string Informe(const Verificacion& v)
 {
-    std::string texto;
+    // Who and when are what the signature claims: only after the problems, when there are any, so that a forged
+    // name or date is never read as the verdict.
+    std::string quien;
     if (v.firmado && !v.certificado.titular.empty()) {
-        texto += "Firmado por: " + v.certificado.titular;
-        if (!v.certificado.nif.empty()) texto += " (NIF " + v.certificado.nif + ")";
-        texto += "\nCertificado emitido por: " + v.certificado.emisor + "\n";
+        quien += "Firmado por: " + v.certificado.titular;
+        if (!v.certificado.nif.empty()) quien += " (NIF " + v.certificado.nif + ")";
+        quien += "\nCertificado emitido por: " + v.certificado.emisor + "\n";
     }
     if (!v.momento.empty()) {
         const std::optional<Instante> m = LeerHoraXsd(v.momento);
-        texto += "Fecha de la firma: " + (m ? FechaHora(*m) : v.momento) + "\n";
+        quien += "Fecha de la firma: " + (m ? FechaHora(*m) : v.momento) + "\n";
     }
-    if (v.Correcta()) return texto + "La firma es correcta.\n";
-    if (v.firmado) texto += "La firma no es válida:\n";
+    if (v.Correcta()) return quien + "La firma es correcta.\n";
+    std::string texto = v.firmado ? "La firma no es válida:\n" : "";
     for (const Problema& p : v.problemas)
         texto += (v.firmado ? "- " : "") + (p.linea > 0 ? "línea " + std::to_string(p.linea) + ": " : "") + p.mensaje
             + "\n";
+    if (!quien.empty()) texto += "Lo que la firma dice de sí misma:\n" + quien;
     return texto;
 }
 

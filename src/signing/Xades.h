@@ -5,6 +5,7 @@
 #include "signing/Certificado.h"
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,11 +21,15 @@ inline constexpr const char* kNsDsig = "http://www.w3.org/2000/09/xmldsig#";
 inline constexpr const char* kNsXades = "http://uri.etsi.org/01903/v1.3.2#";
 inline constexpr const char* kTipoSignedProperties = "http://uri.etsi.org/01903#SignedProperties";
 
+// Asked once the signature is computed, before anything is written: false stops the signing with an empty
+// `error` and `salida` untouched. Lets a check of the document run beside the signing.
+using AntesDeEscribir = std::function<bool()>;
+
 // Signs the Facturae document `entrada` at `momento` and writes the signed document to `salida` in one atomic
 // replacement: on any failure `salida` is left as it was and `error` says why, in Spanish. The document is read
 // whole; one that is not Facturae, carries a DOCTYPE or is already signed is refused.
 bool FirmarFacturae(const std::filesystem::path& entrada, const std::filesystem::path& salida,
-    const Credencial& credencial, Instante momento, std::string& error);
+    const Credencial& credencial, Instante momento, std::string& error, const AntesDeEscribir& seguir = {});
 
 // The whole signing with a certificate file, as the window and the command line run it: opens `certificado`
 // with `clave` at `ahora` (a certificate expired then is refused) and signs at `ahora`.
@@ -50,18 +55,23 @@ struct Verificacion
     }
 };
 
-// Checks the signature of a signed Facturae document: every reference digest and the signature value, the
-// signed properties referenced and naming the Facturae policy with its digest, the signing certificate
-// against the one in KeyInfo, and that certificate valid at the signing time. Nothing outside the document is
-// fetched. An unsigned or unreadable document gives its own problem.
-Verificacion VerificarFirma(const std::filesystem::path& documento);
+// Checks the signature of a signed Facturae document: every reference digest and the signature value, a
+// reference that covers exactly the whole invoice, no content the references leave out, no broken algorithm
+// (MD5, SHA-1 signatures), the signed properties referenced and naming the Facturae policy with its digest, the
+// signing certificate against the one in KeyInfo, that certificate valid at the signing time and still at
+// `ahora`, and its chain up to an authority of this machine's store or of the PEM files `autoridades`. Nothing
+// outside the document is fetched. An unsigned or unreadable document gives its own problem.
+Verificacion VerificarFirma(const std::filesystem::path& documento,
+    const std::vector<std::filesystem::path>& autoridades = {}, Instante ahora = std::chrono::system_clock::now());
 
 // "firmado por GARCÍA LÓPEZ ANA (NIF 12345678Z) el 15/03/2024 10:20:30"; empty when no certificate was read.
+// What the signature claims: shown only for a correct one.
 std::string Firmante(const Verificacion& v);
 // One line a problem: "FICHERO:LÍNEA: mensaje", or "FICHERO: mensaje" for one not in a single place.
 std::vector<std::string> LineasDeProblemas(const std::string& fichero, const Verificacion& v);
 
-// The verification in Spanish, one statement a line: who signed, when, and each problem or that it is sound.
+// The verification in Spanish, one statement a line: who signed and when, then that it is sound; or each
+// problem first, then what the signature claims of itself.
 std::string Informe(const Verificacion& v);
 
 } // namespace signing

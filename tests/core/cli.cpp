@@ -201,11 +201,8 @@ TEST_F(Cli, RechazoNoEscribeNada)
         const char* mensaje;
     };
     const Caso casos[] = {
-        {"[DATOS_GENERALES]\nFECHA=31/02/2021\n[VENDEDOR]\nENTIDAD=2100\n", "'31/02/2021' no es una fecha válida\n"},
         {"[DATOS_GENERALES]\nFECHA=1/2/2021\nLINEAS=2000000000\n[VENDEDOR]\nENTIDAD=2100\n",
             "El fichero de importación indica 2.000.000.000 líneas; el máximo es 100.000.\n"},
-        // The import empties the bank account loaded at start.
-        {"[DATOS_GENERALES]\nFECHA=1/2/2021\n", "¡¡¡ Debes de cumplimentar los datos bancarios !!!\n"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.mensaje);
@@ -270,6 +267,16 @@ TEST_F(Cli, ConvertRechazaLoQueElEsquemaOElPortalNoAdmiten)
             "[VENDEDOR] ENTIDAD+OFICINA+DC+CUENTA (IBAN): no puede quedar vacío\n"},
         {{{"FECHA=15/03/2021", "FECHA=15/03/0999"}},
             "[DATOS_GENERALES] FECHA: el año debe tener cuatro cifras; es 999\n"},
+        // A date that is no date hides nothing else, and names its key.
+        {{{"FECHA=15/03/2021", "FECHA=31/02/2021"}, {"VENCIMIENTO=14/04/2021", "VENCIMIENTO=mañana"},
+             {"CP=15001", "CP=1500"}},
+            "[DATOS_GENERALES] FECHA: '31/02/2021' no es una fecha válida\n"
+            "[DATOS_GENERALES] VENCIMIENTO: 'mañana' no es una fecha válida\n"
+            "[COMPRADOR] CP: deben ser 5 cifras; es '1500'\n"},
+        // The import empties the bank account loaded at start: without an entity there are no bank details.
+        {{{"ENTIDAD=1234\n", ""}, {"PROVINCIA=A Coruna", "PROVINCIA=Santa Cruz de Tenerife"}},
+            "[VENDEDOR] ENTIDAD: no puede quedar vacía: faltan los datos bancarios\n"
+            "[COMPRADOR] PROVINCIA: como máximo 20 caracteres; tiene 22\n"},
     };
     for (std::size_t i = 0; i < std::size(casos); ++i) {
         const Caso& c = casos[i];
@@ -390,6 +397,20 @@ TEST_F(Cli, ErroresDeUso)
     }
 }
 
+// `texto` with `de` replaced by `a` on line `linea` (from 1) only, so that the other lines keep their numbers.
+std::string CambiarLinea(const std::string& texto, int linea, const std::string& de, const std::string& a)
+{
+    std::size_t inicio = 0;
+    for (int i = 1; i < linea; ++i)
+        inicio = texto.find('\n', inicio) + 1;
+    const std::size_t pos = texto.find(de, inicio);
+    if (pos == std::string::npos || pos > texto.find('\n', inicio)) {
+        ADD_FAILURE() << "'" << de << "' not on line " << linea;
+        return texto;
+    }
+    return std::string(texto).replace(pos, de.size(), a);
+}
+
 // The fake signature of tests/data/check/firmada.xml: its 40-digit serial number passes the schema, and its
 // signature is named for what it is.
 constexpr const char* kFirmaFalsa
@@ -413,14 +434,29 @@ TEST_F(Cli, FirmaYComprueba)
     EXPECT_EQ(s.out + s.err, "");
     // The signed document passes the whole check: schema, sums and signature.
     const std::string firmada = (m_dir / "facturas/F 1.XSIG").string();
-    s = Ejecutar({"check", firmada});
+    const std::string ca = "--ca=" + pki.Ca().string();
+    s = Ejecutar({"check", ca, firmada});
     EXPECT_EQ(s.codigo, 0);
     EXPECT_EQ(s.out + s.err, "");
-    s = Ejecutar({"verify", firmada});
+    s = Ejecutar({"verify", "--ca", pki.Ca().string(), firmada});
     EXPECT_EQ(s.codigo, 0) << s.err;
     EXPECT_EQ(s.out.rfind(firmada + ": firmado por Ana García - 12345678Z (NIF 12345678Z) el ", 0), 0u) << s.out;
     EXPECT_NE(s.out.find("\n" + firmada + ": la firma es correcta\n"), std::string::npos) << s.out;
     EXPECT_EQ(s.err, "");
+    // Without its authority the same signature is not taken on trust, and nobody is named as its signer.
+    const auto lineaKeyInfo = [](const std::string& t) {
+        return std::to_string(1 + std::count(t.begin(), t.begin() + t.find("<ds:KeyInfo"), '\n'));
+    };
+    const std::string desconfianza = lineaKeyInfo(m_dir.Leer("facturas/F 1.XSIG"))
+        + ": La firma es íntegra, pero el certificado no es de una autoridad de confianza: su emisor, «Autoridad de "
+          "pruebas de Brasvel», no está entre las autoridades de confianza.\n";
+    s = Ejecutar({"verify", firmada});
+    EXPECT_EQ(s.codigo, 1);
+    EXPECT_EQ(s.out, "");
+    EXPECT_EQ(s.err, firmada + ":" + desconfianza);
+    s = Ejecutar({"check", firmada});
+    EXPECT_EQ(s.codigo, 1);
+    EXPECT_EQ(s.out, firmada + ":" + desconfianza);
 
     s = Ejecutar(
         {"sign", factura.string(), "--cert=" + p12.string(), "-o", (m_dir / "otra.XSIG").string()}, false, {clave});
@@ -433,7 +469,7 @@ TEST_F(Cli, FirmaYComprueba)
     const auto linea = 1 + std::count(cambiada.begin(), cambiada.begin() + cambiada.find("<ds:Reference"), '\n');
     const std::string cambio = ": La factura ha cambiado después de firmarla: la huella del documento no coincide.\n";
     const std::string falsa = Datos("firmada.xml", "check").string();
-    s = Ejecutar({"check", otra, factura.string(), falsa});
+    s = Ejecutar({"check", ca, otra, factura.string(), falsa});
     EXPECT_EQ(s.codigo, 1);
     std::string esperado = otra + ":" + std::to_string(linea) + cambio;
     for (std::string_view resto = kFirmaFalsa; !resto.empty();) {
@@ -443,7 +479,7 @@ TEST_F(Cli, FirmaYComprueba)
     }
     EXPECT_EQ(s.out, esperado);
     EXPECT_EQ(s.err, "");
-    s = Ejecutar({"verify", otra, factura.string()});
+    s = Ejecutar({"verify", ca, otra, factura.string()});
     EXPECT_EQ(s.codigo, 1);
     EXPECT_EQ(
         s.err, otra + ":" + std::to_string(linea) + cambio + factura.string() + ": El documento no está firmado.\n");
@@ -485,6 +521,26 @@ TEST_F(Cli, FirmaQueNoSeHace)
         EXPECT_EQ(s.out, "");
         EXPECT_FALSE(m_dir.Existe("F.XSIG"));
     }
+
+    // A document the check finds fault with is signed only when the user insists, and the faults are listed
+    // either way.
+    const std::string mala
+        = m_dir.Escribir("mala.xml", CambiarLinea(LeerFichero(factura), 110, "28.62", "28.63")).string();
+    const std::string problemas = mala
+        + ":110: InvoiceTotal es 28.63; TotalGrossAmountBeforeTaxes más TotalTaxOutputs menos TotalTaxesWithheld "
+          "da 28.62\n"
+        + mala + ":11: TotalInvoicesAmount es 28.62; la suma de los InvoiceTotal de las facturas da 28.63\n";
+    Salida s = Ejecutar({"sign", mala, "--cert", p12.string()}, false, {"BRASVEL_CERT_PASSWORD=secreta"});
+    EXPECT_EQ(s.codigo, 1);
+    EXPECT_EQ(s.err,
+        problemas
+            + "La factura no se ha firmado porque tiene problemas; corríjalos o use --force para firmarla "
+              "igualmente.\n");
+    EXPECT_FALSE(m_dir.Existe("mala.XSIG"));
+    s = Ejecutar({"sign", "--force", mala, "--cert", p12.string()}, false, {"BRASVEL_CERT_PASSWORD=secreta"});
+    EXPECT_EQ(s.codigo, 0);
+    EXPECT_EQ(s.err, problemas);
+    EXPECT_TRUE(m_dir.Existe("mala.XSIG"));
 }
 
 TEST_F(Cli, CuentaBancaria)
@@ -521,20 +577,6 @@ std::string LeerDato(const char* nombre)
     return LeerFichero(Datos(nombre, "check"));
 }
 
-// `texto` with `de` replaced by `a` on line `linea` (from 1) only, so that the other lines keep their numbers.
-std::string CambiarLinea(const std::string& texto, int linea, const std::string& de, const std::string& a)
-{
-    std::size_t inicio = 0;
-    for (int i = 1; i < linea; ++i)
-        inicio = texto.find('\n', inicio) + 1;
-    const std::size_t pos = texto.find(de, inicio);
-    if (pos == std::string::npos || pos > texto.find('\n', inicio)) {
-        ADD_FAILURE() << "'" << de << "' not on line " << linea;
-        return texto;
-    }
-    return std::string(texto).replace(pos, de.size(), a);
-}
-
 TEST_F(Cli, CheckAceptaDocumentosPropiosYAjenos)
 {
     const fs::path entrada = Importacion("completa.ini", "F-0001.ini");
@@ -555,8 +597,8 @@ TEST_F(Cli, CheckAceptaDocumentosPropiosYAjenos)
 struct Cambio
 {
     int linea;
-    const char* de;
-    const char* a;
+    std::string de;
+    std::string a;
 };
 
 struct CasoCheck
@@ -583,7 +625,8 @@ const CasoCheck kDocumentosConProblemas[] = {
         ":145: TotalTaxOutputs es 27.30; la suma de las cuotas de TaxesOutputs da 27.29\n"},
     {"total de la factura", "ajena_administracion.xml", {{147, "137.80", "137.90"}},
         ":147: InvoiceTotal es 137.90; TotalGrossAmountBeforeTaxes más TotalTaxOutputs menos TotalTaxesWithheld "
-        "da 137.80\n"},
+        "da 137.80\n"
+        ":11: TotalInvoicesAmount es 137.80; la suma de los InvoiceTotal de las facturas da 137.90\n"},
     // Beyond what a double tells apart: the sums are exact.
     {"importes enormes", "ajena_sencilla.xml",
         {{101, "24.79", "9007199254740993.01"}, {102, "24.79", "9007199254740993.00"}},
@@ -595,7 +638,8 @@ const CasoCheck kDocumentosConProblemas[] = {
         ":200: TotalAmount es 8.925: un importe de línea lleva como mucho dos decimales\n"},
     {"retencion -0.00", "ajena_sencilla.xml", {{90, "0.00", "-0.00"}},
         ":90: TotalTaxesWithheld es -0.00: el cero se escribe sin signo\n"},
-    {"retencion negativa", "ajena_administracion.xml", {{146, "19.50", "-19.50"}, {147, "137.80", "176.80"}},
+    {"retencion negativa", "ajena_administracion.xml",
+        {{146, "19.50", "-19.50"}, {147, "137.80", "176.80"}, {11, "137.80", "176.80"}},
         ":146: TotalTaxesWithheld es -19.50: no puede ser negativo cuando TotalGrossAmountBeforeTaxes es "
         "positivo\n"},
     {"esquema", "ajena_administracion.xml", {{102, "OO", "XX"}},
@@ -607,6 +651,62 @@ const CasoCheck kDocumentosConProblemas[] = {
         "'{http://www.facturae.es/Facturae/2014/v3.2.1/Facturae}DoubleUpToEightDecimalType'.\n"},
     {"mal formado", "ajena_sencilla.xml", {{87, "</TotalGrossAmount>", "</TotalGross>"}},
         ":87: Opening and ending tag mismatch: TotalGrossAmount line 87 and TotalGross\n"},
+    // A second tax on the same base, as the electricity tax beside VAT: each tax type adds up on its own.
+    {"dos impuestos en la misma base", "ajena_administracion.xml",
+        {{120, "</Tax>",
+             "</Tax><Tax><TaxTypeCode>07</TaxTypeCode><TaxRate>5.11</TaxRate><TaxableBase><TotalAmount>130.00"
+             "</TotalAmount></TaxableBase><TaxAmount><TotalAmount>6.65</TotalAmount></TaxAmount></Tax>"},
+            {145, "27.30", "33.95"}, {147, "137.80", "144.45"}, {148, "137.80", "144.45"}, {149, "137.80", "144.45"},
+            {11, "137.80", "144.45"}, {14, "137.80", "144.45"}, {17, "137.80", "144.45"}},
+        ""},
+    {"segundo impuesto que no cubre la base", "ajena_administracion.xml",
+        {{120, "</Tax>",
+            "</Tax><Tax><TaxTypeCode>07</TaxTypeCode><TaxRate>5.11</TaxRate><TaxableBase><TotalAmount>100.00"
+            "</TotalAmount></TaxableBase><TaxAmount><TotalAmount>0.00</TotalAmount></TaxAmount></Tax>"}},
+        ":144: TotalGrossAmountBeforeTaxes es 130.00; la suma de las bases de TaxesOutputs del impuesto 07 da "
+        "100.00\n"},
+    // The rules the portal applies after the schema.
+    {"factura sin numero", "ajena_administracion.xml", {{99, ">13<", "><"}},
+        ":99: InvoiceNumber está vacío: el portal no admite una factura sin número\n"},
+    {"centros sin oficina contable", "ajena_administracion.xml", {{73, "01", "02"}},
+        ":46: AdministrativeCentres no tiene el centro con RoleTypeCode 01 (oficina contable): una administración "
+        "necesita los tres, 01 oficina contable, 02 órgano gestor y 03 unidad tramitadora\n"},
+    {"centro sin codigo", "ajena_administracion.xml", {{60, "L01150303", ""}},
+        ":60: CentreCode está vacío en el centro con RoleTypeCode 03 (unidad tramitadora): el portal dirige la "
+        "factura por ese código\n"},
+    {"cuenta del lote", "ajena_administracion.xml", {{9, "1", "2"}},
+        ":9: InvoicesCount es 2; el lote tiene 1 factura\n"},
+    {"importes del lote", "ajena_administracion.xml",
+        {{11, "137.80", "137.08"}, {14, "137.80", "137.00"}, {17, "137.80", "137.90"}},
+        ":11: TotalInvoicesAmount es 137.08; la suma de los InvoiceTotal de las facturas da 137.80\n"
+        ":14: TotalOutstandingAmount del lote es 137.00; la suma de los TotalOutstandingAmount de las facturas da "
+        "137.80\n"
+        ":17: TotalExecutableAmount del lote es 137.90; la suma de los TotalExecutableAmount de las facturas da "
+        "137.80\n"},
+    // Figures that cannot be checked are said, never passed over; blanks around a figure do not hide it.
+    {"mas de 18 cifras", "ajena_administracion.xml", {{191, "42.50", "1234567890123456789.00"}},
+        ":191: GrossAmount es 1234567890123456789.00: no se puede comprobar, tiene más de 18 cifras enteras\n"},
+    {"suma de mas de 64 bits", "ajena_administracion.xml",
+        {{163, "</Discount>",
+            "</Discount>" +
+                [] {
+                    std::string d;
+                    for (int i = 0; i < 10; ++i)
+                        d += "<Discount><DiscountReason>D</DiscountReason><DiscountAmount>999999999999999999.00"
+                             "</DiscountAmount></Discount>";
+                    return d;
+                }()}},
+        ":165: GrossAmount es 95.00: no se puede comprobar, TotalCost menos descuentos más cargos de la línea pasa "
+        "de 18 cifras enteras\n"},
+    {"blancos alrededor de un importe", "ajena_administracion.xml",
+        {{191, "42.50", std::string(100, ' ') + "42.00" + std::string(100, ' ')}},
+        ":191: GrossAmount es 42.00; TotalCost menos descuentos más cargos de la línea da 42.50\n"
+        ":135: TotalGrossAmount es 137.50; la suma de los GrossAmount de las líneas da 137.00\n"},
+    // Dollars have no two-decimal rule.
+    {"tres decimales en otra moneda", "ajena_administracion.xml", {{106, "EUR", "USD"}, {200, "8.93", "8.925"}}, ""},
+    {"otra version", "ajena_administracion.xml", {{2, "2014/v3.2.1", "2009/v3.2"}},
+        ": es una factura Facturae de otra versión o de otro espacio de nombres "
+        "(«http://www.facturae.es/Facturae/2009/v3.2/Facturae»); solo se comprueba la versión 3.2.1\n"},
     {"numero de serie que no es un numero", "firmada.xml", {{185, "12345", "12a45"}},
         ":185: Element '{http://www.w3.org/2000/09/xmldsig#}X509SerialNumber': [facet 'pattern'] The value "
         "'12a4567890123456789012345678901234567890' is not accepted by the pattern '[+\\-]?[0-9]+'.\n"
@@ -624,7 +724,7 @@ TEST_F(Cli, CheckDocumentosConProblemas)
             texto = CambiarLinea(texto, k.linea, k.de, k.a);
         const fs::path documento = m_dir.Escribir("F.xml", texto);
         const Salida s = Ejecutar({"check", documento.string()});
-        EXPECT_EQ(s.codigo, 1);
+        EXPECT_EQ(s.codigo, *c.salida ? 1 : 0);
         std::string esperado;
         for (std::string_view resto = c.salida; !resto.empty();) {
             const std::size_t fin = resto.find('\n') + 1;
@@ -646,6 +746,10 @@ TEST_F(Cli, CheckVariasFacturasYVariosFicheros)
     const std::string segunda = CambiarLinea(factura, 29, "5.21", "5.12");
     std::string lote = sencilla;
     lote.insert(fin, segunda);
+    // The batch's header counts both.
+    lote = CambiarLinea(lote, 9, ">1<", ">2<");
+    for (const int linea : {11, 14, 17})
+        lote = CambiarLinea(lote, linea, "30.00", "60.00");
     const fs::path documento = m_dir.Escribir("lote.xml", lote);
     const fs::path limpio = Datos("ajena_sencilla.xml", "check");
 
@@ -658,29 +762,44 @@ TEST_F(Cli, CheckVariasFacturasYVariosFicheros)
               "TotalTaxesWithheld da 29.91\n");
 }
 
+// What cannot be read, or is no XML at all, is said for what it is, in Spanish.
 TEST_F(Cli, CheckFicherosQueNoSePuedenLeer)
 {
-    const fs::path vacio = m_dir.Escribir("vacio.xml", ""); // libxml2's streaming reader words it so
+    const fs::path vacio = m_dir.Escribir("vacio.xml", "");
+    const fs::path pdf = m_dir.Escribir("factura.xml", "%PDF-1.7\n%\xe2\xe3\xcf\xd3\n1 0 obj\n");
     const fs::path falta = m_dir / "no existe.xml";
-    const Salida s = Ejecutar({"check", falta.string(), vacio.string(), m_dir.Ruta().string()});
+    const Salida s = Ejecutar({"check", falta.string(), vacio.string(), pdf.string(), m_dir.Ruta().string()});
     EXPECT_EQ(s.codigo, 1);
     EXPECT_EQ(s.out,
-        falta.string() + ": no se puede abrir: No such file or directory\n" + vacio.string()
-            + ":1: Extra content at the end of the document\n" + m_dir.Ruta().string()
-            + ": no se puede abrir: Is a directory\n");
+        falta.string() + ": no se puede abrir: no existe\n" + vacio.string() + ": está vacío\n" + pdf.string()
+            + ": es un documento PDF, no una factura electrónica en XML\n" + m_dir.Ruta().string()
+            + ": no se puede abrir: es una carpeta\n");
 }
 
-// An entity that names a file is not read: substituted, its 40 characters would be too long an invoice number.
+// A document with a DOCTYPE is refused before its entities are read: one that names a file is not read, and
+// one whose entities would grow without end is refused as fast.
 TEST_F(Cli, CheckNoLeeLoQueElDocumentoNombra)
 {
     m_dir.Escribir("secreto.txt", "SECRETO-0123456789-0123456789-012345678");
-    std::string texto = LeerDato("ajena_sencilla.xml");
-    texto = CambiarLinea(texto, 1, "?>", "?><!DOCTYPE fe:Facturae [<!ENTITY e SYSTEM \"secreto.txt\">]>");
+    const std::string sencilla = LeerDato("ajena_sencilla.xml");
+    std::string texto
+        = CambiarLinea(sencilla, 1, "?>", "?><!DOCTYPE fe:Facturae [<!ENTITY e SYSTEM \"secreto.txt\">]>");
     texto = CambiarLinea(texto, 63, "<InvoiceNumber>12<", "<InvoiceNumber>&e;<");
+    std::string entidades = "<!DOCTYPE fe:Facturae [\n<!ENTITY e0 \"" + std::string(1000, 'x') + "\">\n";
+    for (int i = 1; i < 4000; ++i)
+        entidades += "<!ENTITY e" + std::to_string(i) + " \"&e" + std::to_string(i - 1) + ";&e" + std::to_string(i - 1)
+            + ";&e" + std::to_string(i - 1) + ";\">\n";
+    entidades += "]>";
+    const std::string bomba = CambiarLinea(
+        CambiarLinea(sencilla, 63, "<InvoiceNumber>12<", "<InvoiceNumber>&e3999;<"), 1, "?>", "?>\n" + entidades);
+    ASSERT_GT(bomba.size(), 160'000u); // as large as the files that took minutes
     const fs::path documento = m_dir.Escribir("F.xml", texto);
-    const Salida s = Ejecutar({"check", documento.string()});
-    EXPECT_EQ(s.codigo, 0) << s.out;
-    EXPECT_EQ(s.out + s.err, "");
+    const fs::path entidadesSinFin = m_dir.Escribir("entidades.xml", bomba);
+    const Salida s = Ejecutar({"check", documento.string(), entidadesSinFin.string()});
+    EXPECT_EQ(s.codigo, 1);
+    const std::string motivo = ": lleva una declaración DOCTYPE, que una factura electrónica no tiene: no se lee\n";
+    EXPECT_EQ(s.out, documento.string() + ":1" + motivo + entidadesSinFin.string() + ":2" + motivo);
+    EXPECT_EQ(s.err, "");
 }
 
 // Without its schemas beside it, nothing passes as checked.
@@ -692,7 +811,7 @@ TEST_F(Cli, CheckSinEsquemas)
     EXPECT_EQ(s.codigo, 1);
     EXPECT_EQ(s.out,
         limpio.string() + ": no se puede leer el esquema " + (m_dir / "bin" / "xmldsig-core-schema.xsd").string()
-            + ": No such file or directory\n");
+            + ": no existe\n");
 }
 
 TEST_F(Cli, CheckErroresDeUso)
@@ -710,7 +829,7 @@ TEST_F(Cli, CheckErroresDeUso)
     // After "--" a name that starts with a dash is a file.
     const Salida s = Ejecutar({"check", "--", "-no-existe.xml"});
     EXPECT_EQ(s.codigo, 1);
-    EXPECT_EQ(s.out, "-no-existe.xml: no se puede abrir: No such file or directory\n");
+    EXPECT_EQ(s.out, "-no-existe.xml: no se puede abrir: no existe\n");
 }
 
 } // namespace

@@ -338,7 +338,7 @@ TEST(Facturae, EmisorPersonaFisica)
             {"//SellerParty/Individual/FirstSurname", "Díaz"}, {"//SellerParty/Individual/SecondSurname", "Souto"},
             {"//SellerParty/Individual/AddressInSpain/Address", "Rúa Nova, 12"},
             {"//SellerParty/Individual/ContactDetails/ElectronicMail", "facturas@talleresdiaz.es"}});
-    EXPECT_EQ(d.Cuenta("//TradeName"), 1u); // the buyer's only
+    EXPECT_EQ(d.Cuenta("//TradeName"), 0u); // the buyer's contact is a contact person
 }
 
 TEST(Facturae, EmisorPersonaJuridica)
@@ -407,11 +407,22 @@ TEST(Facturae, CentrosVaciosSeEscribenVacios)
 TEST(Facturae, IdentificadorDeLote)
 {
     invoice::Invoice f = FacturaCompleta();
-    f.comprador.nif = "B12345678";
-    for (const auto& [serie, lote] : {std::pair {"A", "B12345678A"}, std::pair {"", "B12345678"}}) {
+    f.emisor.nif = "B12345678";
+    f.numero = "7";
+    for (const auto& [serie, lote] : {std::pair {"A", "B123456787A"}, std::pair {"", "B123456787"}}) {
         f.serie = serie;
         EXPECT_EQ(Documento(f).Valor("//Batch/BatchIdentifier"), lote);
     }
+}
+
+TEST(Facturae, ContactoDelCompradorEntreSusDatosDeContacto)
+{
+    invoice::Invoice f = FacturaCompleta();
+    Documento d(f);
+    EXPECT_EQ(d.Hijos("//BuyerParty/LegalEntity"), "CorporateName,AddressInSpain,ContactDetails");
+    EXPECT_EQ(d.Valor("//BuyerParty/LegalEntity/ContactDetails/ContactPersons"), "Intervención");
+    f.comprador.contacto.clear();
+    EXPECT_EQ(Documento(f).Hijos("//BuyerParty/LegalEntity"), "CorporateName,AddressInSpain");
 }
 
 TEST(Facturae, CabeceraFechasYPago)

@@ -54,6 +54,15 @@ std::string Mensajes(const signing::Verificacion& v)
     return texto;
 }
 
+// The messages alone, in order.
+std::vector<std::string> SoloMensajes(const signing::Verificacion& v)
+{
+    std::vector<std::string> r;
+    for (const signing::Problema& p : v.problemas)
+        r.push_back(p.mensaje);
+    return r;
+}
+
 bool Dice(const signing::Verificacion& v, const std::string& trozo)
 {
     for (const signing::Problema& p : v.problemas)
@@ -99,6 +108,13 @@ protected:
         return salida;
     }
 
+    // The program's check, trusting the throwaway authority.
+    static signing::Verificacion Verificar(
+        const fs::path& documento, signing::Instante ahora = std::chrono::system_clock::now())
+    {
+        return signing::VerificarFirma(documento, {s_pki->Ca()}, ahora);
+    }
+
     prueba::SalidaProceso Xmlsec1(const fs::path& documento) const
     {
         return prueba::Ejecutar({"xmlsec1", "--verify", "--trusted-pem", s_pki->Ca().string(), documento.string()});
@@ -122,7 +138,7 @@ TEST_F(FirmaXades, FirmaQueAceptanElProgramaXmlsec1YElEsquema)
         SCOPED_TRACE(p12.filename().string());
         const fs::path firmada = Firmada(p12, p12.stem().string() + ".XSIG");
 
-        const signing::Verificacion v = signing::VerificarFirma(firmada);
+        const signing::Verificacion v = Verificar(firmada);
         EXPECT_TRUE(v.Correcta()) << Mensajes(v);
         EXPECT_EQ(v.certificado.titular, "GARCÍA LÓPEZ ANA - 12345678Z");
         EXPECT_EQ(v.certificado.nif, "12345678Z");
@@ -158,7 +174,51 @@ TEST_F(FirmaXades, FirmaQueAceptanElProgramaXmlsec1YElEsquema)
         EXPECT_EQ(uno("//etsi:IssuerSerial/ds:X509SerialNumber"), "2");
         EXPECT_EQ(uno("//etsi:DataObjectFormat/etsi:MimeType"), "text/xml");
         EXPECT_EQ(atributo("//etsi:DataObjectFormat/@ObjectReference"), "#" + atributo("//ds:Reference[@URI='']/@Id"));
-        EXPECT_EQ(doc.select_nodes("//ds:X509Certificate").size(), 1u);
+        // The signer's certificate, then the authority the file carries.
+        const pugi::xpath_node_set certificados = doc.select_nodes("//ds:X509Data/ds:X509Certificate");
+        ASSERT_EQ(certificados.size(), 2u);
+        std::string ca;
+        for (const char c : LeerFichero(s_pki->Ca()))
+            if (c != '\n') ca += c;
+        ca = Entre(ca, "-----BEGIN CERTIFICATE-----", "-----END");
+        EXPECT_EQ(std::string(certificados[1].node().text().get()), ca);
+    }
+}
+
+// The issuer as X509IssuerName writes it, for authorities named as Spanish qualified ones are: Java's parser
+// reads only the RFC 2253 keywords and the e-mail address, every other attribute goes as its OID and DER.
+TEST_F(FirmaXades, NombreDelEmisorQueLeenLosValidadores)
+{
+    struct Caso
+    {
+        const char* sujeto;
+        const char* escrito;
+    };
+    const Caso casos[] = {
+        {"/C=ES/O=FNMT-RCM/OU=Ceres/CN=AC Representación", "CN=AC Representación,OU=Ceres,O=FNMT-RCM,C=ES"},
+        {"/C=ES/O=Agencia/2.5.4.97=VATES-Q2826004J/CN=AC Sede",
+            "CN=AC Sede,2.5.4.97=#0c0f56415445532d513238323630303"
+            "44a,O=Agencia,C=ES"},
+        {"/C=ES/serialNumber=IDCES-12345678Z/GN=ANA/SN=GARCÍA/title=Jefa",
+            "2.5.4.12=#0c044a656661,2.5.4.4=#0c0747415243c38d41,2.5.4.42=#0c03414e41,"
+            "2.5.4.5=#130f49444345532d31323334353637385a,C=ES"},
+        {"/C=ES/O=Firmas+OU=Pruebas/CN=AC Uno+UID=ac1", "CN=AC Uno+UID=ac1,O=Firmas+OU=Pruebas,C=ES"},
+        {"/DC=es/L=Lugo/ST=Lugo/street=Rúa Nova, 1/postalCode=27001/emailAddress=ac@example.es/CN=#Pérez; \"A\" <B>",
+            "CN=\\#Pérez\\; \\\"A\\\" \\<B\\>,EMAILADDRESS=ac@example.es,2.5.4.17=#0c053237303031,"
+            "STREET=Rúa Nova\\, 1,ST=Lugo,L=Lugo,DC=es"},
+    };
+    for (std::size_t i = 0; i < std::size(casos); ++i) {
+        const Caso& c = casos[i];
+        SCOPED_TRACE(c.sujeto);
+        prueba::Pki pki(s_dir->Ruta() / ("emisor" + std::to_string(i)), c.sujeto);
+        pki.Certificado("firmante", "/CN=Ana", 2);
+        const fs::path p12 = pki.Pkcs12("firmante", kClave, prueba::Pki::Cifrado::Actual, "firmante.p12");
+        const fs::path firmada = Firmada(p12, "emisor.XSIG");
+        pugi::xml_document doc;
+        ASSERT_TRUE(doc.load_file(firmada.c_str()));
+        EXPECT_EQ(std::string(doc.select_node("//etsi:IssuerSerial/ds:X509IssuerName").node().text().get()), c.escrito);
+        const signing::Verificacion v = signing::VerificarFirma(firmada, {pki.Ca()});
+        EXPECT_TRUE(v.Correcta()) << Mensajes(v);
     }
 }
 
@@ -197,10 +257,10 @@ TEST_F(FirmaXades, ElVerificadorAceptaLaFirmaDeXmlsec1)
             "--trusted-pem", s_pki->Ca().string(), "--output", salida.string(), plantilla.string()});
         ASSERT_EQ(firma.codigo, 0) << firma.salida;
 
-        const signing::Verificacion v = signing::VerificarFirma(salida);
+        const signing::Verificacion v = Verificar(salida);
         EXPECT_TRUE(v.Correcta()) << Mensajes(v);
         const std::string cambiada = Sustituir(LeerFichero(salida), "<InvoiceTotal>28.62<", "<InvoiceTotal>28.63<");
-        const signing::Verificacion mala = signing::VerificarFirma(m_dir.Escribir("cambiada.XSIG", cambiada));
+        const signing::Verificacion mala = Verificar(m_dir.Escribir("cambiada.XSIG", cambiada));
         EXPECT_TRUE(Dice(mala, "La factura ha cambiado después de firmarla")) << Mensajes(mala);
     }
 }
@@ -210,13 +270,19 @@ TEST_F(FirmaXades, CertificadosQueNoSirvenDejanTodoComoEstaba)
     const fs::path pem = s_pki->Carpeta() / "firmante.pem";
     const fs::path vacio = m_dir.Escribir("vacio.p12", "");
     const auto ahora = std::chrono::system_clock::now();
+    // One byte changed in the middle of the encrypted contents; the file cut in half.
+    std::string bytes = LeerFichero(s_actual);
+    bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x20);
+    const fs::path danado = m_dir.Escribir("danado.p12", bytes);
+    const fs::path cortado = m_dir.Escribir("cortado.p12", LeerFichero(s_actual).substr(0, bytes.size() / 2));
+    const fs::path sinClave = s_pki->Pkcs12("firmante", "", prueba::Pki::Cifrado::Actual, "sin-clave.p12");
     struct Caso
     {
         const char* nombre;
         fs::path certificado;
         const char* clave;
         signing::Instante momento;
-        const char* mensaje;
+        std::string mensaje;
     };
     const Caso casos[] = {
         {"contraseña", s_actual, "clave-1ñ", ahora, "La contraseña del certificado «firmante.p12» no es correcta."},
@@ -227,8 +293,15 @@ TEST_F(FirmaXades, CertificadosQueNoSirvenDejanTodoComoEstaba)
         {"vacío", vacio, kClave, ahora, "El fichero «vacio.p12» no es un certificado (PKCS#12, .p12 o .pfx)."},
         {"certificado sin clave", pem, kClave, ahora,
             "El fichero «firmante.pem» no es un certificado (PKCS#12, .p12 o .pfx)."},
-        {"no existe", m_dir / "no.p12", kClave, ahora, "No se puede leer el fichero de certificado"},
+        {"no existe", m_dir / "no.p12", kClave, ahora,
+            "No se puede leer el fichero de certificado «" + (m_dir / "no.p12").string() + "»: no existe."},
         {"caducado", s_actual, kClave, ahora + 48h, "El certificado de GARCÍA LÓPEZ ANA - 12345678Z caducó el "},
+        {"dañado", danado, kClave, ahora,
+            "El fichero de certificado «danado.p12» está dañado o incompleto: vuelva a copiarlo o a exportarlo."},
+        {"cortado", cortado, kClave, ahora,
+            "El fichero de certificado «cortado.p12» está dañado o incompleto: vuelva a copiarlo o a exportarlo."},
+        {"sin contraseña", sinClave, kClave, ahora,
+            "El certificado «sin-clave.p12» no tiene contraseña: déjela vacía para abrirlo."},
         {"aún no válido", s_legado, kClave, ahora - 48h,
             "El certificado de GARCÍA LÓPEZ ANA - 12345678Z no es válido hasta el "},
     };
@@ -246,7 +319,7 @@ TEST_F(FirmaXades, CertificadosQueNoSirvenDejanTodoComoEstaba)
     for (const auto& f : fs::directory_iterator(m_dir.Ruta()))
         ficheros.push_back(f.path().filename().string());
     std::sort(ficheros.begin(), ficheros.end());
-    EXPECT_EQ(ficheros, (std::vector<std::string> {"F001.XSIG", "vacio.p12"}));
+    EXPECT_EQ(ficheros, (std::vector<std::string> {"F001.XSIG", "cortado.p12", "danado.p12", "vacio.p12"}));
 }
 
 TEST_F(FirmaXades, DocumentosQueNoSeFirman)
@@ -264,7 +337,7 @@ TEST_F(FirmaXades, DocumentosQueNoSeFirman)
         {"otro XML", "<?xml version=\"1.0\"?>\n<Facturae><a/></Facturae>\n",
             "«entrada.xml» no es una factura electrónica (Facturae)."},
         {"DOCTYPE", Sustituir(original, "<fe:Facturae", "<!DOCTYPE fe:Facturae [<!ENTITY e \"x\">]>\n<fe:Facturae"),
-            "No se puede leer la factura «entrada.xml»: línea 1: lleva una declaración DOCTYPE"},
+            "No se puede leer la factura «entrada.xml»: lleva una declaración DOCTYPE"},
         {"mal formada", Sustituir(original, "</FileHeader>", "</FileHeader"),
             "No se puede leer la factura «entrada.xml»: línea 2"},
     };
@@ -313,11 +386,90 @@ TEST_F(FirmaXades, ElVerificadorNombraCadaFallo)
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
         const fs::path ruta = m_dir.Escribir("caso.XSIG", c.documento);
-        const signing::Verificacion v = signing::VerificarFirma(ruta);
+        const signing::Verificacion v = Verificar(ruta);
         EXPECT_FALSE(v.Correcta());
         EXPECT_EQ(v.firmado, c.firmado);
         EXPECT_TRUE(Dice(v, c.mensaje)) << Mensajes(v);
         EXPECT_NE(signing::Informe(v).find(c.mensaje), std::string::npos) << signing::Informe(v);
+    }
+}
+
+// What a signature does not prove is never passed as sound: each case is otherwise a correct signature, so its
+// one message is the whole verdict.
+TEST_F(FirmaXades, ElVerificadorNoDaPorBuenoLoQueNoComprueba)
+{
+    const auto ahora = std::chrono::system_clock::now();
+    const std::string firmada = LeerFichero(Firmada(s_actual, "buena.XSIG", ahora));
+    const std::string envolvente
+        = "<ds:Transform Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\"/>";
+    // Our template with one change, signed by xmlsec1, which computes whatever it is told to.
+    const auto conXmlsec1 = [&](const std::string& de, const std::string& a) {
+        const fs::path plantilla = m_dir.Escribir("plantilla.xml", Plantilla(Sustituir(firmada, de, a)));
+        const fs::path salida = m_dir / "xmlsec1.XSIG";
+        const std::string clave = (s_pki->Carpeta() / "firmante.key").string();
+        const std::string pem = (s_pki->Carpeta() / "firmante.pem").string();
+        const prueba::SalidaProceso r = prueba::Ejecutar(
+            {"xmlsec1", "--sign", "--privkey-pem", clave + "," + pem, "--output", salida.string(), plantilla.string()});
+        if (r.codigo != 0) throw std::runtime_error(r.salida);
+        return LeerFichero(salida);
+    };
+    const std::string original = LeerFichero(Datos("facturae/completa.xml"));
+    const std::string factura = original.substr(original.find("<fe:Facturae"));
+
+    s_pki->Autofirmado("impostor", "/CN=GARCÍA LÓPEZ ANA - 12345678Z/serialNumber=IDCES-12345678Z/C=ES");
+    const fs::path impostor = s_pki->Pkcs12("impostor", kClave, prueba::Pki::Cifrado::Actual, "impostor.p12", false);
+
+    struct Caso
+    {
+        const char* nombre;
+        std::string documento;
+        std::vector<std::string> mensajes;
+        std::vector<fs::path> autoridades = {s_pki->Ca()};
+        signing::Instante cuando = std::chrono::system_clock::now();
+    };
+    const Caso casos[] = {
+        {"XPath que deja fuera el pago",
+            conXmlsec1(envolvente,
+                envolvente
+                    + "<ds:Transform Algorithm=\"http://www.w3.org/TR/1999/REC-xpath-19991116\">"
+                      "<ds:XPath>not(ancestor-or-self::PaymentDetails)</ds:XPath></ds:Transform>"),
+            {"La referencia al documento aplica la transformación XPath, que puede dejar fuera parte de la factura: "
+             "no cuenta como firma de la factura entera."}},
+        {"MD5",
+            conXmlsec1("<ds:DigestMethod Algorithm=\"http://www.w3.org/2001/04/xmlenc#sha256\"/>",
+                "<ds:DigestMethod Algorithm=\"http://www.w3.org/2001/04/xmldsig-more#md5\"/>"),
+            {"La referencia «» usa la huella MD5, un algoritmo inseguro que no se admite: no prueba nada de lo que "
+             "cubre."}},
+        {"RSA con SHA-1",
+            Sustituir(firmada, "http://www.w3.org/2001/04/xmldsig-more#rsa-sha256",
+                "http://www.w3.org/2000/09/xmldsig#rsa-sha1"),
+            {"La firma usa RSA con SHA-1 (rsa-sha1), un algoritmo inseguro que no se admite: no prueba quién firmó."}},
+        {"otra factura en un ds:Object",
+            Sustituir(firmada, "</ds:Signature>", "<ds:Object>" + factura + "</ds:Object></ds:Signature>"),
+            {"La firma lleva contenido que ninguna referencia cubre (el elemento «fe:Facturae» dentro de ds:Object): "
+             "ese contenido no está firmado."}},
+        {"certificado hecho por uno mismo", LeerFichero(Firmada(impostor, "impostor.XSIG")),
+            {"La firma es íntegra, pero el certificado no es de una autoridad de confianza: está firmado por sí "
+             "mismo, no por una autoridad."}},
+        {"autoridad que este equipo no conoce", firmada,
+            {"La firma es íntegra, pero el certificado no es de una autoridad de confianza: su emisor, «Autoridad de "
+             "pruebas de Brasvel», no está entre las autoridades de confianza."},
+            {}},
+        {"caducado ahora", firmada,
+            {"El certificado caducó el "
+                + signing::FechaHora(Verificar(m_dir.Escribir("v.XSIG", firmada)).certificado.hasta)
+                + "; la firma dice ser del " + signing::FechaHora(ahora) + ", fecha que pone quien firma."},
+            {s_pki->Ca()}, ahora + 48h},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const signing::Verificacion v
+            = signing::VerificarFirma(m_dir.Escribir("caso.XSIG", c.documento), c.autoridades, c.cuando);
+        EXPECT_EQ(SoloMensajes(v), c.mensajes);
+        // Who signed and when come after the verdict, never before it.
+        const std::string informe = signing::Informe(v);
+        EXPECT_EQ(informe.rfind("La firma no es válida:\n- ", 0), 0u) << informe;
+        EXPECT_EQ(signing::Firmante(v), "");
     }
 }
 
@@ -360,7 +512,7 @@ TEST_F(FirmaXades, FirmasHostilesNoSalenDelDocumento)
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
-        const signing::Verificacion v = signing::VerificarFirma(m_dir.Escribir("hostil.XSIG", c.documento));
+        const signing::Verificacion v = Verificar(m_dir.Escribir("hostil.XSIG", c.documento));
         EXPECT_FALSE(v.Correcta());
         EXPECT_TRUE(Dice(v, c.mensaje)) << Mensajes(v);
     }

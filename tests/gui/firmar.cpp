@@ -217,7 +217,7 @@ private Q_SLOTS:
         s.entorno.respuestasDialogo.push_back(Firmante(s.entorno, c.p12, u"secreta"_s));
         Firmar(s.ventana);
         const QString salida = carpeta.filePath(u"Factura 7.XSIG"_s);
-        const signing::Verificacion v = signing::VerificarFirma(salida.toStdString());
+        const signing::Verificacion v = signing::VerificarFirma(salida.toStdString(), {c.pki->Ca()});
         QVERIFY2(v.Correcta(), signing::Informe(v).c_str());
         QCOMPARE(v.certificado.nif, std::string("12345678Z"));
         const auto avisos = s.entorno.De(u"Informar"_s);
@@ -369,6 +369,7 @@ private Q_SLOTS:
         QTemporaryDir base;
         const QString entrada = base.filePath(u"F012.xml"_s);
         std::string documento = Documento("ajena_sencilla.xml");
+        documento = Sustituir(documento, "<InvoiceNumber>12<", "<InvoiceNumber><");
         documento = Sustituir(documento, "<InvoiceClass>OO<", "<InvoiceClass>XX<");
         documento = Sustituir(documento, "<TotalTaxOutputs>5.21<", "<TotalTaxOutputs>5.20<");
         Guardar(entrada, documento);
@@ -390,6 +391,7 @@ private Q_SLOTS:
             u"El documento tiene problemas:\n\n"
             "Línea 66: Element 'InvoiceClass': [facet 'enumeration'] The value 'XX' is not an element of the set "
             "{'OO', 'OR', 'OC', 'CO', 'CR', 'CC'}.\n"
+            "Línea 63: InvoiceNumber está vacío: el portal no admite una factura sin número\n"
             "Línea 89: TotalTaxOutputs es 5.20; la suma de las cuotas de TaxesOutputs da 5.21\n"
             "Línea 91: InvoiceTotal es 30.00; TotalGrossAmountBeforeTaxes más TotalTaxOutputs menos "
             "TotalTaxesWithheld da 29.99\n"

@@ -256,7 +256,7 @@ private Q_SLOTS:
         });
         s.Generar();
         QCOMPARE(s.Metodos(), (QStringList {u"FicheroGuardar"_s, u"Mostrar"_s, u"FicheroAbrir"_s, u"Informar"_s}));
-        const signing::Verificacion v = signing::VerificarFirma(s.Ruta(u"F001.XSIG"_s).toStdString());
+        const signing::Verificacion v = signing::VerificarFirma(s.Ruta(u"F001.XSIG"_s).toStdString(), {pki.Ca()});
         QVERIFY2(v.Correcta(), signing::Informe(v).c_str());
         QCOMPARE(v.certificado.nif, std::string("B27000001"));
         QVERIFY(Contiene(LeerFichero(s.Ruta(u"F001.XSIG"_s)), "<ItemDescription>Revisión</ItemDescription>"));

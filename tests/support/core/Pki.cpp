@@ -18,13 +18,20 @@ void Openssl(std::vector<std::string> argumentos)
 
 } // namespace
 
-Pki::Pki(std::filesystem::path carpeta)
+Pki::Pki(std::filesystem::path carpeta, const std::string& sujetoCa)
     : m_carpeta(std::move(carpeta))
 {
     std::filesystem::create_directories(m_carpeta);
     Openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", (m_carpeta / "ca.key").string(), "-out",
-        Ca().string(), "-days", "30", "-set_serial", "1", "-utf8", "-subj",
-        "/CN=Autoridad de pruebas de Brasvel/O=Brasvel pruebas/C=ES"});
+        Ca().string(), "-days", "30", "-set_serial", "1", "-utf8", "-multivalue-rdn", "-subj", sujetoCa});
+}
+
+std::filesystem::path Pki::Autofirmado(const std::string& nombre, const std::string& sujeto)
+{
+    const std::string base = (m_carpeta / nombre).string();
+    Openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", base + ".key", "-out", base + ".pem", "-days",
+        "30", "-set_serial", "2", "-utf8", "-subj", sujeto});
+    return base + ".pem";
 }
 
 const std::filesystem::path& Pki::Carpeta() const
@@ -48,12 +55,13 @@ std::filesystem::path Pki::Certificado(const std::string& nombre, const std::str
 }
 
 std::filesystem::path Pki::Pkcs12(
-    const std::string& nombre, const std::string& clave, Cifrado cifrado, const std::string& fichero)
+    const std::string& nombre, const std::string& clave, Cifrado cifrado, const std::string& fichero, bool conAutoridad)
 {
     const std::string base = (m_carpeta / nombre).string();
     const std::filesystem::path destino = m_carpeta / fichero;
-    std::vector<std::string> args {"pkcs12", "-export", "-inkey", base + ".key", "-in", base + ".pem", "-certfile",
-        Ca().string(), "-name", nombre, "-out", destino.string(), "-passout", "pass:" + clave};
+    std::vector<std::string> args {"pkcs12", "-export", "-inkey", base + ".key", "-in", base + ".pem", "-name", nombre,
+        "-out", destino.string(), "-passout", "pass:" + clave};
+    if (conAutoridad) args.insert(args.end(), {"-certfile", Ca().string()});
     if (cifrado == Cifrado::Legado) args.insert(args.begin() + 2, "-legacy");
     Openssl(args);
     return destino;

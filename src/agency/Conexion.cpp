@@ -271,7 +271,13 @@ Intercambio TransporteHttps::Enviar(const std::string& sobre)
         return r;
     }
     if (codigo != CURLE_OK) {
-        r.error = ErrorDeRed(codigo, detalle);
+        // A server certificate refused during the handshake may come back as a plain handshake failure.
+        long verificacion = X509_V_OK;
+        curl_easy_getinfo(c, CURLINFO_SSL_VERIFYRESULT, &verificacion);
+        if (codigo == CURLE_SSL_CONNECT_ERROR && verificacion != X509_V_OK)
+            r.error = ErrorDeRed(CURLE_PEER_FAILED_VERIFICATION, X509_verify_cert_error_string(verificacion));
+        else
+            r.error = ErrorDeRed(codigo, detalle);
         return r;
     }
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &r.estadoHttp);

@@ -3,12 +3,16 @@
 
 #include "agency/Cola.h"
 #include "agency/Informe.h"
+#include "agency/Orden.h"
 #include "core/Agencia.h"
 #include "core/AlmacenMemoria.h"
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <functional>
+#include <future>
+#include <mutex>
 
 namespace {
 
@@ -242,6 +246,68 @@ TEST(LeerRespuesta, FallosYTextosQueNoSonRespuesta)
         EXPECT_EQ(r.tipo, c.tipo);
         EXPECT_EQ(r.fallo, c.fallo);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Rounds on the sending thread: one per notice, another after the retry time while records wait after a
+// failure, none after a stop; closing ends a long wait at once.
+TEST(EnvioEnSegundoPlano, RondasAvisosYReintentos)
+{
+    std::mutex m;
+    std::condition_variable cambio;
+    std::vector<Fin> rondas;
+    std::vector<Fin> guion = {Fin::SinRespuesta, Fin::Hecho, Fin::Detenida};
+    {
+        agencia::EnvioEnSegundoPlano envio(
+            [&](agencia::Reloj&, const std::atomic<bool>&) {
+                std::lock_guard bloqueo(m);
+                agencia::ResultadoEnvio r;
+                r.fin = guion.at(rondas.size());
+                r.pendientes = r.fin == Fin::Hecho ? 0 : 1;
+                return r;
+            },
+            [&](const agencia::ResultadoEnvio& r) {
+                std::lock_guard bloqueo(m);
+                rondas.push_back(r.fin);
+                cambio.notify_all();
+            },
+            std::chrono::milliseconds(1));
+        std::unique_lock bloqueo(m);
+        EXPECT_TRUE(rondas.empty());
+        bloqueo.unlock();
+        envio.Avisar();
+        bloqueo.lock();
+        // The failed round is retried without a notice.
+        ASSERT_TRUE(cambio.wait_for(bloqueo, 60s, [&] { return rondas.size() == 2; }));
+        bloqueo.unlock();
+        envio.Avisar();
+        bloqueo.lock();
+        ASSERT_TRUE(cambio.wait_for(bloqueo, 60s, [&] { return rondas.size() == 3; }));
+    }
+    EXPECT_EQ(rondas, (std::vector<Fin> {Fin::SinRespuesta, Fin::Hecho, Fin::Detenida}));
+}
+
+TEST(EnvioEnSegundoPlano, CerrarCortaLaEsperaDelControlDeFlujo)
+{
+    std::promise<void> esperando;
+    bool cancelado = false;
+    {
+        agencia::EnvioEnSegundoPlano envio(
+            [&](agencia::Reloj& reloj, const std::atomic<bool>& cancelar) {
+                esperando.set_value();
+                agencia::ResultadoEnvio r;
+                r.fin = reloj.EsperarHasta(reloj.Ahora() + std::chrono::hours(1)) ? Fin::Hecho : Fin::Cancelado;
+                cancelado = cancelar.load();
+                return r;
+            },
+            nullptr);
+        envio.Avisar();
+        esperando.get_future().wait();
+    }
+    EXPECT_TRUE(cancelado);
 }
 
 } // namespace

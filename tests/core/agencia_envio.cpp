@@ -3,14 +3,17 @@
 
 #include "agency/Cola.h"
 #include "agency/Informe.h"
+#include "agency/Orden.h"
 #include "core/Agencia.h"
 #include "core/AlmacenMemoria.h"
 #include "core/Pki.h"
+#include "core/Proceso.h"
 #include "core/ServidorAgencia.h"
 #include "core/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
@@ -368,6 +371,60 @@ TEST_F(Envio, RechazoDelMensajeDetieneLaCola)
         EXPECT_EQ(r.fin, Fin::Hecho) << r.mensaje;
         EXPECT_EQ(Pendientes(), 0u);
     }
+}
+
+// `send` resumes a queue the agency had stopped (the user asks for it) and reports each record.
+TEST_F(Envio, LaOrdenEnviarReanudaYDaUnaLineaPorRegistro)
+{
+    Anadir(1, 2);
+    almacen.Cola().detenida = "La Agencia Tributaria ha rechazado el envío: Codigo[4104].";
+    const auto servidor = Servidor([&](const ServidorAgencia::Peticion& p) {
+        return Responder(prueba::RespuestaAgencia(p.cuerpo, [](const prueba::RegistroRecibido& r) {
+            if (r.numSerie == "F-2") return Contestacion {"Incorrecto", 1100, "Valor incorrecto.", ""};
+            return Contestacion {};
+        }));
+    });
+    const agencia::SalidaEnviar s
+        = agencia::EjecutarEnviar(almacen, kObligado, *s_credencial, {servidor->Direccion(), s_pki->Ca()}, reloj);
+    EXPECT_EQ(s.lineas, (std::vector<std::string> {"F-1: Correcto", "F-2: Incorrecto (1100) Valor incorrecto."}));
+    EXPECT_EQ(s.resumen, "2 registros contestados: 1 correcto, 0 aceptados con errores, 1 incorrecto; 0 pendientes.");
+    EXPECT_EQ(s.codigo, 1);
+    EXPECT_TRUE(almacen.Cola().detenida.empty());
+}
+
+// A company's seal certificate goes to the agency's seal ports; any other to the usual ones.
+TEST_F(Envio, DireccionSegunElEntornoYElCertificado)
+{
+    const std::filesystem::path c = s_pki->Carpeta();
+    const std::string base = (c / "sello").string();
+    // A QC statement of type electronic seal (0.4.0.1862.1.6.2).
+    std::ofstream(c / "sello.ext") << "1.3.6.1.5.5.7.1.3=DER:30153013060604008E4601063009060704008E46010602\n";
+    for (const std::vector<std::string>& orden : {
+             std::vector<std::string> {"openssl", "req", "-new", "-newkey", "rsa:2048", "-nodes", "-keyout",
+                 base + ".key", "-out", base + ".csr", "-subj",
+                 "/CN=Talleres Diaz S.L./organizationIdentifier=VATES-B27000001"},
+             std::vector<std::string> {"openssl", "x509", "-req", "-in", base + ".csr", "-CA", s_pki->Ca().string(),
+                 "-CAkey", (c / "ca.key").string(), "-set_serial", "9", "-days", "30", "-out", base + ".pem",
+                 "-extfile", (c / "sello.ext").string()},
+         }) {
+        const prueba::SalidaProceso r = prueba::Ejecutar(orden);
+        ASSERT_EQ(r.codigo, 0) << r.salida;
+    }
+    const auto p12 = s_pki->Pkcs12("sello", "clave", prueba::Pki::Cifrado::Actual, "sello.p12");
+    auto sello = signing::AbrirCertificado(p12, signing::Secreto("clave"), std::chrono::system_clock::now());
+    ASSERT_TRUE(sello.credencial) << sello.error;
+
+    using agencia::EntornoAgencia;
+    const std::string ruta = "/wlpl/TIKE-CONT/ws/SistemaFacturacion/VerifactuSOAP";
+    EXPECT_EQ(agencia::DireccionDeEnvio("", EntornoAgencia::Produccion, *s_credencial),
+        "https://www1.agenciatributaria.gob.es" + ruta);
+    EXPECT_EQ(agencia::DireccionDeEnvio("", EntornoAgencia::Pruebas, *s_credencial), "https://prewww1.aeat.es" + ruta);
+    EXPECT_EQ(agencia::DireccionDeEnvio("", EntornoAgencia::Produccion, *sello.credencial),
+        "https://www10.agenciatributaria.gob.es" + ruta);
+    EXPECT_EQ(
+        agencia::DireccionDeEnvio("", EntornoAgencia::Pruebas, *sello.credencial), "https://prewww10.aeat.es" + ruta);
+    EXPECT_EQ(agencia::DireccionDeEnvio("https://127.0.0.1:8443/x", EntornoAgencia::Produccion, *sello.credencial),
+        "https://127.0.0.1:8443/x");
 }
 
 } // namespace

@@ -34,20 +34,18 @@ std::string_view SinDeclaracion(std::string_view xml)
 
 } // namespace
 
-std::string ConstruirSobre(const Cabecera& cabecera, const std::vector<std::string_view>& registros)
+std::string ConstruirMensaje(const Cabecera& cabecera, const std::vector<std::string_view>& registros)
 {
     std::size_t tamano = 1024;
     for (const std::string_view r : registros)
         tamano += r.size() + 64;
     std::string s;
     s.reserve(tamano);
-    s += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<soapenv:Envelope xmlns:soapenv=\"";
-    s += kEspacioSoap;
-    s += "\" xmlns:sfLR=\"";
+    s += "<sfLR:RegFactuSistemaFacturacion xmlns:sfLR=\"";
     s += kEspacioLR;
     s += "\" xmlns:sf=\"";
     s += kEspacioSF;
-    s += "\"><soapenv:Header/><soapenv:Body><sfLR:RegFactuSistemaFacturacion><sfLR:Cabecera><sf:ObligadoEmision>";
+    s += "\"><sfLR:Cabecera><sf:ObligadoEmision>";
     Elemento(s, "sf:NombreRazon", cabecera.obligado.nombreRazon);
     Elemento(s, "sf:NIF", cabecera.obligado.nif);
     s += "</sf:ObligadoEmision>";
@@ -58,8 +56,25 @@ std::string ConstruirSobre(const Cabecera& cabecera, const std::vector<std::stri
         s += SinDeclaracion(r);
         s += "</sfLR:RegistroFactura>";
     }
-    s += "\n</sfLR:RegFactuSistemaFacturacion></soapenv:Body></soapenv:Envelope>\n";
+    s += "\n</sfLR:RegFactuSistemaFacturacion>";
     return s;
+}
+
+std::string EnvolverEnSoap(std::string_view mensaje)
+{
+    std::string s;
+    s.reserve(mensaje.size() + 256);
+    s += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<soapenv:Envelope xmlns:soapenv=\"";
+    s += kEspacioSoap;
+    s += "\"><soapenv:Header/><soapenv:Body>";
+    s += SinDeclaracion(mensaje);
+    s += "</soapenv:Body></soapenv:Envelope>\n";
+    return s;
+}
+
+std::string ConstruirSobre(const Cabecera& cabecera, const std::vector<std::string_view>& registros)
+{
+    return EnvolverEnSoap(ConstruirMensaje(cabecera, registros));
 }
 
 std::optional<IdRegistro> IdentificarRegistro(std::string_view fragmento)

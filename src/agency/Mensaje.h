@@ -36,8 +36,13 @@ struct Cabecera
     bool incidencia = false;
 };
 
-// The envelope, UTF-8. Each record is the stored fragment (a RegistroAlta or RegistroAnulacion that declares its
-// own namespace) placed byte for byte, without an XML declaration it may carry.
+// The RegFactuSistemaFacturacion message, UTF-8, without XML declaration. Each record is the stored fragment (a
+// RegistroAlta or RegistroAnulacion that declares its own namespace) placed byte for byte, without an XML
+// declaration it may carry.
+std::string ConstruirMensaje(const Cabecera& cabecera, const std::vector<std::string_view>& registros);
+// The SOAP 1.1 envelope around a message (an XML declaration at its start is left out).
+std::string EnvolverEnSoap(std::string_view mensaje);
+// Both: what goes to the agency.
 std::string ConstruirSobre(const Cabecera& cabecera, const std::vector<std::string_view>& registros);
 
 // What the agency's answer names a record by: the invoice (the cancelled one for an anulación) and the kind.

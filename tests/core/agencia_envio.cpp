@@ -117,8 +117,8 @@ TEST_F(Envio, TodoCorrectoConUnMensajeValido)
 
     const auto recibidas = servidor->Recibidas();
     ASSERT_EQ(recibidas.size(), 1u);
-    EXPECT_EQ(prueba::ValidarVerifactu(recibidas[0].cuerpo, "SuministroLR.xsd"), std::vector<std::string> {});
-    EXPECT_EQ(prueba::ValidarVerifactu(respuesta, "RespuestaSuministro.xsd"), std::vector<std::string> {});
+    EXPECT_EQ(prueba::ValidarMensajeAgencia(recibidas[0].cuerpo, "SuministroLR.xsd"), std::vector<std::string> {});
+    EXPECT_EQ(prueba::ValidarMensajeAgencia(respuesta, "RespuestaSuministro.xsd"), std::vector<std::string> {});
     EXPECT_NE(recibidas[0].cabeceras.find("POST /wlpl/TIKE-CONT/ws/SistemaFacturacion/VerifactuSOAP HTTP/1.1"),
         std::string::npos);
     EXPECT_NE(recibidas[0].cabeceras.find("SOAPAction: \"\""), std::string::npos);
@@ -259,7 +259,7 @@ TEST_F(Envio, TrasUnCorteSeReenviaYElDuplicadoLoSalda)
     EXPECT_FALSE(prueba::LeerPeticion(recibidas[0].cuerpo).incidencia);
     EXPECT_TRUE(prueba::LeerPeticion(recibidas[1].cuerpo).incidencia);
     EXPECT_FALSE(prueba::LeerPeticion(recibidas[2].cuerpo).incidencia);
-    EXPECT_EQ(prueba::ValidarVerifactu(recibidas[1].cuerpo, "SuministroLR.xsd"), std::vector<std::string> {});
+    EXPECT_EQ(prueba::ValidarMensajeAgencia(recibidas[1].cuerpo, "SuministroLR.xsd"), std::vector<std::string> {});
 }
 
 // A server that cannot prove it is the agency gets no record: one whose certificate comes from an authority the

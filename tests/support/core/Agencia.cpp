@@ -157,7 +157,7 @@ std::string RegistroAnulacionPrueba(std::string_view numSerie, std::string_view 
     return s;
 }
 
-std::vector<std::string> ValidarVerifactu(std::string_view documento, std::string_view esquema)
+std::vector<std::string> ValidarMensajeAgencia(std::string_view documento, std::string_view esquema)
 {
     std::vector<std::string> mensajes;
     xmlSchemaPtr e = Esquema(esquema, mensajes);

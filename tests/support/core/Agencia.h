@@ -18,7 +18,7 @@ std::string RegistroAnulacionPrueba(std::string_view numSerie, std::string_view 
 
 // The validator's messages for `documento` against schemas/verifactu/`esquema`; empty when valid. With a SOAP
 // envelope, what is checked is the Body's one element, and a wrong envelope is a message too.
-std::vector<std::string> ValidarVerifactu(std::string_view documento, std::string_view esquema);
+std::vector<std::string> ValidarMensajeAgencia(std::string_view documento, std::string_view esquema);
 
 struct RegistroRecibido
 {

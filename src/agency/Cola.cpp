@@ -65,7 +65,8 @@ void RelojSistema::Cancelar()
     m_aviso.notify_all();
 }
 
-ResultadoEnvio EnviarPendientes(AlmacenEnvios& almacen, Transporte& transporte, Reloj& reloj, const Obligado& obligado)
+ResultadoEnvio EnviarPendientes(
+    AlmacenEnvios& almacen, Transporte& transporte, Reloj& reloj, const Obligado& obligado, const Avance& avance)
 {
     using Fin = ResultadoEnvio::Fin;
     ResultadoEnvio res;
@@ -86,6 +87,11 @@ ResultadoEnvio EnviarPendientes(AlmacenEnvios& almacen, Transporte& transporte, 
                 const std::chrono::seconds espera = cola.espera ? std::chrono::seconds(*cola.espera) : kEsperaInicial;
                 const Instante ahora = reloj.Ahora();
                 const Instante hasta = std::min(*cola.ultimoEnvio + espera, ahora + espera);
+                if (hasta > ahora && avance) {
+                    const auto segundos = std::chrono::ceil<std::chrono::seconds>(hasta - ahora).count();
+                    avance("Esperando " + std::to_string(segundos)
+                        + " s antes del siguiente envío, como pide la Agencia Tributaria…");
+                }
                 if (hasta > ahora && !reloj.EsperarHasta(hasta)) {
                     res.fin = Fin::Cancelado;
                     res.mensaje = "Envío cancelado.";
@@ -111,6 +117,9 @@ ResultadoEnvio EnviarPendientes(AlmacenEnvios& almacen, Transporte& transporte, 
             }
             const bool todos = lote.size() < kMaximoPorMensaje;
             const std::string sobre = ConstruirSobre({obligado, cola.incidencia}, textos);
+            if (avance)
+                avance("Enviando " + std::to_string(lote.size()) + (lote.size() == 1 ? " registro" : " registros")
+                    + " a la Agencia Tributaria…");
             const Intercambio intercambio = transporte.Enviar(sobre);
             ++res.mensajes;
             cola.ultimoEnvio = reloj.Ahora();

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -111,9 +112,13 @@ struct ResultadoEnvio
     std::size_t pendientes = 0; // records still pending at the end
 };
 
+// A sign of life for the user while a round runs: "Esperando 60 s…", "Enviando 1000 registros…".
+using Avance = std::function<void(const std::string& texto)>;
+
 // Sends what is pending, message after message, waiting where the flow control says so, until nothing is
 // pending or a message fails. A stopped queue sends nothing.
-ResultadoEnvio EnviarPendientes(AlmacenEnvios& almacen, Transporte& transporte, Reloj& reloj, const Obligado& obligado);
+ResultadoEnvio EnviarPendientes(
+    AlmacenEnvios& almacen, Transporte& transporte, Reloj& reloj, const Obligado& obligado, const Avance& avance = {});
 
 // The user has acted on a stopped queue: it runs again from the next round.
 void ReanudarCola(AlmacenEnvios& almacen);

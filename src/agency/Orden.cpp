@@ -12,7 +12,7 @@ std::string DireccionDeEnvio(
 }
 
 SalidaEnviar EjecutarEnviar(AlmacenEnvios& almacen, const Obligado& obligado, const signing::Credencial& credencial,
-    const OrdenEnviar& orden, Reloj& reloj)
+    const OrdenEnviar& orden, Reloj& reloj, const Avance& avance)
 {
     SalidaEnviar salida;
     ResultadoEnvio r;
@@ -22,7 +22,7 @@ SalidaEnviar EjecutarEnviar(AlmacenEnvios& almacen, const Obligado& obligado, co
         conexion.direccion = DireccionDeEnvio(orden.direccion, orden.entorno, credencial);
         conexion.ca = orden.ca;
         TransporteHttps transporte(credencial, conexion);
-        r = EnviarPendientes(almacen, transporte, reloj, obligado);
+        r = EnviarPendientes(almacen, transporte, reloj, obligado, avance);
     } catch (const std::exception& e) {
         r.fin = ResultadoEnvio::Fin::ErrorLocal;
         r.mensaje = e.what();

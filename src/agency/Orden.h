@@ -39,7 +39,7 @@ struct SalidaEnviar
 // `send`: the user asks for it, so a queue the agency stopped runs again; then what is pending goes, waiting
 // where the flow control says so.
 SalidaEnviar EjecutarEnviar(AlmacenEnvios& almacen, const Obligado& obligado, const signing::Credencial& credencial,
-    const OrdenEnviar& orden, Reloj& reloj);
+    const OrdenEnviar& orden, Reloj& reloj, const Avance& avance = {});
 
 // Runs rounds of sending on a thread of its own: after Avisar (a record issued, the program started, the user
 // resumed the queue) and, while records wait after a failure, again after `reintento`. The destructor gives up

@@ -64,7 +64,8 @@ protected:
         conexion.ca = s_pki->Ca();
         conexion.plazoTotal = plazo;
         agencia::TransporteHttps transporte(*s_credencial, conexion);
-        return agencia::EnviarPendientes(almacen, transporte, reloj, kObligado);
+        return agencia::EnviarPendientes(
+            almacen, transporte, reloj, kObligado, [this](const std::string& t) { avances.push_back(t); });
     }
 
     void Anadir(int desde, int hasta)
@@ -88,6 +89,7 @@ protected:
     static inline signing::Credencial* s_credencial = nullptr;
     prueba::AlmacenMemoria almacen;
     prueba::RelojFalso reloj;
+    std::vector<std::string> avances;
 };
 
 TEST_F(Envio, TodoCorrectoConUnMensajeValido)
@@ -314,6 +316,11 @@ TEST_F(Envio, ControlDeFlujoConMensajesDeMil)
     EXPECT_TRUE(enOrden);
     // The fake clock only moves while waiting: both full messages went at the start, the last 3 s after them.
     EXPECT_EQ(reloj.esperas, std::vector<agencia::Instante> {inicio + std::chrono::seconds(3)});
+    EXPECT_EQ(avances,
+        (std::vector<std::string> {"Enviando 1000 registros a la Agencia Tributaria…",
+            "Enviando 1000 registros a la Agencia Tributaria…",
+            "Esperando 3 s antes del siguiente envío, como pide la Agencia Tributaria…",
+            "Enviando 500 registros a la Agencia Tributaria…"}));
     EXPECT_EQ(Pendientes(), 0u);
     EXPECT_EQ(agencia::CodigoDeSalida(r), 0);
 }

@@ -239,6 +239,8 @@ Intercambio TransporteHttps::Enviar(const std::string& sobre)
     CURL* c = curl.get();
     curl_easy_setopt(c, CURLOPT_URL, m_conexion.direccion.c_str());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
+    // The agency's service is described for SOAP 1.1 over HTTP/1.1; nothing is gained by negotiating more.
+    curl_easy_setopt(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, detalle);
     curl_easy_setopt(c, CURLOPT_POST, 1L);

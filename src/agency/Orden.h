@@ -49,7 +49,8 @@ class EnvioEnSegundoPlano
 public:
     // One round: sends with the clock and the cancel flag given (both end the round when the program closes).
     using Ronda = std::function<ResultadoEnvio(Reloj& reloj, const std::atomic<bool>& cancelar)>;
-    // Called on the sending thread after each round; a window passes it on to its own thread.
+    // Called on the sending thread after each round; a window passes it on to its own thread without waiting for
+    // it (the destructor, on the window's thread, waits for the sending thread).
     using AlTerminar = std::function<void(const ResultadoEnvio&)>;
 
     EnvioEnSegundoPlano(

@@ -307,6 +307,8 @@ TEST_F(Envio, ControlDeFlujoConMensajesDeMil)
     int esperado = 1;
     bool enOrden = true;
     for (const auto& p : recibidas) {
+        // The schema also holds a message to 1000 records.
+        EXPECT_EQ(prueba::ValidarMensajeAgencia(p.cuerpo, "SuministroLR.xsd"), std::vector<std::string> {});
         const auto peticion = prueba::LeerPeticion(p.cuerpo);
         tamanos.push_back(peticion.registros.size());
         for (const auto& rr : peticion.registros)

@@ -1,7 +1,9 @@
 #include "agency/Cola.h"
 
 #include <algorithm>
+#include <charconv>
 #include <exception>
+#include <limits>
 #include <map>
 
 namespace agencia {
@@ -42,6 +44,34 @@ std::string Codigo(const LineaRespuesta& l)
 }
 
 } // namespace
+
+std::vector<std::pair<std::string, std::string>> ValoresCola(const EstadoCola& cola)
+{
+    const auto segundos = cola.ultimoEnvio
+        ? std::chrono::duration_cast<std::chrono::seconds>(cola.ultimoEnvio->time_since_epoch())
+        : std::chrono::seconds(0);
+    return {{"ultimo_envio", cola.ultimoEnvio ? std::to_string(segundos.count()) : std::string()},
+        {"espera", cola.espera ? std::to_string(*cola.espera) : std::string()}, {"detenida", cola.detenida},
+        {"incidencia", cola.incidencia ? "S" : "N"}};
+}
+
+EstadoCola LeerValoresCola(const std::function<std::optional<std::string>(std::string_view clave)>& valor)
+{
+    const auto numero = [&](std::string_view clave) -> std::optional<long long> {
+        const std::optional<std::string> t = valor(clave);
+        long long n = 0;
+        if (!t || t->empty()) return std::nullopt;
+        const auto [fin, error] = std::from_chars(t->data(), t->data() + t->size(), n);
+        if (error != std::errc() || fin != t->data() + t->size() || n < 0) return std::nullopt;
+        return n;
+    };
+    EstadoCola cola;
+    if (const auto s = numero("ultimo_envio")) cola.ultimoEnvio = Instante(std::chrono::seconds(*s));
+    if (const auto e = numero("espera"); e && *e <= std::numeric_limits<int>::max()) cola.espera = static_cast<int>(*e);
+    cola.detenida = valor("detenida").value_or("");
+    cola.incidencia = valor("incidencia").value_or("") == "S";
+    return cola;
+}
 
 Instante RelojSistema::Ahora()
 {
@@ -108,7 +138,7 @@ ResultadoEnvio EnviarPendientes(
                 if (!id) {
                     res.fin = Fin::ErrorLocal;
                     res.mensaje = "El registro de facturación número " + std::to_string(r.id)
-                        + " del registro no se puede leer; no se ha enviado nada.";
+                        + " no se puede leer; no se ha enviado nada.";
                     res.pendientes = almacen.ContarPendientes();
                     return res;
                 }

@@ -16,6 +16,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace agencia {
@@ -49,6 +51,13 @@ struct EstadoCola
     std::string detenida; // why the queue is stopped; empty while it runs
     bool incidencia = false; // records are late because sending failed: the next messages say so
 };
+
+// The queue's state as the register's key/value table keeps it: "ultimo_envio" (seconds since 1970, UTC),
+// "espera" (seconds), "detenida" (the agency's words) and "incidencia" ("S" or "N"). Every key is written, so an
+// old value never outlives its clearing.
+std::vector<std::pair<std::string, std::string>> ValoresCola(const EstadoCola& cola);
+// A missing or unreadable value reads as if nothing had been kept.
+EstadoCola LeerValoresCola(const std::function<std::optional<std::string>(std::string_view clave)>& valor);
 
 // What the queue needs from the register. Methods report failure by throwing std::exception with a Spanish
 // message; the queue then stops its round and reports it, and nothing is taken as sent.

@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <functional>
 #include <future>
+#include <map>
 #include <mutex>
 
 namespace {
@@ -85,6 +86,42 @@ TEST(Cola, EsperaAntesDeCadaMensaje)
         EXPECT_EQ(reloj.esperas, esperadas);
         EXPECT_EQ(transporte.enviados.size(), 1u);
     }
+}
+
+// The queue's state survives the register's key/value table; values it cannot read count as never kept.
+TEST(Cola, EstadoEnLaTablaDeValores)
+{
+    agencia::EstadoCola cola;
+    cola.ultimoEnvio = agencia::Instante(1'742'032'800s);
+    cola.espera = 90;
+    cola.detenida = "La Agencia Tributaria ha rechazado el envío: Codigo[4104].";
+    cola.incidencia = true;
+    std::map<std::string, std::string, std::less<>> tabla;
+    for (const auto& [clave, valor] : agencia::ValoresCola(cola))
+        tabla[clave] = valor;
+    const auto leer = [&](std::string_view clave) -> std::optional<std::string> {
+        const auto it = tabla.find(clave);
+        return it == tabla.end() ? std::nullopt : std::optional<std::string>(it->second);
+    };
+    agencia::EstadoCola leida = agencia::LeerValoresCola(leer);
+    EXPECT_EQ(leida.ultimoEnvio, cola.ultimoEnvio);
+    EXPECT_EQ(leida.espera, cola.espera);
+    EXPECT_EQ(leida.detenida, cola.detenida);
+    EXPECT_TRUE(leida.incidencia);
+
+    for (const auto& [clave, valor] : agencia::ValoresCola({}))
+        tabla[clave] = valor;
+    leida = agencia::LeerValoresCola(leer);
+    EXPECT_FALSE(leida.ultimoEnvio);
+    EXPECT_FALSE(leida.espera);
+    EXPECT_EQ(leida.detenida, "");
+    EXPECT_FALSE(leida.incidencia);
+
+    tabla = {{"ultimo_envio", "ayer"}, {"espera", "-5"}, {"incidencia", "s"}};
+    leida = agencia::LeerValoresCola(leer);
+    EXPECT_FALSE(leida.ultimoEnvio);
+    EXPECT_FALSE(leida.espera);
+    EXPECT_FALSE(leida.incidencia);
 }
 
 TEST(Cola, EsperaCanceladaNoEnvia)

@@ -208,10 +208,16 @@ TEST_F(Envio, SinRespuestaNadaCambia)
         almacen = {};
         Anadir(1, 2);
         const auto servidor = Servidor([&](const ServidorAgencia::Peticion&) { return c.contestar; });
-        const agencia::ResultadoEnvio r = Enviar(*servidor, std::chrono::milliseconds(500));
+        // The time limit only runs out against the silent server; on a loaded machine it may do so before the
+        // server has read the whole request.
+        const bool callar = c.contestar.accion == Accion::Callar;
+        const agencia::ResultadoEnvio r = Enviar(*servidor, std::chrono::milliseconds(callar ? 1500 : 20000));
         EXPECT_EQ(r.fin, Fin::SinRespuesta);
         EXPECT_NE(r.mensaje.find(c.mensaje), std::string::npos) << r.mensaje;
-        EXPECT_EQ(servidor->Recibidas().size(), 1u);
+        EXPECT_LE(servidor->Recibidas().size(), 1u);
+        if (!callar) {
+            EXPECT_EQ(servidor->Recibidas().size(), 1u);
+        }
         EXPECT_EQ(Pendientes(), 2u);
         EXPECT_EQ(r.pendientes, 2u);
         EXPECT_EQ(agencia::LineasDeEnvio(r), (std::vector<std::string> {"F-1: pendiente", "F-2: pendiente"}));

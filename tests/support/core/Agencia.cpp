@@ -69,7 +69,8 @@ std::filesystem::path CarpetaEsquemas()
 xmlSchemaPtr Esquema(std::string_view nombre, std::vector<std::string>& errores)
 {
     static std::mutex m;
-    static std::map<std::string, xmlSchemaPtr, std::less<>> cargados;
+    // Never destroyed: the schemas stay reachable, and in use, until the program ends.
+    static auto& cargados = *new std::map<std::string, xmlSchemaPtr, std::less<>>;
     const std::lock_guard bloqueo(m);
     if (const auto it = cargados.find(nombre); it != cargados.end()) return it->second;
     static std::once_flag catalogo;

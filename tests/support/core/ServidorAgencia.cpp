@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <csignal>
 #include <stdexcept>
 
 namespace prueba {
@@ -38,6 +39,9 @@ ServidorAgencia::ServidorAgencia(const std::filesystem::path& certificado, const
     const std::filesystem::path& ca, Manejador manejador)
     : m_manejador(std::move(manejador))
 {
+    // A client that refuses the server's certificate or gives up hangs up while OpenSSL still writes to it; the
+    // write must fail, not end the test program.
+    std::signal(SIGPIPE, SIG_IGN);
     SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
     m_contexto = ctx;
     if (!ctx || SSL_CTX_use_certificate_file(ctx, certificado.c_str(), SSL_FILETYPE_PEM) != 1

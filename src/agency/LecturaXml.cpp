@@ -3,17 +3,30 @@
 #include "base/Texto.h"
 
 #include <libxml/parser.h>
+#include <libxml/xmlerror.h>
 
 #include <limits>
 
 namespace agencia {
 
+namespace {
+
+void Callar(void*, const char*, ...)
+{ }
+
+} // namespace
+
 Documento LeerXml(std::string_view texto)
 {
     if (texto.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return nullptr;
-    // Parsing errors are the caller's to report; libxml2 would print them on the standard error.
+    // Parsing errors are the caller's to report; libxml2 would print them on the standard error, its encoding
+    // errors even with the options that silence the rest. Its error handler belongs to this thread.
+    const xmlGenericErrorFunc antes = xmlGenericError;
+    void* contextoAntes = xmlGenericErrorContext;
+    xmlSetGenericErrorFunc(nullptr, Callar);
     Documento doc(xmlReadMemory(texto.data(), static_cast<int>(texto.size()), "respuesta.xml", nullptr,
         XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    xmlSetGenericErrorFunc(contextoAntes, antes);
     if (doc && doc->intSubset) return nullptr;
     return doc;
 }

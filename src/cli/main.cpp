@@ -233,7 +233,7 @@ int Firmar(const std::vector<std::string_view>& args, const char* argv0)
     // is asked for only after the check, so that a refused document costs no typing.
     // The schemas are loaded here: while they load, the loader of outside files serves them alone, for every
     // thread.
-    const facturae::Comprobador comprobador(CarpetaPrograma(argv0));
+    const facturae::Comprobador comprobador(Ubicaciones(argv0).recursos);
     const std::string nombre = entrada->string();
     std::vector<facturae::ProblemaDocumento> problemas;
     bool limpia = true;

@@ -3,6 +3,7 @@
 
 #include "banking/Banking.h"
 #include "base/ArchivoAtomico.h"
+#include "cli/OrdenesRegistro.h"
 #include "facturae/ComprobacionDocumento.h"
 #include "import/ImportaFactura.h"
 #include "invoice/Conversiones.h"
@@ -35,6 +36,37 @@ constexpr const char* kUso = "Uso:\n"
                              "      -o - la escribe en la salida estándar. Si la factura no cumple el esquema o\n"
                              "      las reglas del portal, no escribe nada y lista cada problema en la salida de\n"
                              "      errores.\n"
+                             "  brasvel-cli issue FICHERO_IMPORTACION [-o SALIDA] [--irpf N] [--register REGISTRO]\n"
+                             "      Emite la factura: la comprueba como convert y además rechaza un número ya\n"
+                             "      emitido, una fecha futura o anterior al 28-10-2024, un tipo de I.V.A. que la\n"
+                             "      Agencia Tributaria no admita en esa fecha y una línea al 0 % sin causa\n"
+                             "      (EXENCIONn: E1 a E6, N1, N2). Después guarda la factura y su registro de\n"
+                             "      facturación (VERI*FACTU) en el registro de facturas emitidas y escribe el\n"
+                             "      documento, con la dirección de cotejo de la Agencia. El registro es\n"
+                             "      Facturas.db junto al programa, salvo --register o la variable\n"
+                             "      BRASVEL_REGISTER; si no existe, se crea para el entorno de producción.\n"
+                             "  brasvel-cli cancel NUMERO [--register REGISTRO]\n"
+                             "      Anula una factura que no debió emitirse (registro de anulación encadenado).\n"
+                             "      Queda en el registro, anulada, y su número no se vuelve a emitir. Una\n"
+                             "      factura con errores se corrige con una factura rectificativa.\n"
+                             "  brasvel-cli register init [--test] [--register REGISTRO]\n"
+                             "      Crea el registro para el entorno de producción o, con --test, de pruebas.\n"
+                             "  brasvel-cli register list [--from FECHA] [--to FECHA] [--register REGISTRO]\n"
+                             "      Una línea por factura, separada por tabuladores: número, fecha, NIF y\n"
+                             "      nombre del cliente, base, I.V.A., total y estado.\n"
+                             "  brasvel-cli register verify [--register REGISTRO]\n"
+                             "      Recalcula cada huella y sigue la cadena; termina con 0 si está intacta y con\n"
+                             "      1 y una línea \"registro N (NUMERO): …\" por cada fallo.\n"
+                             "  brasvel-cli register export -o CARPETA [--register REGISTRO]\n"
+                             "      Los registros en orden, en mensajes RegFactuSistemaFacturacion de hasta 1000\n"
+                             "      registros: CARPETA/registros-0001.xml, …\n"
+                             "  brasvel-cli register backup -o FICHERO [--register REGISTRO]\n"
+                             "      Copia de seguridad coherente, aunque el programa esté emitiendo.\n"
+                             "  brasvel-cli register book --year AÑO -o FICHERO.csv [--register REGISTRO]\n"
+                             "      Libro registro de facturas expedidas: una fila por factura y tipo de I.V.A.,\n"
+                             "      separada por punto y coma y con coma decimal.\n"
+                             "  brasvel-cli register document NUMERO -o SALIDA [--register REGISTRO]\n"
+                             "      Escribe de nuevo el documento de una factura emitida, idéntico al original.\n"
                              "  brasvel-cli check FICHERO...\n"
                              "      Comprueba documentos Facturae 3.2.1, de este programa o de otro, firmados o no:\n"
                              "      el esquema, las sumas que comprueba el portal y, si lo lleva, la firma.\n"
@@ -53,12 +85,18 @@ constexpr const char* kUso = "Uso:\n"
                              "      Escribe los dos dígitos de control de la cuenta.\n"
                              "  brasvel-cli --help | --version\n";
 
-int ErrorDeUso(std::string_view motivo)
+} // namespace
+
+int cli::ErrorDeUso(std::string_view motivo)
 {
     if (!motivo.empty()) std::cerr << "brasvel-cli: " << motivo << "\n";
     std::cerr << kUso;
     return 2;
 }
+
+namespace {
+
+using cli::ErrorDeUso;
 
 // Registro.Ini is read beside the executable, as the program does.
 std::filesystem::path CarpetaPrograma(const char* argv0)
@@ -296,6 +334,9 @@ int main(int argc, char** argv)
     }
     if (orden == "convert") return Convertir({args.begin() + 1, args.end()}, argv[0]);
     if (orden == "check") return Comprobar({args.begin() + 1, args.end()}, argv[0]);
+    if (orden == "issue") return cli::Emitir({args.begin() + 1, args.end()}, CarpetaPrograma(argv[0]));
+    if (orden == "cancel") return cli::Anular({args.begin() + 1, args.end()}, CarpetaPrograma(argv[0]));
+    if (orden == "register") return cli::Registro({args.begin() + 1, args.end()}, CarpetaPrograma(argv[0]));
     if (orden == "sign") return Firmar({args.begin() + 1, args.end()});
     if (orden == "verify") return Verificar({args.begin() + 1, args.end()});
     if (orden == "iban") {

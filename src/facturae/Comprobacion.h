@@ -51,6 +51,7 @@ enum class Campo {
     LineaPrecio,
     LineaDto,
     LineaIva,
+    LineaExencion, // the cause of a 0 % line
     LineaImporte, // the line amount worked out from quantity and price
     LineaExpediente,
     LineaFechaExpediente,

@@ -50,7 +50,7 @@ const Variante kVariantes[] = {
             f.lineas.push_back(Linea(1, 12.5, 0, 21, "CANON:CUOTA FIJA."));
             f.lineas.push_back(Linea(2.5, 1.125, 5, 10, "Tubería & codos <15 mm>"));
             f.lineas.push_back(Linea(1, 100, 0, 0, "Exento"));
-            f.lineas.back().exento = true;
+            f.lineas.back().causaExencion = "E1";
             f.lineas.push_back(Linea(4, 3, 0, 4, "Libros"));
             f.lineas.push_back(Linea(1, 10, 0, 5, "Tipo sin grupo"));
             f.lineas.push_back(Linea(1, -20, 0, 10, "Abono"));
@@ -183,7 +183,7 @@ struct FacturaConSumas
 
 invoice::InvoiceLine Exenta(invoice::InvoiceLine l)
 {
-    l.exento = true;
+    l.causaExencion = "E1";
     return l;
 }
 

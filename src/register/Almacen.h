@@ -2,6 +2,7 @@
 // Where the register keeps its rows. Every query of the register goes through this interface and only
 // AlmacenSqlite.cpp speaks SQL, so that a server database can take SQLite's place without touching the rest.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -98,9 +99,14 @@ public:
     virtual void CopiaSeguridad(const std::filesystem::path& destino) = 0;
 };
 
+// Long enough for another desk's issue to end; short enough that a stuck program is reported soon.
+inline constexpr std::chrono::milliseconds kEsperaBloqueo {10000};
+
 // The register file; created with its tables when `crear` and missing. Throws ErrorRegistro with a Spanish
-// message when it cannot be opened, is no register, or lives on a network file system.
-std::unique_ptr<Almacen> AbrirAlmacenSqlite(const std::filesystem::path& ruta, bool crear);
+// message when it cannot be opened, is no register, lives on a network file system, or stays locked by another
+// program for longer than `espera`.
+std::unique_ptr<Almacen> AbrirAlmacenSqlite(
+    const std::filesystem::path& ruta, bool crear, std::chrono::milliseconds espera = kEsperaBloqueo);
 
 // A Spanish message for the user; nothing was written.
 class ErrorRegistro : public std::runtime_error

@@ -11,9 +11,6 @@
 namespace registro {
 namespace {
 
-// Long enough for another desk's issue to end; short enough that a stuck program is reported soon.
-constexpr int kEsperaBloqueoMs = 10000;
-
 constexpr const char* kEsquema = R"sql(
 CREATE TABLE IF NOT EXISTS ajustes(clave TEXT PRIMARY KEY, valor TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS cola(clave TEXT PRIMARY KEY, valor TEXT NOT NULL);
@@ -175,7 +172,7 @@ constexpr const char* kColumnasRegistro
 class AlmacenSqlite : public Almacen
 {
 public:
-    AlmacenSqlite(const std::filesystem::path& ruta, bool crear)
+    AlmacenSqlite(const std::filesystem::path& ruta, bool crear, std::chrono::milliseconds espera)
         : m_ruta(ruta.string())
     {
         std::error_code ec;
@@ -190,7 +187,7 @@ public:
             throw ErrorRegistro("No se puede abrir el registro de facturas " + m_ruta + ": " + motivo + ".");
         }
         try {
-            sqlite3_busy_timeout(m_db, kEsperaBloqueoMs);
+            sqlite3_busy_timeout(m_db, static_cast<int>(espera.count()));
             sqlite3_extended_result_codes(m_db, 1);
             Ejecutar("PRAGMA journal_mode=WAL");
             Ejecutar("PRAGMA synchronous=FULL");
@@ -437,9 +434,10 @@ bool SistemaDeRed(long tipo)
     }
 }
 
-std::unique_ptr<Almacen> AbrirAlmacenSqlite(const std::filesystem::path& ruta, bool crear)
+std::unique_ptr<Almacen> AbrirAlmacenSqlite(
+    const std::filesystem::path& ruta, bool crear, std::chrono::milliseconds espera)
 {
-    return std::make_unique<AlmacenSqlite>(ruta, crear);
+    return std::make_unique<AlmacenSqlite>(ruta, crear, espera);
 }
 
 } // namespace registro

@@ -406,9 +406,9 @@ RegistroFacturas::RegistroFacturas(std::filesystem::path ruta, std::unique_ptr<A
 { }
 
 std::unique_ptr<RegistroFacturas> RegistroFacturas::Abrir(
-    const std::filesystem::path& ruta, bool crear, Entorno entorno)
+    const std::filesystem::path& ruta, bool crear, Entorno entorno, std::chrono::milliseconds espera)
 {
-    std::unique_ptr<RegistroFacturas> r(new RegistroFacturas(ruta, AbrirAlmacenSqlite(ruta, crear)));
+    std::unique_ptr<RegistroFacturas> r(new RegistroFacturas(ruta, AbrirAlmacenSqlite(ruta, crear, espera)));
     Almacen& a = *r->m_almacen;
     std::optional<std::string> valor = a.Ajuste(kClaveEntorno);
     if (!valor) {
@@ -482,6 +482,26 @@ std::int64_t RegistroFacturas::GuardarRegistro(TipoRegistro tipo, const std::str
 
 Emision RegistroFacturas::Emitir(const Invoice& factura, std::chrono::system_clock::time_point ahora)
 {
+    Transaccion t(*m_almacen);
+    Emision e = EmitirDentro(factura, ahora);
+    t.Confirmar();
+    return e;
+}
+
+std::vector<Emision> RegistroFacturas::EmitirLote(
+    const std::vector<Invoice>& facturas, std::chrono::system_clock::time_point ahora)
+{
+    std::vector<Emision> r;
+    r.reserve(facturas.size());
+    Transaccion t(*m_almacen);
+    for (const Invoice& f : facturas)
+        r.push_back(EmitirDentro(f, ahora));
+    t.Confirmar();
+    return r;
+}
+
+Emision RegistroFacturas::EmitirDentro(const Invoice& factura, std::chrono::system_clock::time_point ahora)
+{
     // What is stored is what the document is written from: the stored text read back.
     const std::string datos = GuardarFacturaTexto(factura);
     std::optional<Invoice> guardada = LeerFacturaTexto(datos);
@@ -489,7 +509,6 @@ Emision RegistroFacturas::Emitir(const Invoice& factura, std::chrono::system_clo
         throw ErrorRegistro("La factura no se puede guardar en el registro tal como está; no se ha emitido.");
     const std::string ns = NumSerie(factura);
 
-    Transaccion t(*m_almacen);
     if (const std::optional<FilaFactura> previa = m_almacen->Factura(ns, ConDatos::No)) {
         const std::string cuando = FechaRegistro(DeIso(previa->fecha));
         throw ErrorRegistro(previa->anulada ? "La factura " + ns + " se emitió el " + cuando
@@ -524,7 +543,6 @@ Emision RegistroFacturas::Emitir(const Invoice& factura, std::chrono::system_clo
     GuardarRegistro(TipoRegistro::Alta, d.nifEmisor, ns, d.fecha, d.anterior, r);
     if (!nif) m_almacen->PonerAjuste(kClaveNif, d.nifEmisor);
     m_almacen->PonerAjuste(kClaveNombre, d.nombreEmisor);
-    t.Confirmar();
 
     Emision e;
     e.factura = std::move(*guardada);
@@ -797,8 +815,8 @@ bool RegistroFacturas::Libro(int anio, const std::filesystem::path& destino, std
                 return t;
             };
             fila += coma(d.base) + ";" + coma(d.tipo.empty() ? "0.00" : d.tipo) + ";"
-                + coma(d.cuota.empty() ? "0.00" : d.cuota) + ";" + d.causa + ";" + (primera ? coma(f.importeTotal) : std::string()) + ";"
-                + (f.anulada ? "Anulada" : "Emitida") + "\r\n";
+                + coma(d.cuota.empty() ? "0.00" : d.cuota) + ";" + d.causa + ";"
+                + (primera ? coma(f.importeTotal) : std::string()) + ";" + (f.anulada ? "Anulada" : "Emitida") + "\r\n";
             a.Escribir(fila);
             primera = false;
         }

@@ -99,8 +99,9 @@ public:
     // Opens the register at `ruta`. A missing one is made, for `entorno`, only when `crear`. ErrorRegistro (a
     // Spanish message) when it cannot be opened, is locked too long by another program, is not a register, or
     // is on a network file system.
-    static std::unique_ptr<RegistroFacturas> Abrir(
-        const std::filesystem::path& ruta, bool crear = false, Entorno entorno = Entorno::Produccion);
+    // `espera`: how long to wait for another program's issue to end before giving up.
+    static std::unique_ptr<RegistroFacturas> Abrir(const std::filesystem::path& ruta, bool crear = false,
+        Entorno entorno = Entorno::Produccion, std::chrono::milliseconds espera = kEsperaBloqueo);
 
     const std::filesystem::path& Ruta() const
     {
@@ -119,6 +120,9 @@ public:
     // ErrorRegistro when the number was issued before (the message names it and its date) or the register
     // fails; nothing is then stored. Run ComprobarEmision and the document check first.
     Emision Emitir(const invoice::Invoice& factura, std::chrono::system_clock::time_point ahora);
+    // Many invoices in one transaction (all or none), in order: for bringing in a batch at once.
+    std::vector<Emision> EmitirLote(
+        const std::vector<invoice::Invoice>& facturas, std::chrono::system_clock::time_point ahora);
 
     // Writes a chained RegistroAnulacion for an invoice that should never have been issued; the invoice stays,
     // marked cancelled, and its number is never issued again. ErrorRegistro when there is no such invoice or it
@@ -176,6 +180,7 @@ public:
 private:
     RegistroFacturas(std::filesystem::path ruta, std::unique_ptr<Almacen> almacen);
 
+    Emision EmitirDentro(const invoice::Invoice& factura, std::chrono::system_clock::time_point ahora);
     std::optional<Enlace> EnlaceAnterior();
     DatosAlta DatosDeAlta(const invoice::Invoice& f, std::chrono::system_clock::time_point ahora);
     std::int64_t GuardarRegistro(TipoRegistro tipo, const std::string& nif, const std::string& numSerie,

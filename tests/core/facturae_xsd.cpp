@@ -203,7 +203,7 @@ const FacturaConSumas kConSumas[] = {
     {"exenta_junto_a_gravadas", {Exenta(Linea(1, 100, 0, 0)), Linea(1, 50, 0, 21), Linea(3, 1.5, 0, 4)}, "0",
         {{"//Invoice/TaxesOutputs/Tax[3]/TaxRate", "0.00"},
             {"//Invoice/TaxesOutputs/Tax[3]/TaxableBase/TotalAmount", "100.00"},
-            {"//InvoiceLine[1]/SpecialTaxableEvent/SpecialTaxableEventCode", "02"},
+            {"//InvoiceLine[1]/SpecialTaxableEvent/SpecialTaxableEventCode", "01"},
             {"//InvoiceTotals/TotalTaxOutputs", "10.68"}}},
     {"linea_de_abono", {Linea(3, 10, 10, 21), Linea(1, -12.5, 0, 21)}, "0",
         {{"//InvoiceLine[2]/GrossAmount", "-12.50"}, {"//InvoiceTotals/TotalGrossAmount", "14.50"},

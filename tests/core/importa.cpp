@@ -135,7 +135,7 @@ TEST(AplicarImportacion, FicheroCompleto)
     EXPECT_EQ(f[1].precio, 12.5);
     EXPECT_EQ(f[2].descripcion, "");
     EXPECT_EQ(f[2].iva, 0);
-    EXPECT_EQ(f[2].causaExencion, "");
+    EXPECT_EQ(f[2].causaExencion, "N1");
     EXPECT_EQ(f[2].expediente, "");
     EXPECT_FALSE(f[2].fechaExpediente.has_value());
 

@@ -27,21 +27,6 @@ constexpr std::string_view kEventoNoSujeta = "02";
 // The reason of a special taxable event starts with the code of the tax it is about.
 constexpr std::string_view kPrefijoMotivoIva = "01 ";
 
-class SalidaTexto : public Salida
-{
-public:
-    explicit SalidaTexto(std::string& texto)
-        : m_texto(texto)
-    { }
-    void Escribir(std::string_view texto) override
-    {
-        m_texto += texto;
-    }
-
-private:
-    std::string& m_texto;
-};
-
 class SalidaArchivo : public Salida
 {
 public:

@@ -161,13 +161,7 @@ std::string NumeroInstalacionNuevo(std::chrono::system_clock::time_point ahora)
     gmtime_r(&t, &utc);
     char buf[64];
     std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ-", &utc);
-    std::string r = buf;
-    static constexpr char kCifras[] = "0123456789ABCDEF";
-    for (const unsigned char b : azar) {
-        r.push_back(kCifras[b >> 4]);
-        r.push_back(kCifras[b & 0x0F]);
-    }
-    return r;
+    return std::string(buf) + Hexadecimal(azar, sizeof azar);
 }
 
 Emitida DeFila(const FilaFactura& f)

@@ -25,12 +25,17 @@ std::string Sha256Hex(std::string_view texto)
     unsigned int largo = 0;
     if (EVP_Digest(texto.data(), texto.size(), resumen, &largo, EVP_sha256(), nullptr) != 1)
         throw std::runtime_error("No se ha podido calcular la huella SHA-256.");
+    return Hexadecimal(resumen, largo);
+}
+
+std::string Hexadecimal(const unsigned char* bytes, std::size_t n)
+{
     static constexpr char kCifras[] = "0123456789ABCDEF";
     std::string hex;
-    hex.reserve(2 * largo);
-    for (unsigned int i = 0; i < largo; ++i) {
-        hex.push_back(kCifras[resumen[i] >> 4]);
-        hex.push_back(kCifras[resumen[i] & 0x0F]);
+    hex.reserve(2 * n);
+    for (std::size_t i = 0; i < n; ++i) {
+        hex.push_back(kCifras[bytes[i] >> 4]);
+        hex.push_back(kCifras[bytes[i] & 0x0F]);
     }
     return hex;
 }

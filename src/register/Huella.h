@@ -2,6 +2,7 @@
 // The fingerprint (huella) of a billing record: SHA-256 over "name=value&…" of the record's chained fields,
 // as 64 upper-case hexadecimal characters. The values are hashed exactly as the record's XML writes them.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,8 @@ namespace registro {
 
 // SHA-256 of the UTF-8 text, upper-case hexadecimal.
 std::string Sha256Hex(std::string_view texto);
+// Bytes as upper-case hexadecimal, two characters each.
+std::string Hexadecimal(const unsigned char* bytes, std::size_t n);
 
 struct CamposHuellaAlta
 {

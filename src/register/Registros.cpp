@@ -7,20 +7,7 @@
 namespace registro {
 namespace {
 
-class SalidaTexto : public facturae::Salida
-{
-public:
-    explicit SalidaTexto(std::string& texto)
-        : m_texto(texto)
-    { }
-    void Escribir(std::string_view texto) override
-    {
-        m_texto += texto;
-    }
-
-private:
-    std::string& m_texto;
-};
+using facturae::SalidaTexto;
 
 void Encadenamiento(facturae::EscritorXml& x, const std::optional<Enlace>& anterior)
 {

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -91,7 +92,9 @@ int main(int argc, char** argv)
 
     // The register filled through the program's own batch issue, 10 000 invoices a transaction.
     const auto antes = steady_clock::now();
-    {
+    // Made in a child process, so that the memory it takes is not counted in the peaks measured below.
+    const pid_t hijo = ::fork();
+    if (hijo == 0) {
         auto r = registro::RegistroFacturas::Abrir(db, true);
         invoice::Invoice modelo;
         modelo.emisor.razonSocial = "Talleres Diaz S.L.";
@@ -118,6 +121,13 @@ int main(int argc, char** argv)
                 lote.clear();
             }
         }
+        r.reset();
+        std::_Exit(0);
+    }
+    int estadoHijo = 0;
+    if (hijo < 0 || ::waitpid(hijo, &estadoHijo, 0) != hijo || !WIFEXITED(estadoHijo) || WEXITSTATUS(estadoHijo) != 0) {
+        std::fprintf(stderr, "bench: the register could not be made\n");
+        return 1;
     }
     std::printf("register of %ld records made in %.1f s (%.0f MB)\n", registros,
         duration<double>(steady_clock::now() - antes).count(),
@@ -150,6 +160,8 @@ int main(int argc, char** argv)
     const Medida l = Ejecutar({cli.string(), "register", "list", "--register", db.string()});
     std::printf("%-34s %8.2f s   %6.1f MB peak   (target < 1 s)%s\n", "register list", l.segundos, l.picoMb,
         l.codigo == 0 ? "" : "  FAILED");
+    // A second argument keeps the register there, for a closer look.
+    if (argc > 2) fs::rename(db, argv[2]);
     fs::remove_all(dir);
     return v.codigo == 0 && l.codigo == 0 ? 0 : 1;
 }

@@ -51,6 +51,9 @@ struct FilaRegistro
     std::string codigo;
     std::string descripcion;
     std::string csv;
+    // The amounts of the invoice of the same number, when there is one: its ImporteTotal and its VAT in cents.
+    std::optional<std::string> importeFactura;
+    std::int64_t ivaFactura = 0;
 };
 
 // Whether the book and the lists need the invoice's whole text.
@@ -89,7 +92,7 @@ public:
     virtual void RecorrerRegistros(
         std::int64_t despuesDe, bool soloPendientes, const std::function<bool(const FilaRegistro&)>& f)
         = 0;
-    virtual std::int64_t ContarRegistros() = 0;
+    virtual std::int64_t ContarRegistros(bool soloPendientes) = 0;
 
     virtual void GuardarRespuesta(std::int64_t id, std::string_view estado, std::string_view codigo,
         std::string_view descripcion, std::string_view csv)

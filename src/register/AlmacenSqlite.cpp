@@ -27,7 +27,10 @@ CREATE TABLE IF NOT EXISTS facturas(
     irpf INTEGER NOT NULL,
     total INTEGER NOT NULL,
     importe_total TEXT NOT NULL,
-    anulada INTEGER NOT NULL DEFAULT 0,
+    anulada INTEGER NOT NULL DEFAULT 0);
+-- The whole invoice apart, so that lists and checks read only the short rows above.
+CREATE TABLE IF NOT EXISTS facturas_datos(
+    factura INTEGER PRIMARY KEY REFERENCES facturas(id),
     datos TEXT NOT NULL);
 CREATE INDEX IF NOT EXISTS facturas_serie ON facturas(serie, id);
 CREATE INDEX IF NOT EXISTS facturas_fecha ON facturas(fecha);
@@ -52,7 +55,19 @@ CREATE TRIGGER IF NOT EXISTS registros_sin_borrado BEFORE DELETE ON registros
     BEGIN SELECT RAISE(ABORT, 'un registro de facturación no se borra'); END;
 CREATE TRIGGER IF NOT EXISTS facturas_sin_borrado BEFORE DELETE ON facturas
     BEGIN SELECT RAISE(ABORT, 'una factura emitida no se borra'); END;
+CREATE TRIGGER IF NOT EXISTS datos_inmutables BEFORE UPDATE ON facturas_datos
+    BEGIN SELECT RAISE(ABORT, 'una factura emitida no se modifica'); END;
 )sql";
+
+constexpr int kPaginasAntesDeVaciar = 256;
+
+int VaciarRegistroDeCambios(void*, sqlite3* db, const char*, int paginas)
+{
+    // A failure (another program reading) leaves the log for a later commit; the data is safe either way.
+    if (paginas >= kPaginasAntesDeVaciar)
+        sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    return SQLITE_OK;
+}
 
 class Sentencia
 {
@@ -97,6 +112,10 @@ public:
     std::int64_t ColEntero(int i) const
     {
         return sqlite3_column_int64(m_st, i);
+    }
+    sqlite3_stmt* Crudo() const
+    {
+        return m_st;
     }
 
     [[noreturn]] void Fallo() const;
@@ -162,12 +181,16 @@ FilaRegistro LeerRegistro(const Sentencia& s)
     r.codigo = s.Col(9);
     r.descripcion = s.Col(10);
     r.csv = s.Col(11);
+    if (sqlite3_column_type(s.Crudo(), 12) != SQLITE_NULL) {
+        r.importeFactura = s.Col(12);
+        r.ivaFactura = s.ColEntero(13);
+    }
     return r;
 }
 
 constexpr const char* kColumnasRegistro
-    = "SELECT id, tipo, nif, numserie, fecha, huella, huella_anterior, xml, estado, codigo, descripcion, csv "
-      "FROM registros ";
+    = "SELECT r.id, r.tipo, r.nif, r.numserie, r.fecha, r.huella, r.huella_anterior, r.xml, r.estado, r.codigo, "
+      "r.descripcion, r.csv, f.importe_total, f.iva FROM registros r LEFT JOIN facturas f ON f.numserie = r.numserie ";
 
 class AlmacenSqlite : public Almacen
 {
@@ -189,6 +212,11 @@ public:
         try {
             sqlite3_busy_timeout(m_db, static_cast<int>(espera.count()));
             sqlite3_extended_result_codes(m_db, 1);
+            // Each brasvel-cli run is short: a checkpoint at every close would double the syncs of an issue. The
+            // log is instead emptied whole (TRUNCATE) once it holds a few hundred pages, so that the next run
+            // never has to read a long log back when it opens the register.
+            sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+            sqlite3_wal_hook(m_db, VaciarRegistroDeCambios, nullptr);
             Ejecutar("PRAGMA journal_mode=WAL");
             Ejecutar("PRAGMA synchronous=FULL");
             Ejecutar("PRAGMA foreign_keys=ON");
@@ -251,7 +279,7 @@ public:
 
     std::optional<FilaRegistro> UltimoRegistro() override
     {
-        Sentencia s(m_db, (std::string(kColumnasRegistro) + "ORDER BY id DESC LIMIT 1").c_str(), m_ruta);
+        Sentencia s(m_db, (std::string(kColumnasRegistro) + "ORDER BY r.id DESC LIMIT 1").c_str(), m_ruta);
         if (!s.Paso()) return std::nullopt;
         return LeerRegistro(s);
     }
@@ -259,7 +287,12 @@ public:
     std::optional<FilaFactura> Factura(std::string_view numSerie, ConDatos datos) override
     {
         Sentencia s(m_db,
-            (std::string("SELECT ") + kColumnasFactura + "datos FROM facturas WHERE numserie = ?1").c_str(), m_ruta);
+            (std::string("SELECT ") + kColumnasFactura
+                + (datos == ConDatos::Si ? "d.datos FROM facturas JOIN facturas_datos d ON d.factura = id"
+                                         : "'' FROM facturas")
+                + " WHERE numserie = ?1")
+                .c_str(),
+            m_ruta);
         s.Texto(1, numSerie);
         if (!s.Paso()) return std::nullopt;
         return LeerFactura(s, datos);
@@ -280,13 +313,16 @@ public:
     {
         Sentencia s(m_db,
             "INSERT INTO facturas(numserie, serie, numero, fecha, nif_comprador, nombre_comprador, base, iva, irpf, "
-            "total, importe_total, anulada, datos) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)",
+            "total, importe_total, anulada) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)",
             m_ruta);
         s.Texto(1, f.numSerie).Texto(2, f.serie).Texto(3, f.numero).Texto(4, f.fecha).Texto(5, f.nifComprador);
         s.Texto(6, f.nombreComprador).Entero(7, f.base).Entero(8, f.iva).Entero(9, f.irpf).Entero(10, f.total);
-        s.Texto(11, f.importeTotal).Entero(12, f.anulada ? 1 : 0).Texto(13, f.datos);
+        s.Texto(11, f.importeTotal).Entero(12, f.anulada ? 1 : 0);
         s.Paso();
-        return sqlite3_last_insert_rowid(m_db);
+        const std::int64_t id = sqlite3_last_insert_rowid(m_db);
+        Sentencia d(m_db, "INSERT INTO facturas_datos(factura, datos) VALUES(?1, ?2)", m_ruta);
+        d.Entero(1, id).Texto(2, f.datos).Paso();
+        return id;
     }
 
     std::int64_t AnadirRegistro(const FilaRegistro& r) override
@@ -310,8 +346,10 @@ public:
     void RecorrerFacturas(std::string_view desde, std::string_view hasta, ConDatos datos,
         const std::function<bool(const FilaFactura&)>& f) override
     {
-        std::string sql = std::string("SELECT ") + kColumnasFactura + (datos == ConDatos::Si ? "datos" : "''")
-            + " FROM facturas WHERE (?1 = '' OR fecha >= ?1) AND (?2 = '' OR fecha <= ?2) ORDER BY id";
+        std::string sql = std::string("SELECT ") + kColumnasFactura
+            + (datos == ConDatos::Si ? "d.datos FROM facturas JOIN facturas_datos d ON d.factura = id"
+                                     : "'' FROM facturas")
+            + " WHERE (?1 = '' OR fecha >= ?1) AND (?2 = '' OR fecha <= ?2) ORDER BY id";
         Sentencia s(m_db, sql.c_str(), m_ruta);
         s.Texto(1, desde).Texto(2, hasta);
         while (s.Paso())
@@ -321,17 +359,19 @@ public:
     void RecorrerRegistros(
         std::int64_t despuesDe, bool soloPendientes, const std::function<bool(const FilaRegistro&)>& f) override
     {
-        const std::string sql = std::string(kColumnasRegistro) + "WHERE id > ?1"
-            + (soloPendientes ? " AND estado = ''" : "") + " ORDER BY id";
+        const std::string sql = std::string(kColumnasRegistro) + "WHERE r.id > ?1"
+            + (soloPendientes ? " AND r.estado = ''" : "") + " ORDER BY r.id";
         Sentencia s(m_db, sql.c_str(), m_ruta);
         s.Entero(1, despuesDe);
         while (s.Paso())
             if (!f(LeerRegistro(s))) break;
     }
 
-    std::int64_t ContarRegistros() override
+    std::int64_t ContarRegistros(bool soloPendientes) override
     {
-        Sentencia s(m_db, "SELECT count(*) FROM registros", m_ruta);
+        Sentencia s(m_db,
+            soloPendientes ? "SELECT count(*) FROM registros WHERE estado = ''" : "SELECT count(*) FROM registros",
+            m_ruta);
         s.Paso();
         return s.ColEntero(0);
     }

@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <map>
-#include <unordered_map>
 
 namespace registro {
 namespace {
@@ -215,12 +214,18 @@ struct Leido
     bool completo = false;
 };
 
+// One pass through the text: the fields come in the schema's order, so each search starts where the last ended.
 Leido LeerRegistroXml(const std::string& xml)
 {
     Leido r;
-    r.alta = xml.find("<sf:RegistroAnulacion") == std::string::npos;
-    const auto v = [&](std::string_view nombre, std::size_t desde = 0) {
-        return ValorXml(xml, nombre, desde).value_or(std::string());
+    r.alta = xml.compare(0, 21, "<sf:RegistroAnulacion") != 0;
+    std::size_t pos = 0;
+    const auto v = [&](std::string_view nombre) {
+        std::size_t fin = 0;
+        std::optional<std::string> valor = ValorXml(xml, nombre, pos, &fin);
+        if (!valor) return std::string();
+        pos = fin;
+        return std::move(*valor);
     };
     if (r.alta) {
         r.nif = v("sf:IDEmisorFactura");
@@ -234,21 +239,31 @@ Leido LeerRegistroXml(const std::string& xml)
         r.numSerie = v("sf:NumSerieFacturaAnulada");
         r.fecha = v("sf:FechaExpedicionFacturaAnulada");
     }
-    const std::size_t enc = xml.find("<sf:Encadenamiento");
-    const std::size_t finEnc = xml.find("</sf:Encadenamiento>");
-    if (enc == std::string::npos || finEnc == std::string::npos) return r;
+    const std::size_t enc = xml.find("<sf:Encadenamiento", pos);
+    const std::size_t finEnc = enc == std::string::npos ? enc : xml.find("</sf:Encadenamiento>", enc);
+    if (finEnc == std::string::npos) return r;
     const std::string_view bloque = std::string_view(xml).substr(enc, finEnc - enc);
-    r.primero = ValorXml(bloque, "sf:PrimerRegistro").value_or("") == "S";
     if (bloque.find("<sf:RegistroAnterior") != std::string_view::npos) {
         Enlace e;
-        e.nif = ValorXml(bloque, "sf:IDEmisorFactura").value_or("");
-        e.numSerie = ValorXml(bloque, "sf:NumSerieFactura").value_or("");
-        e.fecha = ValorXml(bloque, "sf:FechaExpedicionFactura").value_or("");
-        e.huella = ValorXml(bloque, "sf:Huella").value_or("");
+        std::size_t p = 0, fin = 0;
+        const auto campo = [&](std::string_view nombre) {
+            std::optional<std::string> valor = ValorXml(bloque, nombre, p, &fin);
+            if (!valor) return std::string();
+            p = fin;
+            return std::move(*valor);
+        };
+        e.nif = campo("sf:IDEmisorFactura");
+        e.numSerie = campo("sf:NumSerieFactura");
+        e.fecha = campo("sf:FechaExpedicionFactura");
+        e.huella = campo("sf:Huella");
         r.anterior = e;
+    } else {
+        r.primero = ValorXml(bloque, "sf:PrimerRegistro").value_or("") == "S";
     }
-    r.fechaHora = v("sf:FechaHoraHusoGenRegistro", finEnc);
-    const std::optional<std::string> propia = ValorXml(xml, "sf:Huella", finEnc);
+    pos = finEnc;
+    r.fechaHora = v("sf:FechaHoraHusoGenRegistro");
+    std::size_t fin = 0;
+    const std::optional<std::string> propia = ValorXml(xml, "sf:Huella", pos, &fin);
     r.huella = propia.value_or("");
     r.completo = propia.has_value();
     return r;
@@ -647,18 +662,6 @@ bool RegistroFacturas::EscribirDocumento(
 
 std::vector<Fallo> RegistroFacturas::Verificar()
 {
-    // The invoices' own amounts, to catch a record and its invoice that no longer agree.
-    struct Importes
-    {
-        std::string importeTotal;
-        Centimos iva = 0;
-    };
-    std::unordered_map<std::string, Importes> facturas;
-    m_almacen->RecorrerFacturas("", "", ConDatos::No, [&](const FilaFactura& f) {
-        facturas.emplace(f.numSerie, Importes {f.importeTotal, f.iva});
-        return true;
-    });
-
     std::vector<Fallo> fallos;
     std::optional<Leido> previo;
     std::int64_t idPrevio = 0;
@@ -688,14 +691,14 @@ std::vector<Fallo> RegistroFacturas::Verificar()
                 fallo("no enlaza con el registro anterior (" + std::to_string(idPrevio) + ", " + previo->numSerie
                     + "): la cadena está rota");
         }
+        // The invoice's own amounts: a record and its invoice that no longer agree were changed by hand.
         if (l.alta) {
-            const auto it = facturas.find(fila.numSerie);
-            if (it == facturas.end())
+            if (!fila.importeFactura)
                 fallo("no hay factura emitida con este número");
-            else if (it->second.importeTotal != l.importeTotal || TextoCentimos(it->second.iva) != l.cuotaTotal)
+            else if (*fila.importeFactura != l.importeTotal || TextoCentimos(fila.ivaFactura) != l.cuotaTotal)
                 fallo("los importes del registro (total " + l.importeTotal + ", cuota " + l.cuotaTotal
-                    + ") no son los de la factura guardada (total " + it->second.importeTotal + ", cuota "
-                    + TextoCentimos(it->second.iva) + ")");
+                    + ") no son los de la factura guardada (total " + *fila.importeFactura + ", cuota "
+                    + TextoCentimos(fila.ivaFactura) + ")");
         }
         ultimaHuella = l.huella;
         previo = std::move(l);
@@ -833,12 +836,7 @@ std::vector<Pendiente> RegistroFacturas::Pendientes(std::size_t maximo)
 
 std::int64_t RegistroFacturas::ContarPendientes()
 {
-    std::int64_t n = 0;
-    m_almacen->RecorrerRegistros(0, true, [&](const FilaRegistro&) {
-        ++n;
-        return true;
-    });
-    return n;
+    return m_almacen->ContarRegistros(true);
 }
 
 void RegistroFacturas::GuardarRespuesta(

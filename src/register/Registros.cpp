@@ -4,6 +4,8 @@
 #include "register/Huella.h"
 #include "register/Productor.h"
 
+#include <utility>
+
 namespace registro {
 namespace {
 
@@ -162,53 +164,57 @@ std::string ConstruirMensaje(const Cabecera& cabecera, const std::vector<std::st
     return texto;
 }
 
+namespace {
+
+// Where the tag `nombre` ("<nombre", or "</nombre" when `cierre`) starts at or after `desde`, followed by the end
+// of its name; npos when there is none. No text is built: a check runs once per field of every record.
+std::size_t BuscarEtiqueta(std::string_view xml, std::string_view nombre, std::size_t desde, bool cierre)
+{
+    const std::size_t previos = cierre ? 2 : 1;
+    for (std::size_t p = xml.find(nombre, desde + previos); p != std::string_view::npos; p = xml.find(nombre, p + 1)) {
+        const std::size_t tras = p + nombre.size();
+        const bool marca = cierre ? xml[p - 2] == '<' && xml[p - 1] == '/' : xml[p - 1] == '<';
+        if (marca && tras < xml.size() && (xml[tras] == '>' || xml[tras] == ' ' || xml[tras] == '/'))
+            return p - previos;
+    }
+    return std::string_view::npos;
+}
+
+} // namespace
+
 std::optional<std::string> ValorXml(std::string_view xml, std::string_view nombre, std::size_t desde, std::size_t* fin)
 {
-    std::string apertura = "<";
-    apertura += nombre;
-    std::size_t p = desde;
-    for (;;) {
-        p = xml.find(apertura, p);
-        if (p == std::string_view::npos) return std::nullopt;
-        const std::size_t tras = p + apertura.size();
-        if (tras < xml.size() && (xml[tras] == '>' || xml[tras] == ' ' || xml[tras] == '/')) break;
-        p = tras;
-    }
+    const std::size_t p = BuscarEtiqueta(xml, nombre, desde, false);
+    if (p == std::string_view::npos) return std::nullopt;
     const std::size_t gt = xml.find('>', p);
     if (gt == std::string_view::npos) return std::nullopt;
     if (xml[gt - 1] == '/') {
         if (fin) *fin = gt + 1;
         return std::string();
     }
-    const std::string cierre = "</" + std::string(nombre) + ">";
-    const std::size_t c = xml.find(cierre, gt + 1);
-    if (c == std::string_view::npos) return std::nullopt;
-    if (fin) *fin = c + cierre.size();
+    const std::size_t c = BuscarEtiqueta(xml, nombre, gt + 1, true);
+    if (c == std::string_view::npos || xml.size() < c + nombre.size() + 3) return std::nullopt;
+    if (fin) *fin = c + nombre.size() + 3;
     const std::string_view crudo = xml.substr(gt + 1, c - gt - 1);
     std::string valor;
     valor.reserve(crudo.size());
-    for (std::size_t i = 0; i < crudo.size(); ++i) {
-        if (crudo[i] != '&') {
-            valor.push_back(crudo[i]);
-            continue;
+    for (std::size_t i = 0; i < crudo.size();) {
+        const std::size_t amp = crudo.find('&', i);
+        if (amp == std::string_view::npos) {
+            valor.append(crudo.substr(i));
+            break;
         }
-        const std::size_t pc = crudo.find(';', i);
-        const std::string_view ref = crudo.substr(i, pc == std::string_view::npos ? 1 : pc - i + 1);
-        if (ref == "&amp;")
-            valor.push_back('&');
-        else if (ref == "&lt;")
-            valor.push_back('<');
-        else if (ref == "&gt;")
-            valor.push_back('>');
-        else if (ref == "&quot;")
-            valor.push_back('"');
-        else if (ref == "&apos;")
-            valor.push_back('\'');
-        else {
-            valor.push_back('&');
-            continue;
-        }
-        i += ref.size() - 1;
+        valor.append(crudo.substr(i, amp - i));
+        static constexpr std::pair<std::string_view, char> kReferencias[]
+            = {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+        i = amp + 1;
+        valor.push_back('&');
+        for (const auto& [ref, caracter] : kReferencias)
+            if (crudo.substr(amp, ref.size()) == ref) {
+                valor.back() = caracter;
+                i = amp + ref.size();
+                break;
+            }
     }
     return valor;
 }

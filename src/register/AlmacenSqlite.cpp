@@ -34,8 +34,9 @@ CREATE TABLE IF NOT EXISTS facturas_datos(
     datos TEXT NOT NULL);
 CREATE INDEX IF NOT EXISTS facturas_serie ON facturas(serie, id);
 CREATE INDEX IF NOT EXISTS facturas_fecha ON facturas(fecha);
+-- AUTOINCREMENT: the number of a record taken away is never given to another, so the gap stays.
 CREATE TABLE IF NOT EXISTS registros(
-    id INTEGER PRIMARY KEY,
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
     tipo TEXT NOT NULL,
     nif TEXT NOT NULL,
     numserie TEXT NOT NULL,

@@ -32,6 +32,7 @@ constexpr std::string_view kClaveCreado = "creado";
 constexpr std::string_view kClaveNif = "nif_emisor";
 constexpr std::string_view kClaveNombre = "nombre_emisor";
 constexpr std::string_view kClaveUltimaHuella = "ultima_huella";
+constexpr std::string_view kClaveCadenaAlterada = "cadena_alterada";
 
 constexpr Fecha kPrimeraFecha {std::chrono::year {2024}, std::chrono::month {10}, std::chrono::day {28}};
 constexpr std::size_t kMaxNumSerie = 60;
@@ -484,7 +485,15 @@ std::int64_t RegistroFacturas::GuardarRegistro(TipoRegistro tipo, const std::str
     fila.huella = r.huella;
     fila.huellaAnterior = anterior ? anterior->huella : std::string();
     fila.xml = r.xml;
+    // The end of the chain found is not the one the last issue left: the records were changed by hand. The new
+    // record chains on to what is there, as invoicing goes on, but what was found is kept for verify to say.
+    const std::string esperada = m_almacen->Ajuste(kClaveUltimaHuella).value_or("");
+    const std::string encontrada = anterior ? anterior->huella : std::string();
     const std::int64_t id = m_almacen->AnadirRegistro(fila);
+    if (esperada != encontrada && !m_almacen->Ajuste(kClaveCadenaAlterada))
+        m_almacen->PonerAjuste(kClaveCadenaAlterada,
+            "antes del registro " + std::to_string(id) + " (" + numSerie
+                + ") el final de la cadena no era el que dejó la emisión anterior: se quitó o cambió un registro");
     m_almacen->PonerAjuste(kClaveUltimaHuella, r.huella);
     return id;
 }
@@ -709,6 +718,8 @@ std::vector<Fallo> RegistroFacturas::Verificar()
     if (guardada != ultimaHuella)
         fallos.push_back({idPrevio, previo ? previo->numSerie : std::string(),
             "el último registro no es el que dejó la última emisión: se ha quitado o cambiado el final de la cadena"});
+    if (const std::optional<std::string> alterada = m_almacen->Ajuste(kClaveCadenaAlterada))
+        fallos.push_back({idPrevio, previo ? previo->numSerie : std::string(), *alterada});
     return fallos;
 }
 
@@ -716,8 +727,9 @@ std::optional<std::string> RegistroFacturas::ComprobarUltimoEnlace()
 {
     const std::optional<FilaRegistro> u = m_almacen->UltimoRegistro();
     const std::string guardada = m_almacen->Ajuste(kClaveUltimaHuella).value_or("");
-    std::string motivo;
-    if (!u) {
+    std::string motivo = m_almacen->Ajuste(kClaveCadenaAlterada).value_or("");
+    if (!motivo.empty()) {
+    } else if (!u) {
         if (!guardada.empty()) motivo = "faltan todos los registros de facturación";
     } else {
         const Leido l = LeerRegistroXml(u->xml);

@@ -438,6 +438,27 @@ TEST_F(Registro, RegistroCambiadoYRehechoSeDescubre)
     const std::optional<std::string> aviso = r->ComprobarUltimoEnlace();
     ASSERT_TRUE(aviso.has_value());
     EXPECT_NE(aviso->find("se ha modificado fuera del programa"), std::string::npos);
+
+    // Nor does a later issue hide it: it chains on to what it finds, and what it found stays said.
+    r->Emitir(Factura("0004"), kAhora + seconds {20});
+    f = r->Verificar();
+    ASSERT_FALSE(f.empty());
+    EXPECT_NE(f.back().texto.find("antes del registro 4 (F-0004) el final de la cadena no era"), std::string::npos)
+        << f.back().texto;
+    EXPECT_TRUE(r->ComprobarUltimoEnlace().has_value());
+}
+
+TEST_F(Registro, UltimoRegistroQuitadoNoSeOcultaEmitiendo)
+{
+    auto r = Abrir();
+    r->EmitirLote({Factura("0001"), Factura("0002")}, kAhora);
+    Sql("DELETE FROM registros WHERE id = 2");
+    EXPECT_FALSE(r->Verificar().empty());
+    r->Emitir(Factura("0003"), kAhora + seconds {20});
+    const std::vector<registro::Fallo> f = r->Verificar();
+    ASSERT_FALSE(f.empty());
+    EXPECT_EQ(f[0].id, 3);
+    EXPECT_NE(f[0].texto.find("faltan registros entre el 1 y este"), std::string::npos) << f[0].texto;
 }
 
 TEST_F(Registro, EnvioPendientesRespuestasColaYSubsanacion)

@@ -133,7 +133,7 @@ int main(int argc, char** argv)
         duration<double>(steady_clock::now() - antes).count(),
         static_cast<double>(fs::file_size(db)) / (1024.0 * 1024.0));
 
-    constexpr int kVeces = 9;
+    constexpr int kVeces = 21;
     std::vector<double> convert, issue;
     for (int i = 0; i < kVeces; ++i) {
         const std::string n = "X" + std::to_string(i);
@@ -150,7 +150,7 @@ int main(int argc, char** argv)
         issue.push_back(e.segundos);
     }
     const double mc = Mediana(convert), me = Mediana(issue);
-    std::printf("%-34s %8.1f ms\n", "convert, 10 lines (median of 9)", mc * 1000);
+    std::printf("%-34s %8.1f ms\n", "convert, 10 lines (median of 21)", mc * 1000);
     std::printf(
         "%-34s %8.1f ms   %.2f x convert (target <= 1.5)\n", "issue into the register (median)", me * 1000, me / mc);
 

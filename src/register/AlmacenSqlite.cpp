@@ -218,6 +218,9 @@ public:
             // never has to read a long log back when it opens the register.
             sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
             sqlite3_wal_hook(m_db, VaciarRegistroDeCambios, nullptr);
+            // A record's text takes some 2.5 kB: pages of 8 kB hold three of them where pages of 4 kB would hold
+            // one and waste the rest, which a check reading them all would pay for. Only a new file takes it.
+            if (!existe) Ejecutar("PRAGMA page_size=8192");
             Ejecutar("PRAGMA journal_mode=WAL");
             Ejecutar("PRAGMA synchronous=FULL");
             Ejecutar("PRAGMA foreign_keys=ON");

@@ -13,6 +13,7 @@
 
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -323,6 +324,17 @@ std::string FechaHoraHuso(std::chrono::system_clock::time_point t)
 std::string_view TextoEstado(const Emitida& e)
 {
     return e.anulada ? "Anulada" : "Emitida";
+}
+
+bool Coincide(const Emitida& e, std::string_view texto)
+{
+    const auto plegar = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    const auto contiene = [&](std::string_view donde) {
+        return std::search(donde.begin(), donde.end(), texto.begin(), texto.end(), [&](char a, char b) {
+            return plegar(a) == plegar(b);
+        }) != donde.end();
+    };
+    return texto.empty() || contiene(e.numSerie) || contiene(e.nifComprador) || contiene(e.nombreComprador);
 }
 
 std::string_view TextoEstadoEnvio(EstadoEnvio e)

@@ -61,6 +61,10 @@ struct Emitida
 // "Emitida" or "Anulada", as lists show the state.
 std::string_view TextoEstado(const Emitida& e);
 
+// Whether a list's search text is in the invoice's number, buyer's tax number or buyer's name, without regard to
+// the case of ASCII letters; an empty text matches every invoice.
+bool Coincide(const Emitida& e, std::string_view texto);
+
 // An invoice just issued: the invoice as stored (what its document is written from) and the checking address
 // its document carries.
 struct Emision

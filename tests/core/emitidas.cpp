@@ -316,6 +316,9 @@ TEST_F(Registro, AnuladaQuedaMarcadaYSuNumeroNoVuelve)
     const std::vector<registro::Emitida> l = r->Listar();
     ASSERT_EQ(l.size(), 1u);
     EXPECT_TRUE(l[0].anulada);
+    for (const char* texto : {"", "f-00", "concello", "P1500000A"})
+        EXPECT_TRUE(registro::Coincide(l[0], texto)) << texto;
+    EXPECT_FALSE(registro::Coincide(l[0], "F-0002"));
     EXPECT_EQ(registro::TextoEstado(l[0]), "Anulada");
     const std::vector<registro::Pendiente> p = r->Pendientes();
     ASSERT_EQ(p.size(), 2u);

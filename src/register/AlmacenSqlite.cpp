@@ -60,7 +60,7 @@ CREATE TRIGGER IF NOT EXISTS datos_inmutables BEFORE UPDATE ON facturas_datos
     BEGIN SELECT RAISE(ABORT, 'una factura emitida no se modifica'); END;
 )sql";
 
-constexpr int kPaginasAntesDeVaciar = 256;
+constexpr int kPaginasAntesDeVaciar = 64;
 
 int VaciarRegistroDeCambios(void*, sqlite3* db, const char*, int paginas)
 {
@@ -214,7 +214,7 @@ public:
             sqlite3_busy_timeout(m_db, static_cast<int>(espera.count()));
             sqlite3_extended_result_codes(m_db, 1);
             // Each brasvel-cli run is short: a checkpoint at every close would double the syncs of an issue. The
-            // log is instead emptied whole (TRUNCATE) once it holds a few hundred pages, so that the next run
+            // log is instead emptied whole (TRUNCATE) once it holds a few dozen pages, so that the next run
             // never has to read a long log back when it opens the register.
             sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
             sqlite3_wal_hook(m_db, VaciarRegistroDeCambios, nullptr);

@@ -64,8 +64,6 @@ const Esquema& EsquemaVerifactu()
     return e;
 }
 
-std::vector<std::string> Validar(const Esquema& e, std::string_view documento);
-
 // The schema (and the signature schema it imports) is parsed once per test program.
 const Esquema& EsquemaFacturae()
 {
@@ -77,15 +75,7 @@ const Esquema& EsquemaFacturae()
             e.errores.push_back("BRASVEL_XSD no está definida");
             return;
         }
-        xmlSchemaParserCtxtPtr ctx = xmlSchemaNewParserCtxt(ruta);
-        if (!ctx) {
-            e.errores.push_back(std::string("no se puede leer el esquema ") + ruta);
-            return;
-        }
-        xmlSchemaSetParserStructuredErrors(ctx, Recoger, &e.errores);
-        e.esquema = xmlSchemaParse(ctx);
-        xmlSchemaFreeParserCtxt(ctx);
-        if (!e.esquema && e.errores.empty()) e.errores.push_back(std::string("esquema no válido: ") + ruta);
+        LeerEsquema(e, ruta);
     });
     return e;
 }

@@ -8,6 +8,8 @@
 #include "invoice/Invoice.h"
 #include "register/Emitidas.h"
 
+#include <openssl/crypto.h>
+
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -121,10 +123,18 @@ std::string SinTabuladores(std::string t)
     return t;
 }
 
+// The register's fingerprints need no system configuration of OpenSSL, and reading it would cost every issue a
+// good part of its time. Only these orders, which sign nothing, leave it unread.
+void SinConfiguracionOpenSsl()
+{
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
+}
+
 } // namespace
 
 int Emitir(const std::vector<std::string_view>& args, const fs::path& carpetaPrograma)
 {
+    SinConfiguracionOpenSsl();
     int codigo = 0;
     const std::optional<Opciones> o = Leer(args, {"-o", "--output", "--irpf", "--register"}, {}, codigo);
     if (!o) return codigo;
@@ -169,6 +179,7 @@ int Emitir(const std::vector<std::string_view>& args, const fs::path& carpetaPro
 
 int Anular(const std::vector<std::string_view>& args, const fs::path& carpetaPrograma)
 {
+    SinConfiguracionOpenSsl();
     int codigo = 0;
     const std::optional<Opciones> o = Leer(args, {"--register"}, {}, codigo);
     if (!o) return codigo;
@@ -189,6 +200,7 @@ int Anular(const std::vector<std::string_view>& args, const fs::path& carpetaPro
 
 int Registro(const std::vector<std::string_view>& args, const fs::path& carpetaPrograma)
 {
+    SinConfiguracionOpenSsl();
     if (args.empty())
         return ErrorDeUso("register necesita una orden: init, list, verify, export, backup, book o document");
     const std::string_view orden = args[0];

@@ -2,7 +2,6 @@
 
 #include "base/Texto.h"
 
-#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <stdexcept>
@@ -22,9 +21,6 @@ void Campo(std::string& cadena, std::string_view nombre, std::string_view valor)
 
 std::string Sha256Hex(std::string_view texto)
 {
-    // A fingerprint needs no system configuration of OpenSSL: reading it would cost every short run.
-    static const bool iniciado = OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr) == 1;
-    (void)iniciado;
     unsigned char resumen[EVP_MAX_MD_SIZE];
     unsigned int largo = 0;
     if (EVP_Digest(texto.data(), texto.size(), resumen, &largo, EVP_sha256(), nullptr) != 1)

@@ -4,10 +4,12 @@
 #include "banking/Banking.h"
 #include "base/ArchivoAtomico.h"
 #include "base/Ubicaciones.h"
+#include "cli/OrdenesRegistro.h"
 #include "facturae/ComprobacionDocumento.h"
 #include "import/ImportaFactura.h"
 #include "invoice/Conversiones.h"
 #include "invoice/Invoice.h"
+#include "register/Emitidas.h"
 #include "signing/Firma.h"
 #include "signing/Xades.h"
 
@@ -29,42 +31,80 @@
 
 namespace {
 
-constexpr const char* kUso = "Uso:\n"
-                             "  brasvel-cli convert FICHERO_IMPORTACION [-o SALIDA] [--irpf 0|15|18|19]\n"
-                             "      Genera la factura electrónica sin firmar de un fichero de importación, como\n"
-                             "      \"Capturar Datos\" y \"Generar Factura\" en el programa. Por defecto la guarda\n"
-                             "      junto al fichero de importación con su nombre y la extensión .XML; con\n"
-                             "      -o - la escribe en la salida estándar. Si la factura no cumple el esquema o\n"
-                             "      las reglas del portal, no escribe nada y lista cada problema en la salida de\n"
-                             "      errores.\n"
-                             "  brasvel-cli check [--ca AUTORIDAD.pem]... FICHERO...\n"
-                             "      Comprueba documentos Facturae 3.2.1, de este programa o de otro, firmados o no:\n"
-                             "      el esquema, las sumas y reglas que comprueba el portal y, si lo lleva, la firma.\n"
-                             "      Escribe cada problema en una línea, FICHERO:LÍNEA: mensaje, y termina con 0 si\n"
-                             "      no hay ninguno y 1 si los hay. Los esquemas se buscan junto a brasvel-cli o,\n"
-                             "      instalado, en share/brasvel.\n"
-                             "  brasvel-cli sign FACTURA.XML --cert CERTIFICADO.p12 [-o SALIDA.XSIG] [--force]\n"
-                             "      Comprueba la factura como check y, si no tiene problemas (o con --force),\n"
-                             "      la firma con el certificado (XAdES-EPES, política de Facturae 3.1).\n"
-                             "      La contraseña se toma de la variable BRASVEL_CERT_PASSWORD o, si no está y\n"
-                             "      la entrada es un terminal, se pide sin mostrarla. Por defecto la factura\n"
-                             "      firmada se guarda junto a la original con la extensión .XSIG.\n"
-                             "  brasvel-cli verify [--ca AUTORIDAD.pem]... FICHERO...\n"
-                             "      Comprueba la firma de facturas firmadas: cada problema y, si es correcta,\n"
-                             "      quién firmó y cuándo. El certificado debe venir de una autoridad de confianza\n"
-                             "      del sistema o de un fichero --ca (certificados PEM).\n"
-                             "  brasvel-cli iban CUENTA\n"
-                             "      Escribe el IBAN de la cuenta (una línea vacía si no es válida).\n"
-                             "  brasvel-cli dc ENTIDAD_Y_OFICINA CUENTA\n"
-                             "      Escribe los dos dígitos de control de la cuenta.\n"
-                             "  brasvel-cli --help | --version\n";
+constexpr const char* kUso
+    = "Uso:\n"
+      "  brasvel-cli convert FICHERO_IMPORTACION [-o SALIDA] [--irpf 0|15|18|19]\n"
+      "      Genera la factura electrónica sin firmar de un fichero de importación, como\n"
+      "      \"Capturar Datos\" y \"Generar Factura\" en el programa. Por defecto la guarda\n"
+      "      junto al fichero de importación con su nombre y la extensión .XML; con\n"
+      "      -o - la escribe en la salida estándar. Si la factura no cumple el esquema o\n"
+      "      las reglas del portal, no escribe nada y lista cada problema en la salida de\n"
+      "      errores.\n"
+      "  brasvel-cli issue FICHERO_IMPORTACION [-o SALIDA] [--irpf N] [--register REGISTRO]\n"
+      "      Emite la factura: la comprueba como convert y además rechaza un número ya\n"
+      "      emitido, una fecha futura o anterior al 28-10-2024, un tipo de I.V.A. que la\n"
+      "      Agencia Tributaria no admita en esa fecha y una línea al 0 % sin causa\n"
+      "      (EXENCIONn: E1 a E6, N1, N2). Después guarda la factura y su registro de\n"
+      "      facturación (VERI*FACTU) en el registro de facturas emitidas y escribe el\n"
+      "      documento, con la dirección de cotejo de la Agencia. El registro es\n"
+      "      Facturas.db en la carpeta de datos (al final de esta ayuda), salvo --register o\n"
+      "      la variable BRASVEL_REGISTER; si no existe, se crea para el entorno de producción.\n"
+      "  brasvel-cli cancel NUMERO [--register REGISTRO]\n"
+      "      Anula una factura que no debió emitirse (registro de anulación encadenado).\n"
+      "      Queda en el registro, anulada, y su número no se vuelve a emitir. Una\n"
+      "      factura con errores se corrige con una factura rectificativa.\n"
+      "  brasvel-cli register init [--test] [--register REGISTRO]\n"
+      "      Crea el registro para el entorno de producción o, con --test, de pruebas.\n"
+      "  brasvel-cli register list [--from FECHA] [--to FECHA] [--register REGISTRO]\n"
+      "      Una línea por factura, separada por tabuladores: número, fecha, NIF y\n"
+      "      nombre del cliente, base, I.V.A., total y estado.\n"
+      "  brasvel-cli register verify [--register REGISTRO]\n"
+      "      Recalcula cada huella y sigue la cadena; termina con 0 si está intacta y con\n"
+      "      1 y una línea \"registro N (NUMERO): …\" por cada fallo.\n"
+      "  brasvel-cli register export -o CARPETA [--register REGISTRO]\n"
+      "      Los registros en orden, en mensajes RegFactuSistemaFacturacion de hasta 1000\n"
+      "      registros: CARPETA/registros-0001.xml, …\n"
+      "  brasvel-cli register backup -o FICHERO [--register REGISTRO]\n"
+      "      Copia de seguridad coherente, aunque el programa esté emitiendo.\n"
+      "  brasvel-cli register book --year AÑO -o FICHERO.csv [--register REGISTRO]\n"
+      "      Libro registro de facturas expedidas: una fila por factura y tipo de I.V.A.,\n"
+      "      separada por punto y coma y con coma decimal.\n"
+      "  brasvel-cli register document NUMERO -o SALIDA [--register REGISTRO]\n"
+      "      Escribe de nuevo el documento de una factura emitida, idéntico al original.\n"
+      "  brasvel-cli check [--ca AUTORIDAD.pem]... FICHERO...\n"
+      "      Comprueba documentos Facturae 3.2.1, de este programa o de otro, firmados o no:\n"
+      "      el esquema, las sumas y reglas que comprueba el portal y, si lo lleva, la firma.\n"
+      "      Escribe cada problema en una línea, FICHERO:LÍNEA: mensaje, y termina con 0 si\n"
+      "      no hay ninguno y 1 si los hay. Los esquemas se buscan junto a brasvel-cli o,\n"
+      "      instalado, en share/brasvel.\n"
+      "  brasvel-cli sign FACTURA.XML --cert CERTIFICADO.p12 [-o SALIDA.XSIG] [--force]\n"
+      "      Comprueba la factura como check y, si no tiene problemas (o con --force),\n"
+      "      la firma con el certificado (XAdES-EPES, política de Facturae 3.1).\n"
+      "      La contraseña se toma de la variable BRASVEL_CERT_PASSWORD o, si no está y\n"
+      "      la entrada es un terminal, se pide sin mostrarla. Por defecto la factura\n"
+      "      firmada se guarda junto a la original con la extensión .XSIG.\n"
+      "  brasvel-cli verify [--ca AUTORIDAD.pem]... FICHERO...\n"
+      "      Comprueba la firma de facturas firmadas: cada problema y, si es correcta,\n"
+      "      quién firmó y cuándo. El certificado debe venir de una autoridad de confianza\n"
+      "      del sistema o de un fichero --ca (certificados PEM).\n"
+      "  brasvel-cli iban CUENTA\n"
+      "      Escribe el IBAN de la cuenta (una línea vacía si no es válida).\n"
+      "  brasvel-cli dc ENTIDAD_Y_OFICINA CUENTA\n"
+      "      Escribe los dos dígitos de control de la cuenta.\n"
+      "  brasvel-cli --help | --version\n";
 
-int ErrorDeUso(std::string_view motivo)
+} // namespace
+
+int cli::ErrorDeUso(std::string_view motivo)
 {
     if (!motivo.empty()) std::cerr << "brasvel-cli: " << motivo << "\n";
     std::cerr << kUso;
     return 2;
 }
+
+namespace {
+
+using cli::ErrorDeUso;
 
 // The program's own places: Registro.Ini is read where the program keeps it, the schemas where they were installed.
 base::Ubicaciones Ubicaciones(const char* argv0)
@@ -77,7 +117,7 @@ std::string Ayuda(const char* argv0)
 {
     const base::Ubicaciones u = Ubicaciones(argv0);
     return std::string(kUso) + "\nCarpeta de ajustes (Registro.Ini, Concellos.Ini, Importa/):\n  " + u.ajustes.string()
-        + "\nRegistro de facturas emitidas:\n  " + u.registro.string() + "\n";
+        + "\nRegistro de facturas emitidas:\n  " + registro::RutaRegistro(u.datos, std::nullopt).string() + "\n";
 }
 
 int Convertir(const std::vector<std::string_view>& args, const char* argv0)
@@ -375,6 +415,9 @@ int main(int argc, char** argv)
     }
     if (orden == "convert") return Convertir({args.begin() + 1, args.end()}, argv[0]);
     if (orden == "check") return Comprobar({args.begin() + 1, args.end()}, argv[0]);
+    if (orden == "issue") return cli::Emitir({args.begin() + 1, args.end()}, Ubicaciones(argv[0]));
+    if (orden == "cancel") return cli::Anular({args.begin() + 1, args.end()}, Ubicaciones(argv[0]));
+    if (orden == "register") return cli::Registro({args.begin() + 1, args.end()}, Ubicaciones(argv[0]));
     if (orden == "sign") return Firmar({args.begin() + 1, args.end()}, argv[0]);
     if (orden == "verify") return Verificar({args.begin() + 1, args.end()});
     if (orden == "iban") {

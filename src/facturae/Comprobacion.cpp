@@ -3,6 +3,7 @@
 #include "facturae/Facturae.h"
 #include "invoice/Centimos.h"
 #include "invoice/Conversiones.h"
+#include "invoice/Exenciones.h"
 #include "invoice/Totales.h"
 
 #include "facturae/EscritorXml.h"
@@ -181,6 +182,25 @@ private:
         return false;
     }
 
+    // A 0 % line says why it carries no VAT, with a cause the user chose; a taxed line has none.
+    void Exencion(const invoice::InvoiceLine& l, std::size_t i)
+    {
+        if (!std::isfinite(l.iva)) return;
+        const bool tipoCero = invoice::RedondearCentimos(l.iva) == 0;
+        if (l.causaExencion.empty()) {
+            if (tipoCero)
+                Anotar(Campo::LineaExencion,
+                    "una línea al 0 % necesita la causa de exención o de no sujeción (E1 a E6, N1 o N2)", i);
+        } else if (!invoice::BuscarCausaExencion(l.causaExencion)) {
+            Anotar(Campo::LineaExencion,
+                "'" + l.causaExencion + "' no es una causa de exención o de no sujeción (E1 a E6, N1 o N2)", i);
+        } else if (!tipoCero) {
+            Anotar(Campo::LineaExencion,
+                "una línea con I.V.A. del " + Numero(l.iva) + " % no lleva causa de exención; es " + l.causaExencion,
+                i);
+        }
+    }
+
     void Lineas()
     {
         if (m_f.lineas.empty()) {
@@ -207,6 +227,7 @@ private:
             else
                 Finito(Campo::LineaDto, l.dto, i);
             Finito(Campo::LineaIva, l.iva, i);
+            Exencion(l, i);
             const invoice::CentimosLinea& c = l.centimos;
             importesBien &= Importe(Campo::LineaImporte, "el importe", c.importe, i)
                 && Importe(Campo::LineaImporte, "el total", c.total, i)
@@ -319,6 +340,8 @@ NombreVentana EnVentana(Campo c)
         return {"Detalle Factura", "DTO %"};
     case Campo::LineaIva:
         return {"Detalle Factura", "I.V.A. %"};
+    case Campo::LineaExencion:
+        return {"Detalle Factura", "Causa de exención"};
     case Campo::LineaImporte:
         return {"Detalle Factura", "IMPORTE"};
     case Campo::LineaExpediente:

@@ -52,6 +52,7 @@ enum class Campo {
     LineaPrecio,
     LineaDto,
     LineaIva,
+    LineaExencion, // the cause of a 0 % line
     LineaImporte, // the line amount worked out from quantity and price
     LineaExpediente,
     LineaFechaExpediente,

@@ -19,6 +19,22 @@ void AnadirTextoXml(std::string& destino, std::string_view texto, bool atributo)
 // and a CR LF reads as one line feed.
 std::size_t CaracteresEscritos(std::string_view texto);
 
+// An output that gathers the whole text in a string.
+class SalidaTexto : public Salida
+{
+public:
+    explicit SalidaTexto(std::string& texto)
+        : m_texto(texto)
+    { }
+    void Escribir(std::string_view texto) override
+    {
+        m_texto += texto;
+    }
+
+private:
+    std::string& m_texto;
+};
+
 class EscritorXml
 {
 public:

@@ -5,6 +5,7 @@
 #include "facturae/FormatosTexto.h"
 #include "invoice/Centimos.h"
 #include "invoice/Conversiones.h"
+#include "invoice/Exenciones.h"
 #include "invoice/Totales.h"
 
 #include <optional>
@@ -20,23 +21,11 @@ using invoice::TextoCentimos;
 using invoice::TipoPersona;
 
 constexpr std::string_view kDescripcionCanon = "CANON:CUOTA FIJA.";
-constexpr std::string_view kMotivoExencion
-    = "Exento de IVA según lo indicado en el artículo 8 del Real Decreto Ley 15/2020";
-
-class SalidaTexto : public Salida
-{
-public:
-    explicit SalidaTexto(std::string& texto)
-        : m_texto(texto)
-    { }
-    void Escribir(std::string_view texto) override
-    {
-        m_texto += texto;
-    }
-
-private:
-    std::string& m_texto;
-};
+// The schema's special taxable events: exempt and not subject.
+constexpr std::string_view kEventoExenta = "01";
+constexpr std::string_view kEventoNoSujeta = "02";
+// The reason of a special taxable event starts with the code of the tax it is about.
+constexpr std::string_view kPrefijoMotivoIva = "01 ";
 
 class SalidaArchivo : public Salida
 {
@@ -57,12 +46,13 @@ class Documento
 {
 public:
     // Every figure comes from the lines' cents, so that the document's sums hold to the cent.
-    Documento(const Invoice& factura, double tasaRetencion, Salida& salida)
+    Documento(const Invoice& factura, double tasaRetencion, Salida& salida, std::string_view urlCotejo)
         : m_f(factura)
         , m_retencion(tasaRetencion)
         , m_importes(invoice::CalcularImportes(factura.lineas, tasaRetencion))
         , m_x(salida)
         , m_textoRetencion(TextoCentimos(invoice::RedondearCentimos(tasaRetencion)))
+        , m_urlCotejo(urlCotejo)
     { }
 
     void Escribir()
@@ -79,6 +69,7 @@ public:
         TotalesFactura();
         Lineas();
         DatosPago();
+        DatosAdicionales();
         m_x.Terminar();
     }
 
@@ -293,10 +284,12 @@ private:
         m_x.Abrir("TaxesOutputs");
         Impuesto("01", TextoTasa(c.tasa), base, TextoCentimos(c.iva));
         m_x.Cerrar();
-        if (l.exento) {
+        if (const invoice::CausaExencion* causa = invoice::BuscarCausaExencion(l.causaExencion)) {
             m_x.Abrir("SpecialTaxableEvent");
-            m_x.Texto("SpecialTaxableEventCode", "02");
-            m_x.Texto("SpecialTaxableEventReason", kMotivoExencion);
+            m_x.Texto("SpecialTaxableEventCode", causa->exenta ? kEventoExenta : kEventoNoSujeta);
+            std::string motivo(kPrefijoMotivoIva);
+            motivo += causa->texto;
+            m_x.Texto("SpecialTaxableEventReason", motivo);
             m_x.Cerrar();
         }
         m_x.Cerrar();
@@ -324,6 +317,14 @@ private:
         m_x.Cerrar();
     }
 
+    void DatosAdicionales()
+    {
+        if (m_urlCotejo.empty()) return;
+        m_x.Abrir("AdditionalData");
+        m_x.Texto("InvoiceAdditionalInformation", m_urlCotejo);
+        m_x.Cerrar();
+    }
+
     // Most lines carry one of a few rates; the text of the last one is kept.
     const std::string& TextoTasa(Centimos tasa)
     {
@@ -339,6 +340,7 @@ private:
     const invoice::ImportesFactura m_importes;
     EscritorXml m_x;
     const std::string m_textoRetencion;
+    const std::string_view m_urlCotejo;
     Centimos m_ultimaTasa = 0;
     std::string m_textoTasa;
 };
@@ -354,26 +356,28 @@ double TasaRetencion(const Invoice& factura)
     return *tasa;
 }
 
-void EscribirFacturae(const Invoice& factura, Salida& salida)
+void EscribirFacturae(const Invoice& factura, Salida& salida, std::string_view urlCotejo)
 {
-    Documento(factura, TasaRetencion(factura), salida).Escribir();
+    Documento(factura, TasaRetencion(factura), salida, urlCotejo).Escribir();
 }
 
-std::string ConstruirFacturae(const Invoice& factura)
+std::string ConstruirFacturae(const Invoice& factura, std::string_view urlCotejo)
 {
     std::string texto;
     SalidaTexto salida(texto);
-    EscribirFacturae(factura, salida);
+    EscribirFacturae(factura, salida, urlCotejo);
     return texto;
 }
 
-bool GuardarFacturae(const Invoice& factura, const std::filesystem::path& destino, std::string& error)
+bool GuardarFacturae(
+    const Invoice& factura, const std::filesystem::path& destino, std::string& error, std::string_view urlCotejo)
 {
     base::ArchivoAtomico archivo(destino);
-    return GuardarFacturae(factura, archivo, error);
+    return GuardarFacturae(factura, archivo, error, urlCotejo);
 }
 
-bool GuardarFacturae(const Invoice& factura, base::ArchivoAtomico& archivo, std::string& error)
+bool GuardarFacturae(
+    const Invoice& factura, base::ArchivoAtomico& archivo, std::string& error, std::string_view urlCotejo)
 {
     double tasa = 0;
     try {
@@ -384,7 +388,7 @@ bool GuardarFacturae(const Invoice& factura, base::ArchivoAtomico& archivo, std:
     }
     if (!archivo.Abrir(error)) return false;
     SalidaArchivo salida(archivo);
-    Documento(factura, tasa, salida).Escribir();
+    Documento(factura, tasa, salida, urlCotejo).Escribir();
     return archivo.Confirmar(error);
 }
 

@@ -33,17 +33,20 @@ public:
 double TasaRetencion(const invoice::Invoice& factura);
 
 // Writes the whole document to `salida`. The withholding rate is read before the first byte, so an
-// ErrorConversion leaves `salida` untouched.
-void EscribirFacturae(const invoice::Invoice& factura, Salida& salida);
+// ErrorConversion leaves `salida` untouched. `urlCotejo`, when not empty, is the tax agency's address for
+// checking the issued invoice, written alone as the invoice's additional information.
+void EscribirFacturae(const invoice::Invoice& factura, Salida& salida, std::string_view urlCotejo = {});
 
 // The document as text; throws ErrorConversion.
-std::string ConstruirFacturae(const invoice::Invoice& factura);
+std::string ConstruirFacturae(const invoice::Invoice& factura, std::string_view urlCotejo = {});
 
 // Writes the document to `destino`, replacing an existing file only by a complete new one (a link's target, a
 // device or a FIFO as base::ArchivoAtomico does). False with the conversion error or the Spanish message of
 // the failed write in `error`; the old file, if any, is then left as it was.
-bool GuardarFacturae(const invoice::Invoice& factura, const std::filesystem::path& destino, std::string& error);
+bool GuardarFacturae(const invoice::Invoice& factura, const std::filesystem::path& destino, std::string& error,
+    std::string_view urlCotejo = {});
 // The same into an output not yet opened, such as the standard output.
-bool GuardarFacturae(const invoice::Invoice& factura, base::ArchivoAtomico& destino, std::string& error);
+bool GuardarFacturae(const invoice::Invoice& factura, base::ArchivoAtomico& destino, std::string& error,
+    std::string_view urlCotejo = {});
 
 } // namespace facturae

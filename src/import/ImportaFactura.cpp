@@ -118,7 +118,7 @@ std::optional<long long> LeerCuenta(
     return std::nullopt;
 }
 
-enum class Campo { Nombre, Precio, Cantidad, Dto, Iva };
+enum class Campo { Nombre, Precio, Cantidad, Dto, Iva, Exencion };
 
 struct NombreCampo
 {
@@ -127,7 +127,7 @@ struct NombreCampo
 };
 
 constexpr NombreCampo kCampos[] = {{"NOMBRE", Campo::Nombre}, {"PRECIO", Campo::Precio}, {"CANTIDAD", Campo::Cantidad},
-    {"DTO", Campo::Dto}, {"IVA", Campo::Iva}};
+    {"DTO", Campo::Dto}, {"IVA", Campo::Iva}, {"EXENCION", Campo::Exencion}};
 
 facturae::Campo CampoComprobacion(Campo c)
 {
@@ -140,6 +140,8 @@ facturae::Campo CampoComprobacion(Campo c)
         return facturae::Campo::LineaDto;
     case Campo::Iva:
         return facturae::Campo::LineaIva;
+    case Campo::Exencion:
+        return facturae::Campo::LineaExencion;
     case Campo::Nombre:
         break;
     }
@@ -216,6 +218,12 @@ void LeerLineas(const settings::ProfileFile& ini, std::size_t cuantas, std::vect
         case Campo::Iva:
             l.iva = numero();
             break;
+        case Campo::Exencion:
+            // The codes are capitals; "e1" is taken as E1, anything else is named by the check.
+            l.exencion = base::Recortar(valor);
+            for (char& c : l.exencion)
+                if (c >= 'a' && c <= 'z') c = static_cast<char>(c - ('a' - 'A'));
+            break;
         }
     });
 }
@@ -256,6 +264,7 @@ Aplicacion Aplicar(const DatosImportacion& datos, Lineas& origen, invoice::Invoi
             fila.cantidad = l.cantidad;
             fila.dto = l.dto;
             fila.iva = l.iva;
+            fila.causaExencion = l.exencion;
         });
         lineas.Guardar();
     }
@@ -540,6 +549,8 @@ Clave EnImportacion(facturae::Campo c)
         return {kLineas, "DTO"};
     case Campo::LineaIva:
         return {kLineas, "IVA"};
+    case Campo::LineaExencion:
+        return {kLineas, "EXENCION"};
     case Campo::LineaImporte:
         return {kLineas, nullptr};
     case Campo::LineaExpediente:

@@ -33,6 +33,7 @@ struct LineaImportada
     double cantidad = 0;
     double dto = 0;
     double iva = 0;
+    std::string exencion; // EXENCIONn: the cause of a 0 % line, "E1" … "N2"
     bool operator==(const LineaImportada&) const = default;
 };
 

@@ -80,7 +80,6 @@ struct InvoiceLine
     double iva = 21;
     double total = 0;
     std::string expediente;
-    bool exento = false;
     // A 0 % line's cause (a code of CausasExencion(), "E1" … "N2"); empty on a taxed line.
     std::string causaExencion;
     std::optional<Fecha> fechaExpediente; // empty counts as the zero date

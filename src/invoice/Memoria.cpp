@@ -20,7 +20,6 @@ void MemoriaBeforePost(InvoiceLine& linea)
     linea.importe = EnEuros(c.importe);
     linea.descuento = EnEuros(c.descuento);
     linea.total = EnEuros(c.total);
-    if (c.tasa == 0) linea.exento = true;
 }
 
 void ImportesEnEdicion(InvoiceLine& linea)

@@ -259,6 +259,7 @@ TEST(ComprobarFactura, LoQueCabeJustoPasa)
     f.numero = Repetir("1", 20);
     f.fechaVencimiento = invoice::kFechaCero;
     f.lineas.push_back(Linea(1, 999999999900, 0, 0, "CANON:CUOTA FIJA."));
+    f.lineas.back().causaExencion = "N2";
     f.lineas.push_back(Linea(-2, 10, 0, 21, "Abono"));
     f.lineas[0].descripcion = "Pieza\x01\x02"; // what XML cannot hold is not written and does not count
     const std::vector<Problema> problemas = facturae::ComprobarFactura(f);

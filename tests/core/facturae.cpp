@@ -245,7 +245,7 @@ TEST(Facturae, LineaExenta)
 {
     invoice::Invoice f = FacturaCompleta();
     f.lineas = {Linea(1, 100, 0, 0)};
-    f.lineas[0].exento = true;
+    f.lineas[0].causaExencion = "E1";
     const Documento d(f);
     Comprobar(d,
         {{"//Invoice/TaxesOutputs/Tax/TaxRate", "0.00"},
@@ -253,9 +253,9 @@ TEST(Facturae, LineaExenta)
             {"//Invoice/TaxesOutputs/Tax/TaxAmount/TotalAmount", "0.00"},
             {"//InvoiceLine/TaxesOutputs/Tax/TaxRate", "0.00"},
             {"//InvoiceLine/TaxesOutputs/Tax/TaxAmount/TotalAmount", "0.00"},
-            {"//InvoiceLine/SpecialTaxableEvent/SpecialTaxableEventCode", "02"},
+            {"//InvoiceLine/SpecialTaxableEvent/SpecialTaxableEventCode", "01"},
             {"//InvoiceLine/SpecialTaxableEvent/SpecialTaxableEventReason",
-                "Exento de IVA según lo indicado en el artículo 8 del Real Decreto Ley 15/2020"}});
+                "01 Exenta por el artículo 20 de la Ley 37/1992 del IVA"}});
     EXPECT_EQ(d.Hijos("//InvoiceLine").substr(d.Hijos("//InvoiceLine").rfind("TaxesOutputs")),
         "TaxesOutputs,SpecialTaxableEvent");
 }

@@ -50,7 +50,7 @@ const Variante kVariantes[] = {
             f.lineas.push_back(Linea(1, 12.5, 0, 21, "CANON:CUOTA FIJA."));
             f.lineas.push_back(Linea(2.5, 1.125, 5, 10, "Tubería & codos <15 mm>"));
             f.lineas.push_back(Linea(1, 100, 0, 0, "Exento"));
-            f.lineas.back().exento = true;
+            f.lineas.back().causaExencion = "E1";
             f.lineas.push_back(Linea(4, 3, 0, 4, "Libros"));
             f.lineas.push_back(Linea(1, 10, 0, 5, "Tipo sin grupo"));
             f.lineas.push_back(Linea(1, -20, 0, 10, "Abono"));
@@ -183,7 +183,7 @@ struct FacturaConSumas
 
 invoice::InvoiceLine Exenta(invoice::InvoiceLine l)
 {
-    l.exento = true;
+    l.causaExencion = "E1";
     return l;
 }
 
@@ -203,7 +203,7 @@ const FacturaConSumas kConSumas[] = {
     {"exenta_junto_a_gravadas", {Exenta(Linea(1, 100, 0, 0)), Linea(1, 50, 0, 21), Linea(3, 1.5, 0, 4)}, "0",
         {{"//Invoice/TaxesOutputs/Tax[3]/TaxRate", "0.00"},
             {"//Invoice/TaxesOutputs/Tax[3]/TaxableBase/TotalAmount", "100.00"},
-            {"//InvoiceLine[1]/SpecialTaxableEvent/SpecialTaxableEventCode", "02"},
+            {"//InvoiceLine[1]/SpecialTaxableEvent/SpecialTaxableEventCode", "01"},
             {"//InvoiceTotals/TotalTaxOutputs", "10.68"}}},
     {"linea_de_abono", {Linea(3, 10, 10, 21), Linea(1, -12.5, 0, 21)}, "0",
         {{"//InvoiceLine[2]/GrossAmount", "-12.50"}, {"//InvoiceTotals/TotalGrossAmount", "14.50"},

@@ -85,7 +85,7 @@ TEST(AplicarImportacion, SoloFechaVaciaLoDemasYDejaUnaLineaExenta)
     EXPECT_EQ(l.importe, 0);
     EXPECT_EQ(l.total, 0);
     EXPECT_EQ(l.iva, 0);
-    EXPECT_TRUE(l.exento);
+    EXPECT_EQ(l.causaExencion, "");
     EXPECT_EQ(v.factura.totales.total, 0);
 }
 
@@ -131,11 +131,11 @@ TEST(AplicarImportacion, FicheroCompleto)
     EXPECT_EQ(f[0].descripcion, "Revisión de caldera & <filtro>");
     EXPECT_DOUBLE_EQ(f[0].importe, 31.5);
     EXPECT_DOUBLE_EQ(f[0].total, 28.35);
-    EXPECT_FALSE(f[0].exento);
+    EXPECT_EQ(f[0].causaExencion, "");
     EXPECT_EQ(f[1].precio, 12.5);
     EXPECT_EQ(f[2].descripcion, "");
     EXPECT_EQ(f[2].iva, 0);
-    EXPECT_TRUE(f[2].exento);
+    EXPECT_EQ(f[2].causaExencion, "N1");
     EXPECT_EQ(f[2].expediente, "");
     EXPECT_FALSE(f[2].fechaExpediente.has_value());
 

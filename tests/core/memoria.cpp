@@ -62,7 +62,7 @@ TEST(Memoria, FilaNuevaConSusValores)
         EXPECT_EQ(invoice::FormatearPantalla(v), "0,00");
     EXPECT_EQ(invoice::FormatearPantalla(l.iva), "21,00");
     EXPECT_FALSE(l.descuento.has_value());
-    EXPECT_FALSE(l.exento);
+    EXPECT_EQ(l.causaExencion, "");
     EXPECT_TRUE(l.descripcion.empty() && l.expediente.empty() && !l.fechaExpediente);
 }
 
@@ -127,21 +127,17 @@ TEST(Memoria, GuardarRedondeaCadaImporteAlCentimo)
     }
 }
 
-TEST(Memoria, ExentoAlGuardarConTipoCeroYNuncaSeQuita)
+// A 0 % line's cause is the user's choice: storing the row neither invents one nor takes one away.
+TEST(Memoria, GuardarNoTocaLaCausaDeExencion)
 {
     Memoria m;
     m.Anadir();
     Poner(m, 1, 5, 0, 0);
     m.Guardar();
-    EXPECT_TRUE(m.Filas()[0].exento);
-    m.Modificar([](InvoiceLine& l) { l.iva = 21; });
+    EXPECT_EQ(m.Filas()[0].causaExencion, "");
+    m.Modificar([](InvoiceLine& l) { l.causaExencion = "N2"; });
     m.Guardar();
-    EXPECT_TRUE(m.Filas()[0].exento);
-
-    m.Anadir();
-    Poner(m, 1, 5, 0, 10);
-    m.Guardar();
-    EXPECT_FALSE(m.Filas()[1].exento);
+    EXPECT_EQ(m.Filas()[0].causaExencion, "N2");
 }
 
 TEST(Memoria, SalirDeColumnaSinEditarNoHaceNada)

@@ -76,10 +76,10 @@ TEST(CalcularTotales, Ejemplos)
     }
 }
 
-TEST(CalcularTotales, ElExentoNoCuentaSoloElTipo)
+TEST(CalcularTotales, LaCausaDeExencionNoCuentaSoloElTipo)
 {
     InvoiceLine l = Linea(3, 10, 10, 21);
-    l.exento = true;
+    l.causaExencion = "E1";
     EXPECT_EQ(invoice::FormatearPantalla(invoice::CalcularTotales({l}, "0").iva), "5,67");
 }
 

@@ -243,8 +243,8 @@ private Q_SLOTS:
         QCOMPARE(l.descripcion, std::string());
         QCOMPARE(l.total, 0.0);
         QCOMPARE(l.iva, 0.0);
-        QVERIFY(l.exento);
-        QVERIFY(Control<QCheckBox>(s.ventana, u"DBCheckBox1"_s)->isChecked());
+        QVERIFY(l.causaExencion.empty());
+        QVERIFY(!Control<QCheckBox>(s.ventana, u"DBCheckBox1"_s)->isChecked());
         QCOMPARE(Control<EditNumerico>(s.ventana, u"eTotal"_s)->value(), 0.0);
 
         for (const QStringList& vacios : {kBanco, kOcultos, QStringList {u"Edit24"_s, u"Edit25"_s}})
@@ -263,7 +263,8 @@ private Q_SLOTS:
             [&] { totales << Control<QLineEdit>(s.ventana, u"eTotal"_s)->text(); });
         s.Importar(s.Copiar(u"lineas.ini"_s, u"lineas.ini"_s));
 
-        // Description, price, VAT rate, exempt: an empty price is 0, an exponent is a number; no rate is rate 0.
+        // Description, price, VAT rate, cause: an empty price is 0, an exponent is a number; no rate is rate 0, and
+        // only the line with EXENCION4 has a cause.
         struct Esperada
         {
             QString descripcion, cantidad, precio, total, iva;
@@ -274,7 +275,7 @@ private Q_SLOTS:
             {u"Vacio"_s, u"2,00"_s, u"0,00"_s, u"0,00"_s, u"21,00"_s, false},
             {u"Exponente"_s, u"2,00"_s, u"12,50"_s, u"25,00"_s, u"10,00"_s, false},
             {u"Sin IVA"_s, u"1,00"_s, u"10,00"_s, u"9,00"_s, u"0,00"_s, true},
-            {QString(), u"0,00"_s, u"0,00"_s, u"0,00"_s, u"0,00"_s, true},
+            {QString(), u"0,00"_s, u"0,00"_s, u"0,00"_s, u"0,00"_s, false},
         };
         QCOMPARE(s.Modelo().rowCount(), int(std::size(esperadas)));
         for (int f = 0; f < s.Modelo().rowCount(); ++f) {
@@ -284,7 +285,7 @@ private Q_SLOTS:
             QCOMPARE(s.Celda(f, LineasModel::Precio), e.precio);
             QCOMPARE(s.Celda(f, LineasModel::Total), e.total);
             QCOMPARE(s.Celda(f, LineasModel::Iva), e.iva);
-            QCOMPARE(s.ventana.Lineas().Memoria().Filas().at(std::size_t(f)).exento, e.exenta);
+            QCOMPARE(!s.ventana.Lineas().Memoria().Filas().at(std::size_t(f)).causaExencion.empty(), e.exenta);
         }
         // The totals follow every stored line, in order.
         QVERIFY(totales.size() >= 5);

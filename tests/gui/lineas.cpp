@@ -245,7 +245,8 @@ private Q_SLOTS:
         QCOMPARE(s.Memoria().Filas().size(), std::size_t(1));
     }
 
-    void tasaCeroMarcaExentoParaSiempre()
+    // A rate of 0 does not choose a cause for the user: the line keeps none until one is chosen.
+    void tasaCeroNoEligeCausa()
     {
         Escena s;
         QVERIFY(s.Mostrar());
@@ -255,15 +256,8 @@ private Q_SLOTS:
         QCOMPARE(s.Columna(), int(Iva));
         s.Celda(u"0"_s);
         QCOMPARE(s.Columna(), int(Desc));
-        QVERIFY(s.Exento()->isChecked());
-
-        for (int i = 0; i < 7; ++i)
-            s.Tecla(Qt::Key_Tab);
-        s.Celda(u"21"_s);
-        QCOMPARE(s.Ver(0, Iva), u"21,00"_s);
-        QCOMPARE(s.Memoria().EstadoActual(), invoice::Memoria::Estado::Navegar);
-        QVERIFY(s.Exento()->isChecked());
-        QVERIFY(s.Memoria().Filas().at(0).exento);
+        QVERIFY(!s.Exento()->isChecked());
+        QVERIFY(s.Memoria().Filas().at(0).causaExencion.empty());
     }
 
     void numeroInvalidoRechazado_data()

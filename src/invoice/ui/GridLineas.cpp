@@ -310,7 +310,12 @@ void GridLineas::Configurar()
         ModificarDesdeBanda([&valor](InvoiceLine& l) { l.expediente = valor; });
     });
     connect(m_campos.exento, &QCheckBox::clicked, this,
-        [this](bool marcado) { ModificarDesdeBanda([marcado](InvoiceLine& l) { l.exento = marcado; }); });
+        // The box only shows whether the line has a cause; unticking it takes the cause away.
+        [this](bool marcado) {
+            ModificarDesdeBanda([marcado](InvoiceLine& l) {
+                if (!marcado) l.causaExencion.clear();
+            });
+        });
     connect(m_campos.fechaExpediente, &EditFecha::dateChanged, this, [this](const QDate& fecha) {
         std::optional<invoice::Fecha> valor;
         if (fecha.isValid()) valor = AFecha(fecha);
@@ -525,7 +530,7 @@ void GridLineas::CargarBanda()
     const QString expediente = QString::fromStdString(l.expediente);
     // Rewriting the same text would move the cursor of the user typing in it.
     if (m_campos.expediente->text() != expediente) m_campos.expediente->setText(expediente);
-    m_campos.exento->setChecked(l.exento);
+    m_campos.exento->setChecked(!l.causaExencion.empty());
     m_campos.fechaExpediente->setDate(l.fechaExpediente ? AQDate(*l.fechaExpediente) : QDate());
     m_cargandoBanda = false;
 }

@@ -124,8 +124,8 @@ void PrintTo(const InvoiceLine& v, std::ostream* os)
 {
     const CentimosLinea& c = v.centimos;
     Campos(os, "InvoiceLine")("descripcion", v.descripcion)("cantidad", v.cantidad)("precio", v.precio)("dto", v.dto)(
-        "importe", v.importe)("iva", v.iva)("total", v.total)("expediente", v.expediente)("exento", v.exento)(
-        "fechaExpediente", v.fechaExpediente)("descuento", v.descuento)(
+        "importe", v.importe)("iva", v.iva)("total", v.total)("expediente", v.expediente)(
+        "causaExencion", v.causaExencion)("fechaExpediente", v.fechaExpediente)("descuento", v.descuento)(
         "centimos.importe", static_cast<double>(c.importe))("centimos.descuento", static_cast<double>(c.descuento))(
         "centimos.total", static_cast<double>(c.total))("centimos.iva", static_cast<double>(c.iva))(
         "centimos.tasa", static_cast<double>(c.tasa));

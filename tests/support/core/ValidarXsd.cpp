@@ -1,5 +1,6 @@
 #include "core/ValidarXsd.h"
 
+#include <libxml/catalog.h>
 #include <libxml/parser.h>
 #include <libxml/xmlschemas.h>
 
@@ -26,6 +27,43 @@ struct Esquema
     std::vector<std::string> errores;
 };
 
+void LeerEsquema(Esquema& e, const char* ruta)
+{
+    xmlSchemaParserCtxtPtr ctx = xmlSchemaNewParserCtxt(ruta);
+    if (!ctx) {
+        e.errores.push_back(std::string("no se puede leer el esquema ") + ruta);
+        return;
+    }
+    xmlSchemaSetParserStructuredErrors(ctx, Recoger, &e.errores);
+    e.esquema = xmlSchemaParse(ctx);
+    xmlSchemaFreeParserCtxt(ctx);
+    if (!e.esquema && e.errores.empty()) e.errores.push_back(std::string("esquema no válido: ") + ruta);
+}
+
+// The agency's message schema; the signature schema it imports from the W3C's address is read from the local
+// copy beside it, through its catalog, never from the network.
+const Esquema& EsquemaVerifactu()
+{
+    static Esquema e;
+    static std::once_flag hecho;
+    std::call_once(hecho, [] {
+        const char* carpeta = std::getenv("BRASVEL_VERIFACTU");
+        if (!carpeta || !*carpeta) {
+            e.errores.push_back("BRASVEL_VERIFACTU no está definida");
+            return;
+        }
+        const std::string base = carpeta;
+        xmlInitializeCatalog();
+        if (xmlLoadCatalog((base + "/catalog.xml").c_str()) != 0) {
+            e.errores.push_back("no se puede leer " + base + "/catalog.xml");
+            return;
+        }
+        xmlSetExternalEntityLoader(xmlNoNetExternalEntityLoader);
+        LeerEsquema(e, (base + "/SuministroLR.xsd").c_str());
+    });
+    return e;
+}
+
 // The schema (and the signature schema it imports) is parsed once per test program.
 const Esquema& EsquemaFacturae()
 {
@@ -37,24 +75,13 @@ const Esquema& EsquemaFacturae()
             e.errores.push_back("BRASVEL_XSD no está definida");
             return;
         }
-        xmlSchemaParserCtxtPtr ctx = xmlSchemaNewParserCtxt(ruta);
-        if (!ctx) {
-            e.errores.push_back(std::string("no se puede leer el esquema ") + ruta);
-            return;
-        }
-        xmlSchemaSetParserStructuredErrors(ctx, Recoger, &e.errores);
-        e.esquema = xmlSchemaParse(ctx);
-        xmlSchemaFreeParserCtxt(ctx);
-        if (!e.esquema && e.errores.empty()) e.errores.push_back(std::string("esquema no válido: ") + ruta);
+        LeerEsquema(e, ruta);
     });
     return e;
 }
 
-} // namespace
-
-std::vector<std::string> ValidarXsd(std::string_view documento)
+std::vector<std::string> Validar(const Esquema& e, std::string_view documento)
 {
-    const Esquema& e = EsquemaFacturae();
     if (!e.esquema) return e.errores;
     std::vector<std::string> mensajes;
     xmlSetStructuredErrorFunc(&mensajes, Recoger);
@@ -72,6 +99,18 @@ std::vector<std::string> ValidarXsd(std::string_view documento)
     }
     xmlSetStructuredErrorFunc(nullptr, nullptr);
     return mensajes;
+}
+
+} // namespace
+
+std::vector<std::string> ValidarXsd(std::string_view documento)
+{
+    return Validar(EsquemaFacturae(), documento);
+}
+
+std::vector<std::string> ValidarVerifactu(std::string_view documento)
+{
+    return Validar(EsquemaVerifactu(), documento);
 }
 
 std::string UnirMensajes(const std::vector<std::string>& mensajes)

@@ -1,5 +1,6 @@
 #pragma once
-// Checks a document text against the Facturae 3.2.1 schema named by the environment variable BRASVEL_XSD.
+// Checks a document text against the Facturae 3.2.1 schema named by the environment variable BRASVEL_XSD, or a
+// billing-record message against the tax agency's schema.
 
 #include <string>
 #include <string_view>
@@ -10,6 +11,10 @@ namespace prueba {
 // The validator's messages, one per problem; empty when the document is valid. A schema that cannot be
 // found or read gives a message too, so a missing set-up never passes as a valid document.
 std::vector<std::string> ValidarXsd(std::string_view documento);
+
+// The same against the tax agency's SuministroLR.xsd (a RegFactuSistemaFacturacion message), read from the
+// folder named by BRASVEL_VERIFACTU with its catalog.
+std::vector<std::string> ValidarVerifactu(std::string_view documento);
 
 // The messages joined by line feeds, for test output.
 std::string UnirMensajes(const std::vector<std::string>& mensajes);

@@ -3,10 +3,12 @@
 
 #include "banking/Banking.h"
 #include "base/ArchivoAtomico.h"
+#include "edicion/FacturaEnEdicion.h"
 #include "facturae/ComprobacionDocumento.h"
 #include "import/ImportaFactura.h"
 #include "invoice/Conversiones.h"
 #include "invoice/Invoice.h"
+#include "invoice/Totales.h"
 #include "signing/Firma.h"
 #include "signing/Xades.h"
 
@@ -28,7 +30,7 @@
 namespace {
 
 constexpr const char* kUso = "Uso:\n"
-                             "  brasvel-cli convert FICHERO_IMPORTACION [-o SALIDA] [--irpf 0|15|18|19]\n"
+                             "  brasvel-cli convert FICHERO_IMPORTACION [-o SALIDA] [--irpf 0|7|15|18|19|TASA]\n"
                              "      Genera la factura electrónica sin firmar de un fichero de importación, como\n"
                              "      \"Capturar Datos\" y \"Generar Factura\" en el programa. Por defecto la guarda\n"
                              "      junto al fichero de importación con su nombre y la extensión .XML; con\n"
@@ -91,9 +93,9 @@ int Convertir(const std::vector<std::string_view>& args, const char* argv0)
         }
         if (valor) {
             if (opcion == "--irpf") {
-                if (std::find(invoice::kTasasIrpf.begin(), invoice::kTasasIrpf.end(), *valor)
-                    == invoice::kTasasIrpf.end())
-                    return ErrorDeUso("--irpf admite 0, 15, 18 o 19");
+                // The window's rule: its entries or any typed rate.
+                if (!invoice::LeerTasaIrpf(*valor))
+                    return ErrorDeUso("--irpf admite un porcentaje de 0 a 99,99 (0, 7, 15, 18, 19…)");
                 tasa = std::string(*valor);
             } else {
                 if (valor->empty()) return ErrorDeUso("la salida no puede estar vacía");
@@ -111,8 +113,8 @@ int Convertir(const std::vector<std::string_view>& args, const char* argv0)
 
     std::string error;
     std::vector<facturae::Problema> problemas;
-    const std::optional<invoice::Invoice> factura = importacion::FacturaImportada(
-        CarpetaPrograma(argv0), *entrada, tasa, invoice::FormatoFechaRegional(), invoice::Hoy(), error, problemas);
+    const std::optional<invoice::Invoice> factura
+        = edicion::FacturaImportada(CarpetaPrograma(argv0), *entrada, tasa, invoice::Hoy(), error, problemas);
     if (factura) {
         // "-" is the standard output; a file of that name is "./-".
         base::ArchivoAtomico destino = salida && salida->native() == "-"

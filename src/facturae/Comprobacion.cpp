@@ -188,8 +188,7 @@ private:
             return;
         }
         // A rate that is no number is the writer's own error, reported before any check.
-        const std::optional<double> leida = invoice::TextoANumero(m_f.tasaIrpf.value_or(std::string()));
-        const double retencion = leida.value_or(0);
+        const double retencion = invoice::TasaIrpf(m_f.tasaIrpf);
         bool importesBien = true;
         for (std::size_t i = 0; i < m_f.lineas.size(); ++i) {
             const invoice::InvoiceLine& l = m_f.lineas[i];

@@ -268,9 +268,9 @@ Aplicacion Aplicar(const DatosImportacion& datos, Lineas& origen, invoice::Invoi
 
 } // namespace
 
-Lectura LeerImportacion(
-    const std::filesystem::path& ruta, const invoice::FormatoFecha& formato, const invoice::Fecha& hoy)
+Lectura LeerImportacion(const std::filesystem::path& ruta, const invoice::Fecha& hoy)
 {
+    constexpr invoice::FormatoFecha formato {invoice::OrdenFecha::DMA, '/'};
     Lectura r;
     const settings::ProfileFile ini(ruta);
     if (const int motivo = ini.ErrorLectura()) {
@@ -301,6 +301,11 @@ Lectura LeerImportacion(
             return r;
         }
         d.vencimiento = *v;
+        if (d.vencimiento < d.fecha) {
+            r.error = "[DATOS_GENERALES] VENCIMIENTO (" + vencimiento + ") es anterior a FECHA (" + fecha
+                + "): el vencimiento no puede ser anterior a la fecha de la factura.";
+            return r;
+        }
     }
 
     d.banco.entidad = ini.LeerTexto(kVendedor, "ENTIDAD");
@@ -366,24 +371,6 @@ std::filesystem::path RutaDocumento(const std::filesystem::path& ficheroImportac
     return destino;
 }
 
-std::optional<invoice::Invoice> FacturaImportada(const std::filesystem::path& carpetaPrograma,
-    const std::filesystem::path& fichero, const std::string& tasaIrpf, const invoice::FormatoFecha& formato,
-    const invoice::Fecha& hoy, std::string& error, std::vector<facturae::Problema>& numeros)
-{
-    Lectura lectura = LeerImportacion(fichero, formato, hoy);
-    numeros = std::move(lectura.numeros);
-    if (!lectura.datos) {
-        error = std::move(lectura.error);
-        return std::nullopt;
-    }
-    invoice::Invoice factura = FacturaInicial(carpetaPrograma, hoy);
-    factura.tasaIrpf = tasaIrpf;
-    invoice::Memoria lineas;
-    AplicarImportacion(std::move(*lectura.datos), factura, lineas);
-    factura.lineas = lineas.SacarFilas();
-    return factura;
-}
-
 bool SinDatosBancarios(const invoice::BankAccount& cuenta)
 {
     return cuenta.entidad.empty();
@@ -401,7 +388,10 @@ std::vector<facturae::Problema> ComprobarDocumento(const invoice::Invoice& factu
         error = e.what();
         return {};
     }
-    return facturae::ComprobarFactura(factura);
+    std::vector<facturae::Problema> problemas = facturae::ComprobarFactura(factura);
+    for (std::string& p : banking::ProblemasCuenta(factura.cuenta))
+        problemas.push_back({facturae::Campo::Iban, facturae::kSinLinea, std::move(p)});
+    return problemas;
 }
 
 bool GenerarDocumento(const invoice::Invoice& factura, base::ArchivoAtomico& destino,

@@ -56,6 +56,16 @@ void Hoja(QPainter& p, QRectF r)
 
 } // namespace
 
+QIcon Nueva()
+{
+    return Dibujar(QColor(0x60, 0x7d, 0x8b), [](QPainter& p) {
+        Hoja(p, QRectF(16, 10, 30, 42));
+        p.setPen(QPen(Qt::white, 3.5, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(31, 24), QPointF(31, 42));
+        p.drawLine(QPointF(22, 33), QPointF(40, 33));
+    });
+}
+
 QIcon Importar()
 {
     return Dibujar(QColor(0x2e, 0x7d, 0x32), [](QPainter& p) {

@@ -5,6 +5,7 @@
 
 namespace iconos {
 
+QIcon Nueva(); // "Nueva factura"
 QIcon Importar(); // "Capturar Datos"
 QIcon Generar(); // "Generar Factura"
 QIcon Firmar(); // "Firmar Factura"

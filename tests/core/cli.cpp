@@ -1,5 +1,7 @@
 // brasvel-cli as a user runs it: a copy of the executable with its own Registro.Ini and the schemas beside it.
 
+#include "edicion/FacturaEnEdicion.h"
+#include "edicion/FacturaEnEdicion.h"
 #include "core/Pki.h"
 #include "core/TempDir.h"
 #include "core/ValidarXsd.h"
@@ -171,8 +173,7 @@ TEST_F(Cli, ConvertEscribeElDocumentoJuntoAlFichero)
     // The program's own code path gives the same bytes.
     std::string error;
     std::vector<facturae::Problema> problemas;
-    const auto factura = importacion::FacturaImportada(m_dir / "bin", entrada, "0",
-        invoice::FormatoFecha {invoice::OrdenFecha::DMA, '/'}, invoice::Hoy(), error, problemas);
+    const auto factura = edicion::FacturaImportada(m_dir / "bin", entrada, "0", invoice::Hoy(), error, problemas);
     ASSERT_TRUE(factura.has_value()) << error;
     ASSERT_TRUE(importacion::GenerarDocumento(*factura, m_dir / "propio.XML", problemas, error)) << error;
     EXPECT_EQ(m_dir.Leer("propio.XML"), xml);

@@ -22,7 +22,6 @@ using namespace std::chrono;
 using importacion::DatosImportacion;
 using invoice::TipoPersona;
 
-const invoice::FormatoFecha kDma {invoice::OrdenFecha::DMA, '/'};
 const invoice::Fecha kHoy = year {2024} / June / 1;
 
 std::filesystem::path Datos(const char* nombre)
@@ -34,7 +33,7 @@ std::filesystem::path Datos(const char* nombre)
 importacion::Lectura LeerTexto(const std::string& bytes)
 {
     TempDir dir;
-    return importacion::LeerImportacion(dir.Escribir("Factura.Ini", bytes), kDma, kHoy);
+    return importacion::LeerImportacion(dir.Escribir("Factura.Ini", bytes), kHoy);
 }
 
 DatosImportacion Leido(const importacion::Lectura& l)
@@ -67,7 +66,7 @@ TEST(AplicarImportacion, SoloFechaVaciaLoDemasYDejaUnaLineaExenta)
     Ventana v;
     const invoice::Invoice antes = v.factura;
     const auto r = importacion::AplicarImportacion(
-        Leido(importacion::LeerImportacion(Datos("solo_fecha.ini"), kDma, kHoy)), v.factura, v.lineas);
+        Leido(importacion::LeerImportacion(Datos("solo_fecha.ini"), kHoy)), v.factura, v.lineas);
 
     EXPECT_FALSE(r.administracionMarcada);
     EXPECT_EQ(v.factura.fechaFactura, year {2021} / March / 15);
@@ -98,7 +97,7 @@ TEST(AplicarImportacion, FicheroCompleto)
         if (a.tipo == invoice::Memoria::Aviso::Tipo::Guardada) ++guardadas;
     });
     const auto r = importacion::AplicarImportacion(
-        Leido(importacion::LeerImportacion(Datos("completa.ini"), kDma, kHoy)), v.factura, v.lineas);
+        Leido(importacion::LeerImportacion(Datos("completa.ini"), kHoy)), v.factura, v.lineas);
 
     EXPECT_EQ(v.factura.serie, "B");
     EXPECT_EQ(v.factura.numero, "0042");
@@ -325,7 +324,7 @@ TEST(LeerImportacion, FicheroQueNoSePuedeLeerLoDice)
     } casos[] = {{"no.ini", "no existe"}, {"carpeta.ini", "es una carpeta"}, {"tuberia.ini", "no es un fichero"}};
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nombre);
-        const importacion::Lectura l = importacion::LeerImportacion(dir / c.nombre, kDma, kHoy);
+        const importacion::Lectura l = importacion::LeerImportacion(dir / c.nombre, kHoy);
         EXPECT_FALSE(l.datos.has_value());
         EXPECT_EQ(l.error, "No se puede leer '" + (dir / c.nombre).string() + "': " + c.motivo);
     }

@@ -60,7 +60,7 @@ private Q_SLOTS:
     void contenido()
     {
         FakeEntorno entorno;
-        TFormAcercaDe d(entorno);
+        VentanaAcercaDe d(entorno);
         d.show();
         QCOMPARE(d.windowTitle(), u"Acerca de ...."_s);
         QCOMPARE(d.size(), QSize(777, 503));
@@ -111,7 +111,7 @@ private Q_SLOTS:
         bool sobreAcercaDe = false;
         bool segundaLecturaFresca = false;
         bool acercaDeSigueAbierto = false;
-        AlAbrirse<TFormAcercaDe>([&](TFormAcercaDe& acerca) {
+        AlAbrirse<VentanaAcercaDe>([&](VentanaAcercaDe& acerca) {
             AlAbrirse<TFormRegistro>([&](TFormRegistro& registro) {
                 sobreAcercaDe = registro.parentWidget() == &acerca;
                 Pulsar(registro, u"RadioButton4"_s);
@@ -161,10 +161,10 @@ private Q_SLOTS:
     void autoFirmaSeAbreSobreAcercaDe()
     {
         FakeEntorno entorno;
-        TFormAcercaDe acerca(entorno);
+        VentanaAcercaDe acerca(entorno);
         bool abierto = false;
         bool sigueAbierto = false;
-        AlAbrirse<TFormAcercaDe>([&](TFormAcercaDe& d) {
+        AlAbrirse<VentanaAcercaDe>([&](VentanaAcercaDe& d) {
             AlAbrirse<TFormAutoFirma>([&](TFormAutoFirma& autoFirma) {
                 abierto = autoFirma.parentWidget() == &d;
                 autoFirma.reject();
@@ -190,8 +190,8 @@ private Q_SLOTS:
     {
         QFETCH(bool, caja);
         FakeEntorno entorno;
-        TFormAcercaDe acerca(entorno);
-        AlAbrirse<TFormAcercaDe>([caja](TFormAcercaDe& d) {
+        VentanaAcercaDe acerca(entorno);
+        AlAbrirse<VentanaAcercaDe>([caja](VentanaAcercaDe& d) {
             if (caja)
                 d.close();
             else

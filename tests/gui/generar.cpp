@@ -1,6 +1,7 @@
 // "Generar Factura": the bank-entity check, the save dialog and the signing after it, the document beside a chosen
 // import file, failures, and the same bytes as the command-line tool writes for the same import.
 
+#include "edicion/FacturaEnEdicion.h"
 #include "app/uPrincipal.h"
 #include "core/FacturaPrueba.h"
 #include "core/Pki.h"
@@ -429,8 +430,8 @@ private Q_SLOTS:
         // The invoice the import gives, put into the window, written by the window beside the import file.
         std::string error;
         std::vector<facturae::Problema> numeros;
-        const std::optional<invoice::Invoice> factura = importacion::FacturaImportada(s.entorno.CarpetaPrograma(),
-            importacion.toStdString(), "0", invoice::FormatoFechaRegional(), invoice::Hoy(), error, numeros);
+        const std::optional<invoice::Invoice> factura = edicion::FacturaImportada(s.entorno.CarpetaPrograma(),
+            importacion.toStdString(), "0", invoice::Hoy(), error, numeros);
         QVERIFY2(factura.has_value(), error.c_str());
         s.Importar(importacion);
         PonerFactura(s.ventana, *factura);

@@ -1,6 +1,7 @@
 // "Capturar Datos": the import file into the main window, the default file against a chosen one, what a refused
 // file or a cancelled dialog leaves, and the same document as the command-line tool writes for the same file.
 
+#include "edicion/FacturaEnEdicion.h"
 #include "app/uPrincipal.h"
 #include "gui/Controles.h"
 #include "gui/EscenaPrincipal.h"
@@ -537,8 +538,7 @@ private Q_SLOTS:
         const std::filesystem::path programa = s.entorno.CarpetaPrograma();
         std::string error;
         std::vector<facturae::Problema> problemas;
-        const auto factura = importacion::FacturaImportada(programa, importacion.toStdString(), "15",
-            invoice::FormatoFechaRegional(), invoice::Hoy(), error, problemas);
+        const auto factura = edicion::FacturaImportada(programa, importacion.toStdString(), "15", invoice::Hoy(), error, problemas);
         QVERIFY2(factura.has_value(), error.c_str());
         QVERIFY2(importacion::GenerarDocumento(*factura, programa / "nucleo.XML", problemas, error), error.c_str());
         QCOMPARE(ventana, LeerFichero(AQString(programa / "nucleo.XML")));

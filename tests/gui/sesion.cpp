@@ -4,6 +4,7 @@
 // next one without, and the document generated. The document is compared with the one the core writes for the
 // same import file and settings, so that it follows the program's rules for figures whatever they become.
 
+#include "edicion/FacturaEnEdicion.h"
 #include "facturae/Comprobacion.h"
 #include "gui/Avisos.h"
 #include "gui/EntornoConCajas.h"
@@ -160,8 +161,7 @@ private Q_SLOTS:
         // The expected document: what the core writes for a fresh start with the same settings and this file.
         std::string error;
         std::vector<facturae::Problema> problemas;
-        const auto factura = importacion::FacturaImportada(entorno.CarpetaPrograma(), ARuta(sinAdmon), "0",
-            invoice::FormatoFechaRegional(), AFecha(entorno.Hoy()), error, problemas);
+        const auto factura = edicion::FacturaImportada(entorno.CarpetaPrograma(), ARuta(sinAdmon), "0", AFecha(entorno.Hoy()), error, problemas);
         QVERIFY2(factura.has_value(), error.c_str());
         const std::filesystem::path esperado = ARuta(carpeta.filePath(u"esperado.XML"_s));
         QVERIFY2(importacion::GenerarDocumento(*factura, esperado, problemas, error), error.c_str());

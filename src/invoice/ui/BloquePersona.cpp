@@ -259,6 +259,28 @@ void BloquePersona::Cargar(const invoice::Party& persona)
         AFisica();
 }
 
+void BloquePersona::Mostrar(const invoice::Party& persona)
+{
+    const bool juridica = persona.tipo == invoice::TipoPersona::Juridica;
+    (juridica ? m_c.juridica : m_c.fisica)->setChecked(true);
+    PonerTexto(m_c.razonSocial, Q(persona.razonSocial));
+    PonerTexto(m_c.nombre, Q(persona.nombre));
+    PonerTexto(m_c.apellido1, Q(persona.apellido1));
+    PonerTexto(m_c.apellido2, Q(persona.apellido2));
+    PonerTexto(m_c.direccion, Q(persona.direccion));
+    PonerTexto(m_c.cp, Q(persona.cp));
+    PonerTexto(m_c.poblacion, Q(persona.poblacion));
+    PonerTexto(m_c.provincia, Q(persona.provincia));
+    PonerTexto(m_c.nif, Q(persona.nif));
+    if (m_c.mail) PonerTexto(m_c.mail, Q(persona.mail));
+    const QString contacto = Q(persona.contacto);
+    if (juridica)
+        MostrarJuridica();
+    else
+        AFisica();
+    PonerTexto(m_c.contacto, contacto);
+}
+
 invoice::Party BloquePersona::Leer() const
 {
     invoice::Party p;

@@ -19,6 +19,7 @@
 #include "platform/NuevosControles.h"
 #include "platform/Ventanas.h"
 #include "settings/ui/AdmonComprador.h"
+#include "settings/ui/uRegistro.h"
 #include "signing/ui/FirmarVentana.h"
 
 #include <QAbstractButton>
@@ -57,7 +58,7 @@ constexpr int kAnchoMinimo = 900;
 constexpr int kAltoMinimo = 560;
 
 const QString kBrasvel = QStringLiteral("Brasvel");
-const QString kPreguntaSalir = QStringLiteral("¿Desea abandonar la aplicación?");
+const QString kPreguntaSalir = QStringLiteral("¿Desea Abandonar la Aplicación?");
 
 QGridLayout* Rejilla(QWidget* padre)
 {
@@ -94,7 +95,8 @@ VentanaPrincipal::VentanaPrincipal(Entorno& entorno, QWidget* padre)
     setObjectName(QStringLiteral("Form2"));
     setFont(LetraVentana());
     setMinimumSize(kAnchoMinimo, kAltoMinimo);
-    resize(kAncho, kAlto);
+    // Sized before it is first shown, so that it is centred at the size it opens with.
+    AjustarAPantalla();
     CentrarAlMostrar(this);
 
     auto* capa = new QVBoxLayout(this);
@@ -313,12 +315,19 @@ QWidget* VentanaPrincipal::CrearBotonera()
     m_botonGenerar = boton(QStringLiteral("AdvSmoothButton3"), QStringLiteral("Generar Factura"), iconos::Generar());
     m_botonFirmar = boton(QStringLiteral("AdvSmoothButton1"), QStringLiteral("Firmar Factura"), iconos::Firmar());
     m_botonValidar = boton(QStringLiteral("AdvSmoothButton5"), QStringLiteral("Validar"), iconos::Validar());
+    m_botonRegistro = boton(QStringLiteral("BotonRegistro"), QStringLiteral("Datos de Registro"), iconos::Registro());
+    // Labelled: where the issuer and the account are kept is found without hovering over pictures.
+    m_botonRegistro->setText(QStringLiteral("Datos de\nRegistro"));
+    m_botonRegistro->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_botonRegistro->setIconSize(QSize(24, 24));
+    m_botonRegistro->setFixedWidth(130);
     m_botonContacto = boton(QStringLiteral("AdvSmoothButton6"), QStringLiteral("Contacto"), iconos::Contacto());
     m_botonSalir
         = boton(QStringLiteral("AdvSmoothButton4"), QStringLiteral("Salir / Cerrar Aplicación"), iconos::Salir());
     for (QToolButton* b : {m_botonNueva, m_botonImportar, m_botonGenerar, m_botonFirmar, m_botonValidar})
         capa->addWidget(b);
     capa->addStretch();
+    capa->addWidget(m_botonRegistro);
     capa->addWidget(m_botonContacto);
     capa->addWidget(m_botonSalir);
 
@@ -327,6 +336,7 @@ QWidget* VentanaPrincipal::CrearBotonera()
     connect(m_botonGenerar, &QToolButton::clicked, this, &VentanaPrincipal::GenerarFactura);
     connect(m_botonFirmar, &QToolButton::clicked, this, &VentanaPrincipal::FirmarFactura);
     connect(m_botonValidar, &QToolButton::clicked, this, &VentanaPrincipal::AbrirPaginaValidacion);
+    connect(m_botonRegistro, &QToolButton::clicked, this, &VentanaPrincipal::MostrarRegistro);
     connect(m_botonContacto, &QToolButton::clicked, this, &VentanaPrincipal::MostrarAcercaDe);
     connect(m_botonSalir, &QToolButton::clicked, this, &VentanaPrincipal::Salir);
     return barra;
@@ -361,7 +371,7 @@ void VentanaPrincipal::OrdenarFoco()
         c.apellido1, c.apellido2, c.razonSocial, c.contacto, c.direccion, c.cp, c.poblacion, c.provincia, c.nif,
         m_cuenta.entidad, m_cuenta.oficina, m_cuenta.dc, m_cuenta.cuenta, m_cuenta.iban, m_serie, m_numero,
         m_fechaFactura, m_fechaVencimiento, m_rejilla, m_expediente, m_causaExencion, m_fechaExpediente, m_tasaIrpf,
-        m_botonNueva, m_botonImportar, m_botonGenerar, m_botonFirmar, m_botonValidar, m_botonContacto, m_botonSalir};
+        m_botonNueva, m_botonImportar, m_botonGenerar, m_botonFirmar, m_botonValidar, m_botonRegistro, m_botonContacto, m_botonSalir};
     for (qsizetype i = 1; i < orden.size(); ++i)
         setTabOrder(orden.at(i - 1), orden.at(i));
 }
@@ -463,13 +473,7 @@ void VentanaPrincipal::AjustarAPantalla()
 {
     const QScreen* pantalla = screen() ? screen() : QApplication::primaryScreen();
     if (!pantalla) return;
-    const QRect libre = pantalla->availableGeometry();
-    // The frame and title bar are not known before the window is shown the first time; the usual ones are allowed.
-    constexpr int kMarco = 8;
-    constexpr int kTitulo = 32;
-    const int ancho = std::max(minimumWidth(), std::min(kAncho, libre.width() - 2 * kMarco));
-    const int alto = std::max(minimumHeight(), std::min(kAlto, libre.height() - kTitulo - kMarco));
-    resize(ancho, alto);
+    resize(TamanoQueCabe({kAncho, kAlto}, minimumSize(), pantalla->availableGeometry()));
 }
 
 void VentanaPrincipal::PrimeraVista()
@@ -477,7 +481,6 @@ void VentanaPrincipal::PrimeraVista()
     const QString version = QStringLiteral(BRASVEL_VERSION);
     setWindowTitle(QStringLiteral("Generación de Brasvel. ")
         + (version.isEmpty() ? QString() : QStringLiteral("Ver. ") + version));
-    AjustarAPantalla();
     // Today's dates, and the bank account and the issuer from the settings file.
     m_factura.Empezar(m_entorno.CarpetaPrograma(), AFecha(m_entorno.Hoy()));
     MostrarFactura();
@@ -488,9 +491,10 @@ void VentanaPrincipal::PrimeraVista()
 
 bool VentanaPrincipal::eventFilter(QObject* objeto, QEvent* e)
 {
+    // The right button shows the catalogue from the invoice's units; what is accepted there is kept.
     if (objeto == m_administracion && e->type() == QEvent::MouseButtonRelease
         && static_cast<QMouseEvent*>(e)->button() == Qt::RightButton)
-        m_admon->Ver(m_factura.Unidades());
+        ElegirAdministracion();
     if (e->type() == QEvent::KeyPress && objeto == QApplication::focusWidget() && objeto->isWidgetType()
         && static_cast<QWidget*>(objeto)->window() == this)
         return IntroPulsado(static_cast<QKeyEvent*>(e));
@@ -541,7 +545,6 @@ void VentanaPrincipal::AbrirPaginaValidacion()
 
 void VentanaPrincipal::NuevaFactura()
 {
-    m_lineas->PrepararRecorrido();
     if (m_factura.TieneDatos()
         && !m_entorno.Confirmar(this,
             QStringLiteral("¿Desea empezar una factura nueva? Se perderán los datos de la "
@@ -558,8 +561,7 @@ void VentanaPrincipal::NuevaFactura()
 void VentanaPrincipal::CapturarDatos()
 {
     // Lines typed by hand are not replaced without a word.
-    m_lineas->PrepararRecorrido();
-    if (!m_factura.Lineas().Filas().empty()
+    if (m_factura.TieneLineas()
         && !m_entorno.Confirmar(
             this, QStringLiteral("¿Desea importar un fichero? La factura actual y sus líneas serán sustituidas.")))
         return;
@@ -573,6 +575,7 @@ void VentanaPrincipal::CapturarDatos()
         return;
     }
     MostrarFactura();
+    importacion::ui::InformarAvisos(this, m_entorno, r);
     // The default file comes from another program: the catalogue is offered while it is shown.
     if (r.administracionMarcada && !fichero->elegido) ElegirAdministracion();
 }
@@ -600,6 +603,15 @@ void VentanaPrincipal::MostrarAcercaDe()
 {
     VentanaAcercaDe acercaDe(m_entorno, this);
     acercaDe.exec();
+    if (m_factura.ReleerDatosPropios()) MostrarFactura();
+}
+
+void VentanaPrincipal::MostrarRegistro()
+{
+    TFormRegistro registro(m_entorno, this);
+    m_entorno.Mostrar(registro);
+    // What was saved is the invoice's issuer and account at once.
+    if (m_factura.ReleerDatosPropios()) MostrarFactura();
 }
 
 void VentanaPrincipal::CuentaAbandonada()
@@ -621,7 +633,7 @@ void VentanaPrincipal::AdministracionCambiada(bool marcada)
 {
     if (m_mostrando) return;
     m_factura.PonerAdministracion(marcada);
-    if (marcada && !m_importando) ElegirAdministracion();
+    if (marcada) ElegirAdministracion();
 }
 
 void VentanaPrincipal::ElegirAdministracion()

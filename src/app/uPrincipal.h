@@ -63,6 +63,8 @@ public Q_SLOTS:
     void GenerarFactura();
     void FirmarFactura();
     void MostrarAcercaDe();
+    // The issuer registration straight from the button bar; what it saves shows at once.
+    void MostrarRegistro();
     // Empties the invoice after asking when it holds anything.
     void NuevaFactura();
     // The account fields were left: control digits and IBAN checked against the other parts.
@@ -107,8 +109,6 @@ private:
     bool m_mostrando = false; // the controls are being filled from the invoice
     bool m_cerrarSinPreguntar = false;
     QString m_carpetaGuardado; // where the last document was saved during this run
-    // While an import from a chosen file fills the window: ticking the administration box then opens no catalogue.
-    bool m_importando = false;
     std::unique_ptr<BloquePersona> m_emisor;
     std::unique_ptr<BloquePersona> m_comprador;
     std::unique_ptr<GridLineas> m_lineas;
@@ -132,5 +132,6 @@ private:
                  *m_totalIrpf = nullptr, *m_total = nullptr;
     QComboBox* m_tasaIrpf = nullptr;
     QToolButton *m_botonImportar = nullptr, *m_botonGenerar = nullptr, *m_botonFirmar = nullptr,
-                *m_botonValidar = nullptr, *m_botonNueva = nullptr, *m_botonContacto = nullptr, *m_botonSalir = nullptr;
+                *m_botonValidar = nullptr, *m_botonNueva = nullptr, *m_botonRegistro = nullptr,
+                *m_botonContacto = nullptr, *m_botonSalir = nullptr;
 };

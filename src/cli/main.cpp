@@ -113,8 +113,12 @@ int Convertir(const std::vector<std::string_view>& args, const char* argv0)
 
     std::string error;
     std::vector<facturae::Problema> problemas;
-    const std::optional<invoice::Invoice> factura
-        = edicion::FacturaImportada(CarpetaPrograma(argv0), *entrada, tasa, invoice::Hoy(), error, problemas);
+    std::vector<facturae::Problema> avisos;
+    const std::optional<invoice::Invoice> factura = edicion::FacturaImportada(
+        CarpetaPrograma(argv0), *entrada, tasa, invoice::Hoy(), error, problemas, &avisos);
+    // What was taken only in part is said, and the conversion goes on.
+    for (const facturae::Problema& p : avisos)
+        std::cerr << "aviso: " << importacion::TextoImportacion(p) << "\n";
     if (factura) {
         // "-" is the standard output; a file of that name is "./-".
         base::ArchivoAtomico destino = salida && salida->native() == "-"

@@ -16,9 +16,20 @@ void FacturaEnEdicion::Empezar(const std::filesystem::path& carpetaPrograma, con
 {
     m_carpetaPrograma = carpetaPrograma;
     m_datos = importacion::FacturaInicial(carpetaPrograma, hoy);
+    m_datosPropios = m_datos;
     m_tasaIrpf = "0";
     m_ficheroImportado.clear();
     m_lineas.Vaciar();
+}
+
+bool FacturaEnEdicion::ReleerDatosPropios()
+{
+    const invoice::Invoice leidos = importacion::FacturaInicial(m_carpetaPrograma, m_datos.fechaFactura);
+    if (leidos.emisor == m_datosPropios.emisor && leidos.cuenta == m_datosPropios.cuenta) return false;
+    m_datosPropios = leidos;
+    m_datos.emisor = leidos.emisor;
+    m_datos.cuenta = leidos.cuenta;
+    return true;
 }
 
 void FacturaEnEdicion::PonerEmisor(const invoice::Party& emisor)
@@ -87,6 +98,12 @@ invoice::Totales FacturaEnEdicion::Totales() const
     return m_calculadora.Valores(m_tasaIrpf);
 }
 
+bool FacturaEnEdicion::TieneLineas() const
+{
+    return !m_lineas.Filas().empty()
+        || (m_lineas.EstadoActual() != invoice::Memoria::Estado::Navegar && m_lineas.Modificada());
+}
+
 bool FacturaEnEdicion::TieneDatos() const
 {
     const invoice::Party& c = m_datos.comprador;
@@ -102,6 +119,7 @@ ResultadoImportacion FacturaEnEdicion::Importar(
     ResultadoImportacion r;
     importacion::Lectura lectura = importacion::LeerImportacion(fichero, hoy);
     r.numeros = std::move(lectura.numeros);
+    r.avisos = std::move(lectura.avisos);
     if (!lectura.datos) {
         r.error = std::move(lectura.error);
         return r;
@@ -163,7 +181,7 @@ std::vector<facturae::Problema> FacturaEnEdicion::Comprobar(std::string& error)
 
 std::optional<invoice::Invoice> FacturaImportada(const std::filesystem::path& carpetaPrograma,
     const std::filesystem::path& fichero, const std::string& tasaIrpf, const invoice::Fecha& hoy, std::string& error,
-    std::vector<facturae::Problema>& numeros)
+    std::vector<facturae::Problema>& numeros, std::vector<facturae::Problema>* avisos)
 {
     FacturaEnEdicion factura;
     factura.Empezar(carpetaPrograma, hoy);
@@ -171,6 +189,7 @@ std::optional<invoice::Invoice> FacturaImportada(const std::filesystem::path& ca
     ResultadoImportacion r = factura.Importar(fichero, true, hoy);
     numeros = std::move(r.numeros);
     error = std::move(r.error);
+    if (avisos) *avisos = std::move(r.avisos);
     if (!r.hecha) return std::nullopt;
     return factura.Instantanea();
 }

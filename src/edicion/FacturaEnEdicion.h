@@ -23,6 +23,7 @@ struct ResultadoImportacion
     bool hecha = false;
     std::string error; // why the file was refused, when it was
     std::vector<facturae::Problema> numeros; // values that are no numbers: the file is refused for them
+    std::vector<facturae::Problema> avisos; // what was taken only in part; the import went through all the same
     // "Admón. del estado." went from unticked to ticked.
     bool administracionMarcada = false;
 };
@@ -37,6 +38,10 @@ public:
     // A fresh invoice: both dates `hoy`, the issuer and the bank account from Registro.Ini in `carpetaPrograma`,
     // everything else empty, no lines, the withholding at 0 and no import file.
     void Empezar(const std::filesystem::path& carpetaPrograma, const invoice::Fecha& hoy);
+
+    // The issuer and the account saved in Registro.Ini since the invoice last read them reach the invoice now;
+    // false when the file holds what was read before (what the user typed over them then stays).
+    bool ReleerDatosPropios();
 
     const invoice::Party& Emisor() const
     {
@@ -105,6 +110,8 @@ public:
     // The six totals of the stored lines at the withholding rate.
     invoice::Totales Totales() const;
 
+    // Whether a line is there: stored, or new or edited and changed.
+    bool TieneLineas() const;
     // Whether anything the user would miss is there: a line, the buyer, the numbering.
     bool TieneDatos() const;
 
@@ -130,6 +137,7 @@ public:
 
 private:
     std::filesystem::path m_carpetaPrograma;
+    invoice::Invoice m_datosPropios; // the issuer and the account as Registro.Ini held them when last read
     invoice::Invoice m_datos; // everything but the lines and the totals, which live below
     std::string m_tasaIrpf = "0";
     invoice::Memoria m_lineas;
@@ -139,9 +147,9 @@ private:
 
 // Fresh start, import of `fichero`, withholding rate `tasaIrpf`: the invoice the generate button would write,
 // lines and totals included. No value when the import is refused: the message in `error`, the values that are no
-// numbers in `numeros`.
+// numbers in `numeros`. What was taken only in part goes to `avisos` when given.
 std::optional<invoice::Invoice> FacturaImportada(const std::filesystem::path& carpetaPrograma,
     const std::filesystem::path& fichero, const std::string& tasaIrpf, const invoice::Fecha& hoy, std::string& error,
-    std::vector<facturae::Problema>& numeros);
+    std::vector<facturae::Problema>& numeros, std::vector<facturae::Problema>* avisos = nullptr);
 
 } // namespace edicion

@@ -28,7 +28,6 @@ constexpr std::size_t kMaxNif = 30;
 constexpr std::size_t kMaxMail = 60;
 constexpr std::size_t kMaxCodigoCentro = 10;
 constexpr std::size_t kMaxNumero = 20; // InvoiceNumber, InvoiceSeriesCode, FileReference
-constexpr std::size_t kMaxDescripcion = 2500;
 constexpr std::size_t kMinIban = 5;
 constexpr std::size_t kMaxIban = 34;
 constexpr std::size_t kCifrasCp = 5;
@@ -197,7 +196,7 @@ private:
                 if (l.fechaExpediente && *l.fechaExpediente != invoice::kFechaCero)
                     FechaDeCuatroCifras(Campo::LineaFechaExpediente, *l.fechaExpediente, i);
             }
-            Maximo(Campo::LineaDescripcion, l.descripcion, kMaxDescripcion, i);
+            Maximo(Campo::LineaDescripcion, l.descripcion, invoice::kMaxDescripcion, i);
             Finito(Campo::LineaCantidad, l.cantidad, i);
             Finito(Campo::LineaPrecio, l.precio, i);
             // The document has no element for a surcharge written as a negative discount.

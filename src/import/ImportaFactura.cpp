@@ -30,9 +30,9 @@ constexpr const char* kLineas = "LINEAS";
 
 std::optional<TipoPersona> Persona(const std::string& valor)
 {
-    // Exactly one capital letter; "j", "Juridica" or " J " inside quotes leave the party alone.
-    if (valor == "J") return TipoPersona::Juridica;
-    if (valor == "F") return TipoPersona::Fisica;
+    // Exactly one letter, in either case; "Juridica" or " J " inside quotes leave the party alone.
+    if (valor == "J" || valor == "j") return TipoPersona::Juridica;
+    if (valor == "F" || valor == "f") return TipoPersona::Fisica;
     return std::nullopt;
 }
 
@@ -178,11 +178,12 @@ std::optional<std::pair<Campo, std::size_t>> CampoDeClave(std::string_view clave
 // The keys of every line in one pass over the section, rather than five look-ups a line: a big file reads in
 // file order instead of jumping about. A field's first key wins, as a look-up would find it.
 void LeerLineas(const settings::ProfileFile& ini, std::size_t cuantas, std::vector<LineaImportada>& lineas,
-    std::vector<facturae::Problema>& numeros)
+    std::vector<facturae::Problema>& numeros, std::vector<facturae::Problema>& avisos)
 {
     static_assert(static_cast<std::size_t>(kMaxLineas) < 10000000, "line numbers have at most 7 digits");
     lineas.assign(cuantas, LineaImportada {});
     std::vector<unsigned char> leidos(cuantas); // one bit per field already read
+    // Values one character longer than a description holds, so that a cut is seen and said.
     ini.RecorrerClaves(kLineas, [&](std::string_view clave, std::string_view valor) {
         const auto campo = CampoDeClave(clave, cuantas);
         if (!campo) return;
@@ -203,6 +204,10 @@ void LeerLineas(const settings::ProfileFile& ini, std::size_t cuantas, std::vect
         case Campo::Nombre:
             // The INI layer hands over UTF-8: the cut never splits a character.
             l.nombre = base::CortarUtf8(valor, invoice::kMaxDescripcion);
+            if (base::LargoUtf8(valor) > invoice::kMaxDescripcion)
+                avisos.push_back({facturae::Campo::LineaDescripcion, n - 1,
+                    "se ha cortado a " + AgruparMiles(std::to_string(invoice::kMaxDescripcion))
+                        + " caracteres, lo más que admite la factura"});
             break;
         case Campo::Precio:
             l.precio = numero();
@@ -217,7 +222,7 @@ void LeerLineas(const settings::ProfileFile& ini, std::size_t cuantas, std::vect
             l.iva = numero();
             break;
         }
-    });
+    }, invoice::kMaxDescripcion + 1);
 }
 
 // `Lineas` is const when the descriptions are to be copied.
@@ -326,7 +331,7 @@ Lectura LeerImportacion(const std::filesystem::path& ruta, const invoice::Fecha&
     d.unidades.oficinaName = admon("NOMBREOFICINA");
     d.unidades.unidadName = admon("NOMBREUNIDAD");
 
-    if (*cuenta > 0) LeerLineas(ini, static_cast<std::size_t>(*cuenta), d.lineas, r.numeros);
+    if (*cuenta > 0) LeerLineas(ini, static_cast<std::size_t>(*cuenta), d.lineas, r.numeros, r.avisos);
     // In the lines' order, whatever the order of the keys in the file; the line count first.
     const auto orden = [](const facturae::Problema& p) { return p.linea == facturae::kSinLinea ? 0 : p.linea + 1; };
     std::stable_sort(r.numeros.begin(), r.numeros.end(),

@@ -60,6 +60,8 @@ struct Lectura
     // Numbers that are not empty and yet no numbers (a line count that is no whole number, "12.50" as a price):
     // each read as the empty value would be, and named here with its text, in the order of the lines.
     std::vector<facturae::Problema> numeros;
+    // What was taken only in part (a description beyond what the document holds): the import goes on, and says so.
+    std::vector<facturae::Problema> avisos;
 };
 
 // Reads and checks the whole file. Refused: a file that is missing or cannot be read ("No se puede leer

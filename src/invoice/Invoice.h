@@ -67,8 +67,8 @@ struct CentimosLinea
 };
 
 // A line's description holds at most this many characters (not bytes, not UTF-16 units), however it comes in:
-// typed, pasted or imported.
-inline constexpr std::size_t kMaxDescripcion = 150;
+// typed, pasted or imported: what the document's schema allows.
+inline constexpr std::size_t kMaxDescripcion = 2500;
 
 struct InvoiceLine
 {

@@ -1,5 +1,6 @@
 #include "invoice/Totales.h"
 
+#include "base/Texto.h"
 #include "invoice/Conversiones.h"
 
 namespace invoice {
@@ -37,6 +38,8 @@ void RestarFila(SumasTotales& sumas, const InvoiceLine& linea)
 
 std::optional<double> LeerTasaIrpf(std::string_view texto)
 {
+    // An emptied list means no withholding.
+    if (base::Recortar(texto).empty()) return 0.0;
     const std::optional<double> tasa = LeerPantalla(texto);
     if (!tasa || *tasa < 0 || *tasa >= 100) return std::nullopt;
     return tasa;

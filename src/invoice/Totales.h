@@ -61,7 +61,8 @@ struct SumasTotales
 
 void SumarFila(SumasTotales& sumas, const InvoiceLine& linea);
 void RestarFila(SumasTotales& sumas, const InvoiceLine& linea);
-// A withholding rate as chosen or typed: a number as LeerPantalla reads it, from 0 up to 100 excluded.
+// A withholding rate as chosen or typed: a number as LeerPantalla reads it, from 0 up to 100 excluded; an empty
+// text is no withholding, 0.
 std::optional<double> LeerTasaIrpf(std::string_view texto);
 // The rate the totals use: LeerTasaIrpf of the text, 0 when there is none or it is no rate (the check before
 // writing names it).

@@ -66,6 +66,18 @@ QIcon Nueva()
     });
 }
 
+QIcon Registro()
+{
+    // A card with a person on it: the issuer's own data.
+    return Dibujar(QColor(0x6a, 0x1b, 0x9a), [](QPainter& p) {
+        p.drawRoundedRect(QRectF(12, 16, 40, 32), 4, 4);
+        p.drawEllipse(QPointF(25, 28), 4.5, 4.5);
+        p.drawLine(QPointF(18, 42), QPointF(32, 42));
+        p.drawLine(QPointF(37, 26), QPointF(46, 26));
+        p.drawLine(QPointF(37, 35), QPointF(46, 35));
+    });
+}
+
 QIcon Importar()
 {
     return Dibujar(QColor(0x2e, 0x7d, 0x32), [](QPainter& p) {

@@ -11,6 +11,7 @@ QIcon Generar(); // "Generar Factura"
 QIcon Firmar(); // "Firmar Factura"
 QIcon Validar(); // "Validar"
 QIcon Contacto(); // "Contacto"
+QIcon Registro(); // "Datos de Registro"
 QIcon Salir(); // "Salir / Cerrar Aplicación"
 QIcon Aceptar(); // accept a dialog
 QIcon Guardar(); // save in a dialog

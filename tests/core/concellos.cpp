@@ -112,16 +112,16 @@ TEST(Concellos, NombreVacioNoEscribeNada)
     EXPECT_EQ(dir.Leer("Concellos.Ini"), antes);
 }
 
-TEST(Concellos, MayusculasSoloDeAaZ)
+TEST(Concellos, MayusculasConSusAcentos)
 {
-    EXPECT_EQ(settings::MayusculasAZ("vilagarc\xC3\xAD"
-                                     "a"),
-        "VILAGARC\xC3\xAD"
+    EXPECT_EQ(settings::Mayusculas("vilagarc\xC3\xAD"
+                                   "a"),
+        "VILAGARC\xC3\x8D"
         "A");
-    EXPECT_EQ(settings::MayusculasAZ("a coru\xC3\xB1"
-                                     "a 1-z"),
-        "A CORU\xC3\xB1"
-        "A 1-Z");
+    EXPECT_EQ(settings::Mayusculas("a coru\xC3\xB1"
+                                   "a 1-z diputaci\xC3\xB3n \xC3\xB7 \xC3\x89"),
+        "A CORU\xC3\x91"
+        "A 1-Z DIPUTACI\xC3\x93N \xC3\xB7 \xC3\x89");
 }
 
 TEST(Concellos, CompradorConSuProvinciaOLaDeSiempre)

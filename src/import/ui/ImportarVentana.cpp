@@ -31,4 +31,12 @@ void InformarRechazo(QWidget* ventana, Entorno& entorno, const edicion::Resultad
     entorno.MostrarError(ventana, QStringLiteral("Brasvel"), QString::fromStdString(texto));
 }
 
+void InformarAvisos(QWidget* ventana, Entorno& entorno, const edicion::ResultadoImportacion& r)
+{
+    if (r.avisos.empty()) return;
+    entorno.Informar(ventana, QStringLiteral("Brasvel"),
+        QString::fromStdString(facturae::ListaProblemas(
+            "Se ha importado el fichero, pero no entero:", r.avisos, TextoImportacion, "aviso", "avisos")));
+}
+
 } // namespace importacion::ui

@@ -31,5 +31,7 @@ std::optional<FicheroImportacion> ElegirFichero(QWidget* ventana, Entorno& entor
 
 // The message of a refused import: the reader's, or every value that is no number.
 void InformarRechazo(QWidget* ventana, Entorno& entorno, const edicion::ResultadoImportacion& resultado);
+// What an import that went through took only in part, if anything.
+void InformarAvisos(QWidget* ventana, Entorno& entorno, const edicion::ResultadoImportacion& resultado);
 
 } // namespace importacion::ui

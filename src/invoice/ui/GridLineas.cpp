@@ -122,7 +122,7 @@ public:
         if (LineasModel::EsNumerica(indice.column())) {
             // The message box takes the focus; the editor must not close under it.
             m_avisando = true;
-            m_rechazado = !m_grid.AceptarNumero(texto);
+            m_rechazado = !m_grid.AceptarNumero(texto, indice.column());
             m_avisando = false;
             if (m_rechazado) return;
         }
@@ -289,6 +289,8 @@ void GridLineas::Configurar()
     titulos->setHighlightSections(false);
     titulos->setMinimumSectionSize(8);
     titulos->setSectionResizeMode(QHeaderView::Interactive);
+    // The description takes whatever width the window gives the grid beyond the number columns.
+    titulos->setSectionResizeMode(LineasModel::Descripcion, QHeaderView::Stretch);
     AjustarColumnas();
 
     auto* filas = new CabeceraFilas(r);
@@ -410,11 +412,12 @@ void GridLineas::Intro()
     if (m_editandoAlPulsar) m_campos.rejilla->edit(m_campos.rejilla->currentIndex());
 }
 
-bool GridLineas::AceptarNumero(const QString& texto)
+bool GridLineas::AceptarNumero(const QString& texto, int columna)
 {
     if (LineasModel::LeerNumero(texto)) return true;
-    m_entorno.Avisar(
-        m_campos.rejilla->window(), kTitulo, QStringLiteral("'%1' no es un valor numérico válido").arg(texto));
+    const QString campo = m_modelo.headerData(columna, Qt::Horizontal).toString();
+    m_entorno.Avisar(m_campos.rejilla->window(), kTitulo,
+        QStringLiteral("%1: '%2' no es un valor numérico válido").arg(campo, texto));
     return false;
 }
 

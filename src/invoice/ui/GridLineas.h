@@ -54,8 +54,8 @@ public:
     // Asks, then deletes the current row.
     void EliminarFila();
 
-    // For the cell editors: a typed number that is no number is refused with a message.
-    bool AceptarNumero(const QString& texto);
+    // For the cell editors: a typed number that is no number is refused with a message naming the column.
+    bool AceptarNumero(const QString& texto, int columna);
     void IntroEnEditor();
 
 Q_SIGNALS:

@@ -52,10 +52,3 @@ std::optional<EleccionAdmon> AdmonComprador::Elegir(const invoice::UnidadesAdmon
             m_entorno.CarpetaPrograma(), dialogo.ConcelloSeleccionado().toStdString());
     return r;
 }
-
-void AdmonComprador::Ver(const invoice::UnidadesAdmon& unidades)
-{
-    TFormAdmon dialogo(m_entorno, m_ventana);
-    dialogo.PonerUnidades(unidades);
-    Mostrar(dialogo);
-}

@@ -1,6 +1,6 @@
 #pragma once
 // The catalogue behind the box "Admón. del estado." of the main window: the dialog run from the invoice's units,
-// and what the user accepted handed back for the invoice to take; or the dialog shown for viewing only.
+// and what the user accepted handed back for the invoice to take.
 
 #include "invoice/Invoice.h"
 
@@ -46,8 +46,6 @@ public:
 
     // The catalogue dialog, started from `unidades`. Nothing when it is closed without accepting.
     std::optional<EleccionAdmon> Elegir(const invoice::UnidadesAdmon& unidades);
-    // The dialog for viewing only: nothing is taken back.
-    void Ver(const invoice::UnidadesAdmon& unidades);
 
     // Runs the dialog modally and returns its tag. Tests replace it to drive the dialog without a modal loop.
     std::function<int(TFormAdmon&)> Mostrar;

@@ -371,7 +371,8 @@ void VentanaPrincipal::OrdenarFoco()
         c.apellido1, c.apellido2, c.razonSocial, c.contacto, c.direccion, c.cp, c.poblacion, c.provincia, c.nif,
         m_cuenta.entidad, m_cuenta.oficina, m_cuenta.dc, m_cuenta.cuenta, m_cuenta.iban, m_serie, m_numero,
         m_fechaFactura, m_fechaVencimiento, m_rejilla, m_expediente, m_causaExencion, m_fechaExpediente, m_tasaIrpf,
-        m_botonNueva, m_botonImportar, m_botonGenerar, m_botonFirmar, m_botonValidar, m_botonRegistro, m_botonContacto, m_botonSalir};
+        m_botonNueva, m_botonImportar, m_botonGenerar, m_botonFirmar, m_botonValidar, m_botonRegistro, m_botonContacto,
+        m_botonSalir};
     for (qsizetype i = 1; i < orden.size(); ++i)
         setTabOrder(orden.at(i - 1), orden.at(i));
 }
@@ -384,16 +385,16 @@ void VentanaPrincipal::ConectarCampos()
                  c.provincia, c.nif, c.contacto, c.mail})
             if (e) connect(e, &QLineEdit::textChanged, this, &VentanaPrincipal::RecogerCampos);
         // A type becomes chosen: its layout (the contact person is emptied), then the invoice hears.
-        connect(c.juridica, &QRadioButton::toggled, this, [this, bloque](bool si) {
-            if (!si || m_mostrando) return;
-            bloque->AJuridica();
-            RecogerCampos();
-        });
-        connect(c.fisica, &QRadioButton::toggled, this, [this, bloque](bool si) {
-            if (!si || m_mostrando) return;
-            bloque->AFisica();
-            RecogerCampos();
-        });
+        for (QRadioButton* tipo : {c.juridica, c.fisica}) {
+            connect(tipo, &QRadioButton::toggled, this, [this, bloque, juridica = tipo == c.juridica](bool si) {
+                if (!si || m_mostrando) return;
+                if (juridica)
+                    bloque->AJuridica();
+                else
+                    bloque->AFisica();
+                RecogerCampos();
+            });
+        }
     }
     for (QLineEdit* e :
         {m_cuenta.entidad, m_cuenta.oficina, m_cuenta.dc, m_cuenta.cuenta, m_cuenta.iban, m_serie, m_numero}) {
@@ -410,7 +411,6 @@ void VentanaPrincipal::ConectarCampos()
     });
     // The user's own change of the box; an import or a new invoice sets it while m_mostrando.
     connect(m_administracion, &QCheckBox::toggled, this, &VentanaPrincipal::AdministracionCambiada);
-    m_administracion->installEventFilter(this);
     connect(m_lineas.get(), &GridLineas::lineasCambiadas, this, &VentanaPrincipal::MostrarTotales);
 }
 
@@ -482,7 +482,7 @@ void VentanaPrincipal::PrimeraVista()
     setWindowTitle(QStringLiteral("Generación de Brasvel. ")
         + (version.isEmpty() ? QString() : QStringLiteral("Ver. ") + version));
     // Today's dates, and the bank account and the issuer from the settings file.
-    m_factura.Empezar(m_entorno.CarpetaPrograma(), AFecha(m_entorno.Hoy()));
+    m_factura.LeerAjustes(m_entorno.CarpetaPrograma(), AFecha(m_entorno.Hoy()));
     MostrarFactura();
     // The first thing to fill: the buyer's name (the issuer comes from the settings).
     const CamposPersona& c = m_comprador->Campos();

@@ -14,12 +14,21 @@ FacturaEnEdicion::FacturaEnEdicion()
 
 void FacturaEnEdicion::Empezar(const std::filesystem::path& carpetaPrograma, const invoice::Fecha& hoy)
 {
-    m_carpetaPrograma = carpetaPrograma;
-    m_datos = importacion::FacturaInicial(carpetaPrograma, hoy);
-    m_datosPropios = m_datos;
+    m_datos = {};
     m_tasaIrpf = "0";
     m_ficheroImportado.clear();
     m_lineas.Vaciar();
+    LeerAjustes(carpetaPrograma, hoy);
+}
+
+void FacturaEnEdicion::LeerAjustes(const std::filesystem::path& carpetaPrograma, const invoice::Fecha& hoy)
+{
+    m_carpetaPrograma = carpetaPrograma;
+    m_datosPropios = importacion::FacturaInicial(carpetaPrograma, hoy);
+    m_datos.fechaFactura = m_datosPropios.fechaFactura;
+    m_datos.fechaVencimiento = m_datosPropios.fechaVencimiento;
+    m_datos.emisor = m_datosPropios.emisor;
+    m_datos.cuenta = m_datosPropios.cuenta;
 }
 
 bool FacturaEnEdicion::ReleerDatosPropios()

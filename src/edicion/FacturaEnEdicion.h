@@ -38,6 +38,9 @@ public:
     // A fresh invoice: both dates `hoy`, the issuer and the bank account from Registro.Ini in `carpetaPrograma`,
     // everything else empty, no lines, the withholding at 0 and no import file.
     void Empezar(const std::filesystem::path& carpetaPrograma, const invoice::Fecha& hoy);
+    // Where the program's settings are, and what a fresh start takes from them: both dates `hoy`, the issuer and the
+    // bank account. The rest of the invoice, its lines included, stays.
+    void LeerAjustes(const std::filesystem::path& carpetaPrograma, const invoice::Fecha& hoy);
 
     // The issuer and the account saved in Registro.Ini since the invoice last read them reach the invoice now;
     // false when the file holds what was read before (what the user typed over them then stays).

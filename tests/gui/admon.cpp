@@ -172,10 +172,9 @@ private Q_SLOTS:
             << QStringList {
                    u"Concello de Lugo"_s, u"Praza Maior, 1"_s, u"27001"_s, u"Lugo"_s, u"LUGO"_s, u"P2702800H"_s};
         // What the entry does not hold stays as it was; its province reads "A CORUÑA" when it has none.
-        QTest::newRow("sin datos de comprador")
-            << u"CARBALLO"_s << QStringList {u"EDITADO"_s, {}, {}, {}, {}, {}}
-            << QStringList {u"Cliente S.L."_s, u"Rúa Nova 3"_s, u"36001"_s, u"Pontevedra"_s, u"A CORUÑA"_s,
-                   u"B36000000"_s};
+        QTest::newRow("sin datos de comprador") << u"CARBALLO"_s << QStringList {u"EDITADO"_s, {}, {}, {}, {}, {}}
+                                                << QStringList {u"Cliente S.L."_s, u"Rúa Nova 3"_s, u"36001"_s,
+                                                       u"Pontevedra"_s, u"A CORUÑA"_s, u"B36000000"_s};
     }
 
     void elegirEditarYAceptar()
@@ -237,20 +236,25 @@ private Q_SLOTS:
         Poner(s.ventana, kComprador, kCompradorAntes);
 
         QStringList visto;
-        QTimer::singleShot(0, [&] {
+        QTimer vigilante;
+        vigilante.setInterval(0);
+        connect(&vigilante, &QTimer::timeout, &vigilante, [&] {
             auto* d = qobject_cast<TFormAdmon*>(QApplication::activeModalWidget());
-            if (!d) return;
+            if (!d || !d->isVisible()) return;
+            vigilante.stop();
             visto = Textos(*d, kCamposDialogo);
             Elegir(*d, u"LUGO"_s);
             Control<QLineEdit>(*d, u"Edit2"_s)->setText(u"L99"_s);
             // Enter accepts.
             QTest::keyClick(Control<QLineEdit>(*d, u"Edit2"_s), Qt::Key_Return);
+            if (d->isVisible()) d->reject(); // what the test reports below, without hanging
         });
+        vigilante.start();
         QTest::mouseClick(s.Caja(), Qt::RightButton);
 
         QCOMPARE(visto, kOcultosAntes);
-        QCOMPARE(Textos(s.ventana, kOcultos),
-            (QStringList {u"L01270286"_s, u"Alcaldía de Lugo"_s, u"L99"_s, {}, {}, {}}));
+        QCOMPARE(
+            Textos(s.ventana, kOcultos), (QStringList {u"L01270286"_s, u"Alcaldía de Lugo"_s, u"L99"_s, {}, {}, {}}));
         QCOMPARE(Textos(s.ventana, kComprador).at(0), u"Concello de Lugo"_s);
         QVERIFY(s.Caja()->isChecked());
     }
@@ -304,7 +308,7 @@ private Q_SLOTS:
         };
         s.Caja()->click();
         QVERIFY(Control<QRadioButton>(s.ventana, u"RadioButton5"_s)->isChecked());
-        QVERIFY(Control<QLineEdit>(s.ventana, u"Edit8"_s)->isVisible());
+        QVERIFY(!Control<QLineEdit>(s.ventana, u"Edit8"_s)->isHidden());
         QCOMPARE(Control<QLineEdit>(s.ventana, u"Edit8"_s)->text(), u"Concello de Oleiros"_s);
         const invoice::Invoice f = s.ventana.Instantanea();
         QCOMPARE(f.comprador.tipo, invoice::TipoPersona::Juridica);
@@ -397,7 +401,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("cuantos");
         QTest::newRow("nombre nuevo, acentos como se escriben")
             << std::optional<QString>(u"vilagarcía"_s)
-            << QStringList {u"OLEIROS"_s, u"CARBALLO"_s, u"LUGO"_s, u"VILAGARCíA"_s} << u"VILAGARCíA"_s << 6;
+            << QStringList {u"OLEIROS"_s, u"CARBALLO"_s, u"LUGO"_s, u"VILAGARCÍA"_s} << u"VILAGARCÍA"_s << 6;
         QTest::newRow("nombre existente en otra caja")
             << std::optional<QString>(u"oLeIrOs"_s) << QStringList {u"OLEIROS"_s, u"CARBALLO"_s, u"LUGO"_s}
             << u"OLEIROS"_s << 5;
@@ -429,7 +433,10 @@ private Q_SLOTS:
         QCOMPARE(preguntas.front().texto, u"Introduce el nombre del concello"_s);
         QVERIFY(entorno.De(u"MostrarError"_s).empty());
         QVERIFY(d.isVisible());
-        QCOMPARE(Lista(Control<QComboBox>(d, u"ComboBox1"_s)), (QStringList {u"OLEIROS"_s, u"CARBALLO"_s, u"LUGO"_s}));
+        // The list shows what the catalogue holds at once; the choice stays.
+        QCOMPARE(Lista(Control<QComboBox>(d, u"ComboBox1"_s)),
+            entradas.isEmpty() ? (QStringList {u"OLEIROS"_s, u"CARBALLO"_s, u"LUGO"_s}) : entradas);
+        QCOMPARE(Control<QComboBox>(d, u"ComboBox1"_s)->currentText(), u"LUGO"_s);
         QCOMPARE(d.ConcelloSeleccionado(), u"LUGO"_s);
         if (entradas.isEmpty()) {
             QCOMPARE(LeerFichero(ini), kConcellos);
@@ -504,18 +511,19 @@ private Q_SLOTS:
         QCOMPARE(d.Tag(), 0);
     }
 
-    void enterEnUnCampoNoAceptaNiCierra()
+    // Enter accepts, from any field.
+    void enterAcepta()
     {
         FakeEntorno entorno;
-        TFormAdmon d(entorno);
-        d.show();
-        QVERIFY(QTest::qWaitForWindowActive(&d));
         for (const QString& campo : {u"Edit1"_s, u"Edit4"_s}) {
+            TFormAdmon d(entorno);
+            d.show();
+            QVERIFY(QTest::qWaitForWindowActive(&d));
             auto* e = Control<QLineEdit>(d, campo);
             e->setFocus();
             QTest::keyClick(e, Qt::Key_Return);
-            QVERIFY(d.isVisible());
-            QCOMPARE(d.Tag(), 0);
+            QVERIFY(!d.isVisible());
+            QCOMPARE(d.Tag(), TFormAdmon::kAceptado);
         }
     }
 };

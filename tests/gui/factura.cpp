@@ -40,7 +40,8 @@ std::string Importacion(const std::string& comprador, const std::string& lineas,
     const std::string& fechas = "FECHA=05/03/2024\r\nVENCIMIENTO=04/04/2024\r\n")
 {
     return "[DATOS_GENERALES]\r\nSERIE=A\r\nFACTURA=0007\r\n" + fechas + "LINEAS=" + std::to_string(cuantas)
-        + "\r\n[COMPRADOR]\r\n" + comprador + "[LINEAS]\r\n" + lineas;
+        + "\r\n[VENDEDOR]\r\nENTIDAD=2100\r\nOFICINA=0418\r\nDC=45\r\nCUENTA=0200051332\r\n[COMPRADOR]\r\n" + comprador
+        + "[LINEAS]\r\n" + lineas;
 }
 
 } // namespace
@@ -156,12 +157,11 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("fichero");
         QTest::addColumn<QString>("aviso"); // what the window says after the import, if anything
         const std::string linea = "NOMBRE1=Revisión\r\nPRECIO1=100\r\nCANTIDAD1=1\r\nIVA1=21\r\n";
-        QTest::newRow("persona en minúscula")
-            << QByteArray::fromStdString(Importacion("PERSONA=j\r\nNOMBRE=Cliente S.A.\r\nNIF=A15000001\r\n"
-                                                     "DIRECCION=Praza Maior, 1\r\nCP=15001\r\nPOBLACION=A Coruña\r\n"
-                                                     "PROVINCIA=A Coruña\r\n",
-                   linea, 1))
-            << QString();
+        QTest::newRow("persona en minúscula") << QByteArray::fromStdString(
+            Importacion("PERSONA=j\r\nNOMBRE=Cliente S.A.\r\nNIF=A15000001\r\n"
+                        "DIRECCION=Praza Maior, 1\r\nCP=15001\r\nPOBLACION=A Coruña\r\n"
+                        "PROVINCIA=A Coruña\r\n",
+                linea, 1)) << QString();
         const std::string comprador = "PERSONA=J\r\nNOMBRE=Cliente S.A.\r\nNIF=A15000001\r\nDIRECCION=Praza Maior, "
                                       "1\r\nCP=15001\r\nPOBLACION=A Coruña\r\nPROVINCIA=A Coruña\r\n";
         std::string larga;
@@ -202,15 +202,17 @@ private Q_SLOTS:
 
         std::string error;
         std::vector<facturae::Problema> numeros;
-        const auto nucleo
-            = edicion::FacturaImportada(s.entorno.CarpetaPrograma(), ARuta(ruta), "0", AFecha(s.entorno.Hoy()), error, numeros);
+        const auto nucleo = edicion::FacturaImportada(
+            s.entorno.CarpetaPrograma(), ARuta(ruta), "0", AFecha(s.entorno.Hoy()), error, numeros);
         QVERIFY2(nucleo.has_value(), error.c_str());
         QCOMPARE(s.ventana.Instantanea(), *nucleo);
         QCOMPARE(s.Texto(u"Edit11"_s), u"A15000001"_s);
 
         s.Pulsar(u"AdvSmoothButton3"_s);
         const std::string documento = LeerFichero(carpeta.filePath(u"F-7.XML"_s));
-        QVERIFY2(!documento.empty(), qPrintable(s.Metodos().join(u' ')));
+        QVERIFY2(!documento.empty(),
+            qPrintable(
+                s.entorno.De(u"Avisar"_s).empty() ? s.Metodos().join(u' ') : s.entorno.De(u"Avisar"_s).at(0).texto));
 
         const QByteArray bin = qgetenv("BRASVEL_BIN");
         if (bin.isEmpty()) QSKIP("BRASVEL_BIN not set: compared with the core only");

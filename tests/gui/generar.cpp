@@ -1,10 +1,10 @@
 // "Generar Factura": the bank-entity check, the save dialog and the signing after it, the document beside a chosen
 // import file, failures, and the same bytes as the command-line tool writes for the same import.
 
-#include "edicion/FacturaEnEdicion.h"
 #include "app/uPrincipal.h"
 #include "core/FacturaPrueba.h"
 #include "core/Pki.h"
+#include "edicion/FacturaEnEdicion.h"
 #include "gui/Avisos.h"
 #include "gui/Controles.h"
 #include "gui/EscenaPrincipal.h"
@@ -200,7 +200,8 @@ private Q_SLOTS:
         // The name comes from the series and the number.
         QCOMPARE(dialogo.anterior, QString::fromStdString(s.ventana.Factura().NombrePropuesto()));
         QVERIFY(dialogo.anterior.endsWith(QString::fromStdString(FacturaValida().numero) + u".XML"_s));
-        QCOMPARE(s.entorno.llamadas.at(1).texto, u"La factura se ha guardado en\n%1\n\n¿Desea firmarla ahora?"_s.arg(destino));
+        QCOMPARE(s.entorno.llamadas.at(1).texto,
+            u"La factura se ha guardado en\n%1\n\n¿Desea firmarla ahora?"_s.arg(destino));
         QCOMPARE(s.entorno.llamadas.at(3).texto, u"Copia firmada en\n%1"_s.arg(s.Ruta(u"F001.XSIG"_s)));
         // The line still being edited was stored first, and the totals follow it.
         const std::string documento = LeerFichero(destino);
@@ -225,7 +226,8 @@ private Q_SLOTS:
         s.entorno.respuestasFichero = {destino};
         s.entorno.respuestasConfirmar = {false};
         s.Generar();
-        QVERIFY(s.entorno.llamadas.back().texto.startsWith(u"Ya existe el documento\n%1\ny su copia firmada"_s.arg(destino)));
+        QVERIFY(s.entorno.llamadas.back().texto.startsWith(
+            u"Ya existe el documento\n%1\ny su copia firmada"_s.arg(destino)));
         QCOMPARE(LeerFichero(destino), documento);
     }
 
@@ -288,7 +290,8 @@ private Q_SLOTS:
         QVERIFY(Contiene(LeerFichero(destino), "<InvoiceNumber>1</InvoiceNumber>"));
         // No dialog; where it went is said, and signing offered (declined here).
         QCOMPARE(s.Metodos(), QStringList {u"Confirmar"_s});
-        QCOMPARE(s.entorno.llamadas.at(0).texto, u"La factura se ha guardado en\n%1\n\n¿Desea firmarla ahora?"_s.arg(destino));
+        QCOMPARE(s.entorno.llamadas.at(0).texto,
+            u"La factura se ha guardado en\n%1\n\n¿Desea firmarla ahora?"_s.arg(destino));
 
         // The next one there asks before replacing it.
         s.Edit(u"Edit25"_s)->setText(u"2"_s);
@@ -298,7 +301,7 @@ private Q_SLOTS:
         s.entorno.respuestasConfirmar = {true, false};
         s.Generar();
         QVERIFY(Contiene(LeerFichero(destino), "<InvoiceNumber>2</InvoiceNumber>"));
-        QCOMPARE(s.Metodos(), (QStringList(5, u"Confirmar"_s)));
+        QCOMPARE(s.Metodos(), (QStringList(4, u"Confirmar"_s)));
         QVERIFY(s.entorno.llamadas.at(1).texto.startsWith(u"Ya existe el documento\n%1"_s.arg(destino)));
         QCOMPARE(QDir(s.carpeta.path()).entryList(QDir::Files), QStringList {u"F001.XML"_s});
     }

@@ -1,8 +1,8 @@
 // "Capturar Datos": the import file into the main window, the default file against a chosen one, what a refused
 // file or a cancelled dialog leaves, and the same document as the command-line tool writes for the same file.
 
-#include "edicion/FacturaEnEdicion.h"
 #include "app/uPrincipal.h"
+#include "edicion/FacturaEnEdicion.h"
 #include "gui/Controles.h"
 #include "gui/EscenaPrincipal.h"
 #include "gui/FakeEntorno.h"
@@ -392,8 +392,8 @@ private Q_SLOTS:
             s.Importar(s.Copiar(u"F-0001.ini"_s, u"F-0001.ini"_s));
         }
 
-        QCOMPARE(s.Metodos(),
-            porDefecto ? QStringList {u"Confirmar"_s} : QStringList {u"Confirmar"_s, u"FicheroAbrir"_s});
+        QCOMPARE(
+            s.Metodos(), (porDefecto ? QStringList {u"Confirmar"_s} : QStringList {u"Confirmar"_s, u"FicheroAbrir"_s}));
         QVERIFY(Control<QCheckBox>(s.ventana, u"CheckBox1"_s)->isChecked());
         QCOMPARE(s.Modelo().rowCount(), 2);
         QVERIFY(s.OfreceCatalogo());

@@ -241,7 +241,8 @@ private Q_SLOTS:
         QCOMPARE(s.Memoria().Filas().size(), std::size_t(1));
         QCOMPARE(s.rejilla->currentIndex().row(), 1);
 
-        s.Tecla(Qt::Key_Up);
+        s.Tecla(Qt::Key_Escape);
+        s.rejilla->setCurrentIndex(s.rejilla->model()->index(0, Desc));
         s.Tecla(Qt::Key_Tab);
         s.Tecla(Qt::Key_Tab);
         s.Tecla(Qt::Key_Tab);
@@ -255,15 +256,17 @@ private Q_SLOTS:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Period, Qt::KeypadModifier);
         s.Celda(u"5"_s);
         QCOMPARE(s.Ver(0, Dto), u"1,50"_s);
-        s.Tecla(Qt::Key_Backtab);
-        s.Tecla(Qt::Key_Backtab);
+        for (int i = 0; i < 3; ++i)
+            s.Tecla(Qt::Key_Backtab); // from I.V.A. % over IMPORTE
         QCOMPARE(s.Columna(), int(Cant));
         s.Celda(u"1.500,50"_s);
         QCOMPARE(s.Ver(0, Cant), u"1.500,50"_s);
         QVERIFY(s.entorno.De(u"Avisar"_s).empty());
 
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
-        QVERIFY(!s.rejilla->isAncestorOf(QApplication::focusWidget()) && QApplication::focusWidget() != s.rejilla);
+        QVERIFY2(!s.rejilla->isAncestorOf(QApplication::focusWidget()) && QApplication::focusWidget() != s.rejilla,
+            qPrintable(QApplication::focusWidget()->metaObject()->className() + u" "_s
+                + QApplication::focusWidget()->objectName()));
         QCOMPARE(s.Foco(), Control<QWidget>(s.ventana, u"DBEdit1"_s));
     }
 

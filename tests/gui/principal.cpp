@@ -230,19 +230,18 @@ private Q_SLOTS:
         const QStringList comunEmisor {u"Edit2"_s, u"Edit3"_s, u"Edit4"_s, u"Edit5"_s, u"Edit6"_s, u"Edit28"_s};
         const QStringList comunCliente {u"Edit7"_s, u"Edit9"_s, u"Edit10"_s, u"Edit12"_s, u"Edit11"_s};
         const QStringList resto {u"Edit13"_s, u"Edit14"_s, u"Edit15"_s, u"Edit16"_s, u"Edit17"_s, u"Edit24"_s,
-            u"Edit25"_s, u"FechaFactura"_s, u"FechaVencimiento"_s, u"SMDBGrid1"_s, u"DBEdit1"_s, u"DBCheckBox1"_s,
-            u"RzDBDateTimeEdit1"_s, u"ComboBox1"_s, u"BotonNuevaFactura"_s, u"AdvSmoothButton2"_s,
-            u"AdvSmoothButton3"_s, u"AdvSmoothButton1"_s, u"AdvSmoothButton5"_s, u"BotonRegistro"_s,
-            u"AdvSmoothButton6"_s};
+            // The cause of exemption (DBCheckBox1) is offered on a 0 % line only; there is none.
+            u"Edit25"_s, u"FechaFactura"_s, u"FechaVencimiento"_s, u"SMDBGrid1"_s, u"DBEdit1"_s, u"RzDBDateTimeEdit1"_s,
+            u"ComboBox1"_s, u"BotonNuevaFactura"_s, u"AdvSmoothButton2"_s, u"AdvSmoothButton3"_s, u"AdvSmoothButton1"_s,
+            u"AdvSmoothButton5"_s, u"BotonRegistro"_s, u"AdvSmoothButton6"_s};
         QTest::newRow("personas jurídicas")
             << false
             << QStringList {u"AdvSmoothButton4"_s, u"RadioButton3"_s, u"Edit1"_s, u"Edit26"_s} + comunEmisor
                 + QStringList {u"CheckBox1"_s, u"RadioButton5"_s, u"Edit8"_s, u"Edit27"_s} + comunCliente + resto;
-        QTest::newRow("personas físicas") << true
-                                          << QStringList {u"AdvSmoothButton4"_s, u"RadioButton4"_s, u"Edit18"_s,
-                                                 u"Edit19"_s, u"Edit20"_s}
-                + comunEmisor
-                + QStringList {u"CheckBox1"_s, u"RadioButton6"_s, u"Edit21"_s, u"Edit22"_s, u"Edit23"_s}
+        QTest::newRow("personas físicas")
+            << true
+            << QStringList {u"AdvSmoothButton4"_s, u"RadioButton4"_s, u"Edit18"_s, u"Edit19"_s, u"Edit20"_s}
+                + comunEmisor + QStringList {u"CheckBox1"_s, u"RadioButton6"_s, u"Edit21"_s, u"Edit22"_s, u"Edit23"_s}
                 + comunCliente + resto;
     }
 
@@ -256,7 +255,7 @@ private Q_SLOTS:
             Control<QRadioButton>(s.ventana, u"RadioButton4"_s)->click();
             Control<QRadioButton>(s.ventana, u"RadioButton6"_s)->click();
         }
-        QCOMPARE(RecorrerConTab(s).join(u" "_s), orden.join(u" "_s));
+        QCOMPARE(RecorrerConTab(s), orden);
     }
 
     void salirPideConfirmacion()
@@ -324,10 +323,9 @@ private Q_SLOTS:
         Escena s;
         QVERIFY(s.Mostrar());
         const std::pair<const char*, QString> botones[] {{"BotonNuevaFactura", u"Nueva factura"_s},
-            {"AdvSmoothButton2", u"Capturar Datos"_s},
-            {"AdvSmoothButton3", u"Generar Factura"_s}, {"AdvSmoothButton1", u"Firmar Factura"_s},
-            {"AdvSmoothButton5", u"Validar"_s}, {"AdvSmoothButton6", u"Contacto"_s},
-            {"AdvSmoothButton4", u"Salir / Cerrar Aplicación"_s}};
+            {"AdvSmoothButton2", u"Capturar Datos"_s}, {"AdvSmoothButton3", u"Generar Factura"_s},
+            {"AdvSmoothButton1", u"Firmar Factura"_s}, {"AdvSmoothButton5", u"Validar"_s},
+            {"AdvSmoothButton6", u"Contacto"_s}, {"AdvSmoothButton4", u"Salir / Cerrar Aplicación"_s}};
         int x = -1;
         for (const auto& [nombre, ayuda] : botones) {
             auto* b = Control<QToolButton>(s.ventana, QLatin1String(nombre));

@@ -148,7 +148,13 @@ public:
                 m_grid.IntroEnEditor();
                 return true;
             }
-            if ((tecla == Qt::Key_Tab || tecla == Qt::Key_Backtab) && !(pulsada->modifiers() & Qt::ControlModifier)) {
+            if ((tecla == Qt::Key_Tab || tecla == Qt::Key_Backtab) && (pulsada->modifiers() & Qt::ControlModifier)) {
+                if (!Confirmar(editor)) return true;
+                Q_EMIT closeEditor(editor, QAbstractItemDelegate::NoHint);
+                m_grid.SalirDeRejilla(tecla == Qt::Key_Backtab || (pulsada->modifiers() & Qt::ShiftModifier));
+                return true;
+            }
+            if (tecla == Qt::Key_Tab || tecla == Qt::Key_Backtab) {
                 if (!Confirmar(editor)) return true;
                 Q_EMIT closeEditor(editor,
                     tecla == Qt::Key_Tab ? QAbstractItemDelegate::EditNextItem
@@ -453,16 +459,7 @@ bool GridLineas::TeclaEnRejilla(QKeyEvent* tecla)
     // Ctrl+Tab leaves the grid, forwards or (with Shift) backwards, as in any other table of the system.
     if ((tecla->key() == Qt::Key_Tab || tecla->key() == Qt::Key_Backtab) && (mods & Qt::ControlModifier)) {
         CerrarEditor();
-        const bool atras = tecla->key() == Qt::Key_Backtab || (mods & Qt::ShiftModifier);
-        QWidget* w = m_campos.rejilla;
-        for (int i = 0; i < 500; ++i) {
-            w = atras ? w->previousInFocusChain() : w->nextInFocusChain();
-            if (!w || w == m_campos.rejilla) break;
-            if (DentroDeRejilla(w) || !(w->focusPolicy() & Qt::TabFocus) || !w->isVisible() || !w->isEnabled())
-                continue;
-            w->setFocus(atras ? Qt::BacktabFocusReason : Qt::TabFocusReason);
-            break;
-        }
+        SalirDeRejilla(tecla->key() == Qt::Key_Backtab || (mods & Qt::ShiftModifier));
         return true;
     }
     // Typing into an empty grid starts a row, and the view then opens the editor with the key, capitals included.
@@ -491,6 +488,18 @@ bool GridLineas::TeclaEnRejilla(QKeyEvent* tecla)
         return true;
     default:
         return false;
+    }
+}
+
+void GridLineas::SalirDeRejilla(bool atras)
+{
+    QWidget* w = m_campos.rejilla;
+    for (int i = 0; i < 500; ++i) {
+        w = atras ? w->previousInFocusChain() : w->nextInFocusChain();
+        if (!w || w == m_campos.rejilla) return;
+        if (DentroDeRejilla(w) || !(w->focusPolicy() & Qt::TabFocus) || !w->isVisible() || !w->isEnabled()) continue;
+        w->setFocus(atras ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+        return;
     }
 }
 

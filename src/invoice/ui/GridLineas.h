@@ -57,6 +57,8 @@ public:
     // For the cell editors: a typed number that is no number is refused with a message naming the column.
     bool AceptarNumero(const QString& texto, int columna);
     void IntroEnEditor();
+    // Ctrl+Tab (Ctrl+Shift+Tab): the focus goes on past the grid (back before it), as in the system's tables.
+    void SalirDeRejilla(bool atras);
 
 Q_SIGNALS:
     // A row was stored or deleted, or the table replaced.

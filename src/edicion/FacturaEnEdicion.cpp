@@ -123,7 +123,7 @@ bool FacturaEnEdicion::TieneDatos() const
 }
 
 ResultadoImportacion FacturaEnEdicion::Importar(
-    const std::filesystem::path& fichero, bool elegido, const invoice::Fecha& hoy)
+    const std::filesystem::path& fichero, bool elegido, const invoice::Fecha& hoy, bool numerosComoCero)
 {
     ResultadoImportacion r;
     importacion::Lectura lectura = importacion::LeerImportacion(fichero, hoy);
@@ -134,7 +134,7 @@ ResultadoImportacion FacturaEnEdicion::Importar(
         return r;
     }
     // A price of "12.50" would come in as 0: the file is refused, every such value named.
-    if (!r.numeros.empty()) return r;
+    if (!r.numeros.empty() && !numerosComoCero) return r;
 
     // Every import starts from the invoice of a fresh start, as the command line's does: nothing of the invoice
     // before it survives, but the withholding rate the user chose.
@@ -195,7 +195,7 @@ std::optional<invoice::Invoice> FacturaImportada(const std::filesystem::path& ca
     FacturaEnEdicion factura;
     factura.Empezar(carpetaPrograma, hoy);
     factura.PonerTasaIrpf(tasaIrpf);
-    ResultadoImportacion r = factura.Importar(fichero, true, hoy);
+    ResultadoImportacion r = factura.Importar(fichero, true, hoy, true);
     numeros = std::move(r.numeros);
     error = std::move(r.error);
     if (avisos) *avisos = std::move(r.avisos);

@@ -121,7 +121,10 @@ public:
     // Reads `fichero` whole and, only when it goes through, puts it in place of the invoice: the parties of the
     // types the file names, the units, the account (its IBAN derived), the numbering, the dates and every line.
     // `elegido` says the user picked the file, so that the next document goes beside it.
-    ResultadoImportacion Importar(const std::filesystem::path& fichero, bool elegido, const invoice::Fecha& hoy);
+    // `numerosComoCero`: values that are no numbers read as 0 and the import goes on (the command line lists them
+    // with the check's problems); otherwise the file is refused for them.
+    ResultadoImportacion Importar(
+        const std::filesystem::path& fichero, bool elegido, const invoice::Fecha& hoy, bool numerosComoCero = false);
     // Beside the import file the user chose: where the next document goes without asking. Empty otherwise.
     std::filesystem::path DocumentoJunto() const;
     // The name the save dialog offers: series and number ("A-0007.XML"), characters a file name cannot hold
@@ -149,8 +152,9 @@ private:
 };
 
 // Fresh start, import of `fichero`, withholding rate `tasaIrpf`: the invoice the generate button would write,
-// lines and totals included. No value when the import is refused: the message in `error`, the values that are no
-// numbers in `numeros`. What was taken only in part goes to `avisos` when given.
+// lines and totals included. No value and the message in `error` when the import is refused; the values that are no
+// numbers in `numeros` (the invoice then has them as 0, for the check to list with its own problems). What was taken
+// only in part goes to `avisos` when given.
 std::optional<invoice::Invoice> FacturaImportada(const std::filesystem::path& carpetaPrograma,
     const std::filesystem::path& fichero, const std::string& tasaIrpf, const invoice::Fecha& hoy, std::string& error,
     std::vector<facturae::Problema>& numeros, std::vector<facturae::Problema>* avisos = nullptr);

@@ -1,10 +1,9 @@
 // brasvel-cli as a user runs it: a copy of the executable with its own Registro.Ini and the schemas beside it.
 
-#include "edicion/FacturaEnEdicion.h"
-#include "edicion/FacturaEnEdicion.h"
 #include "core/Pki.h"
 #include "core/TempDir.h"
 #include "core/ValidarXsd.h"
+#include "edicion/FacturaEnEdicion.h"
 #include "facturae/ComprobacionDocumento.h"
 #include "import/ImportaFactura.h"
 
@@ -268,7 +267,8 @@ TEST_F(Cli, ConvertRechazaLoQueElEsquemaOElPortalNoAdmiten)
             "[LINEAS] CANTIDAD1 × PRECIO1: el importe debe quedar por debajo de 1.000.000.000.000 en valor absoluto; "
             "es 10.000.000.000.000.000,00\n"},
         {{{"ENTIDAD=1234", "ENTIDAD=12345678901234567890"}},
-            "[VENDEDOR] ENTIDAD+OFICINA+DC+CUENTA (IBAN): no puede quedar vacío\n"},
+            "[VENDEDOR] ENTIDAD+OFICINA+DC+CUENTA (IBAN): no puede quedar vacío\n[VENDEDOR] ENTIDAD+OFICINA+DC+CUENTA "
+            "(IBAN): Cuenta bancaria: la entidad ha de tener 4 dígitos; tiene 20\n"},
         {{{"FECHA=15/03/2021", "FECHA=15/03/0999"}},
             "[DATOS_GENERALES] FECHA: el año debe tener cuatro cifras; es 999\n"},
     };
@@ -379,9 +379,10 @@ TEST_F(Cli, SalidaSeaLoQueSea)
 TEST_F(Cli, ErroresDeUso)
 {
     const fs::path entrada = Importacion("completa.ini", "F.ini");
-    const std::vector<std::vector<std::string>> casos = {{}, {"convert"}, {"convert", entrada.string(), "--irpf", "7"},
-        {"convert", entrada.string(), "--irpf"}, {"convert", entrada.string(), "--firmar"},
-        {"convert", entrada.string(), "otro.ini"}, {"iban"}, {"dc", "12345678"}, {"exportar"}};
+    const std::vector<std::vector<std::string>> casos
+        = {{}, {"convert"}, {"convert", entrada.string(), "--irpf", "quince"}, {"convert", entrada.string(), "--irpf"},
+            {"convert", entrada.string(), "--firmar"}, {"convert", entrada.string(), "otro.ini"}, {"iban"},
+            {"dc", "12345678"}, {"exportar"}};
     for (const auto& c : casos) {
         SCOPED_TRACE(testing::PrintToString(c));
         const Salida s = Ejecutar(c);

@@ -41,13 +41,14 @@ TEST(Concellos, PrimerGuardadoEnFicheroInexistente)
         "a",
         Unidades("1"), error))
         << error;
+    // Upper-cased with its accent, written in Windows-1252.
     EXPECT_EQ(dir.Leer("Concellos.Ini"),
-        "[VILAGARC\xED"
+        "[VILAGARC\xCD"
         "A]\r\nNOMBRE_ORGANO=Gestor 1\r\nNombre_Oficina=Oficina 1\r\nNombre_Unidad=Unidad 1\r\n"
-        "ORGANO=G1\r\nOficina=O1\r\nUnidad=U1\r\n[CONCELLOS]\r\n1=VILAGARC\xED"
+        "ORGANO=G1\r\nOficina=O1\r\nUnidad=U1\r\n[CONCELLOS]\r\n1=VILAGARC\xCD"
         "A\r\n[REGISTRO]\r\nCUANTOS=1\r\n");
     EXPECT_EQ(settings::ListarConcellos(dir.Ruta()),
-        Lista {"VILAGARC\xC3\xAD"
+        Lista {"VILAGARC\xC3\x8D"
                "A"});
 }
 

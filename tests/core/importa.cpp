@@ -148,7 +148,7 @@ TEST(AplicarImportacion, TipoDePersona)
         const char* persona;
         std::optional<TipoPersona> tipo; // no value: the party stays as it was
     };
-    const Caso casos[] = {{"J", TipoPersona::Juridica}, {"F", TipoPersona::Fisica}, {"j", std::nullopt},
+    const Caso casos[] = {{"J", TipoPersona::Juridica}, {"F", TipoPersona::Fisica}, {"j", TipoPersona::Juridica},
         {"\"J \"", std::nullopt}, {"Juridica", std::nullopt}, {"", std::nullopt}};
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.persona);
@@ -278,11 +278,16 @@ TEST(LeerImportacion, CuentaDeLineas)
 TEST(LeerImportacion, DescripcionCortadaEnCaracteres)
 {
     std::string largo;
-    for (int i = 0; i < 200; ++i)
+    for (int i = 0; i < 2600; ++i)
         largo += "ñ";
-    const DatosImportacion d = Leido(LeerTexto("[DATOS_GENERALES]\nFECHA=1/2/2024\n[LINEAS]\nNOMBRE1=" + largo));
-    ASSERT_EQ(d.lineas.size(), 1u);
-    EXPECT_EQ(d.lineas[0].nombre, largo.substr(0, 300)); // 150 two-byte characters
+    const importacion::Lectura l = LeerTexto("[DATOS_GENERALES]\nFECHA=1/2/2024\nLINEAS=2\n[LINEAS]\nNOMBRE1=" + largo
+        + "\nNOMBRE2=" + largo.substr(0, 400));
+    const DatosImportacion d = Leido(l);
+    ASSERT_EQ(d.lineas.size(), 2u);
+    EXPECT_EQ(d.lineas[0].nombre, largo.substr(0, 5000)); // 2 500 two-byte characters, what the document holds
+    EXPECT_EQ(d.lineas[1].nombre, largo.substr(0, 400)); // beyond the old 150, whole
+    ASSERT_EQ(l.avisos.size(), 1u);
+    EXPECT_EQ(l.avisos[0].linea, 0u);
 }
 
 TEST(LeerImportacion, Rechazos)

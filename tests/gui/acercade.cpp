@@ -103,7 +103,7 @@ private Q_SLOTS:
         QVERIFY(x4 + 70 >= d.width() - 4);
     }
 
-    void registroGuardadoLlegaSoloAlSiguienteArranque()
+    void registroGuardadoLlegaEnseguida()
     {
         EscenaPrincipal s;
         QVERIFY(s.Mostrar());
@@ -141,10 +141,11 @@ private Q_SLOTS:
         QVERIFY(s.ventana.findChildren<QDialog*>().isEmpty());
         QVERIFY(Registro(s.entorno).find("PERSONA=F") != std::string::npos);
 
-        // The window behind keeps its issuer block for the rest of the run.
-        QVERIFY(s.C<QRadioButton>(u"RadioButton3"_s)->isChecked());
-        QCOMPARE(s.Texto(u"Edit18"_s), QString());
-        QCOMPARE(s.Texto(u"Edit13"_s), QString());
+        // The window behind shows the saved issuer and account at once.
+        QVERIFY(s.C<QRadioButton>(u"RadioButton4"_s)->isChecked());
+        QCOMPARE(s.Texto(u"Edit18"_s), u"Ana"_s);
+        QCOMPARE(s.Texto(u"Edit13"_s), u"2100"_s);
+        QCOMPARE(s.ventana.Instantanea().emisor.apellido1, std::string("Pérez"));
 
         // The next start, with the settings file as this run left it, shows what was saved.
         s.ventana.hide();

@@ -601,7 +601,14 @@ private Q_SLOTS:
             total += s.rejilla->columnWidth(c);
         }
         // The description takes the width the window gives the grid.
-        QCOMPARE(total, s.rejilla->viewport()->width());
+        s.ventana.resize(1200, s.ventana.height());
+        const auto ancho = [&] {
+            int suma = 0;
+            for (int c = 0; c < titulos.size(); ++c)
+                suma += s.rejilla->columnWidth(c);
+            return suma;
+        };
+        QTRY_COMPARE(ancho(), s.rejilla->viewport()->width());
         QCOMPARE(s.rejilla->horizontalHeader()->height(), 24);
         s.Tecla(Qt::Key_Down);
         QCOMPARE(s.rejilla->rowHeight(0), 17);

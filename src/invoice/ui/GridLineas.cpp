@@ -295,8 +295,6 @@ void GridLineas::Configurar()
     titulos->setHighlightSections(false);
     titulos->setMinimumSectionSize(8);
     titulos->setSectionResizeMode(QHeaderView::Interactive);
-    // The description takes whatever width the window gives the grid beyond the number columns.
-    titulos->setSectionResizeMode(LineasModel::Descripcion, QHeaderView::Stretch);
     AjustarColumnas();
 
     auto* filas = new CabeceraFilas(r);
@@ -363,7 +361,10 @@ void GridLineas::AjustarColumnas()
         r->setColumnWidth(c, ancho);
         otras += ancho;
     }
-    r->setColumnWidth(LineasModel::Descripcion, total - otras);
+    // The description takes whatever width the window gives the grid beyond the number columns. Set here, when the
+    // grid changes size, rather than by a stretching header, which lays the columns out again at every new row.
+    const int visible = r->viewport()->width();
+    r->setColumnWidth(LineasModel::Descripcion, visible > 0 ? std::max(120, visible - otras) : total - otras);
 }
 
 void GridLineas::PrepararRecorrido()
@@ -443,7 +444,8 @@ bool GridLineas::eventFilter(QObject* objeto, QEvent* e)
         return true;
     }
     if (objeto == r && e->type() == QEvent::KeyPress) return TeclaEnRejilla(static_cast<QKeyEvent*>(e));
-    if (objeto == r && e->type() == QEvent::FontChange) AjustarColumnas();
+    if ((objeto == r && e->type() == QEvent::FontChange) || (objeto == r->viewport() && e->type() == QEvent::Resize))
+        AjustarColumnas();
     return QObject::eventFilter(objeto, e);
 }
 

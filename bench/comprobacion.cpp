@@ -1,6 +1,7 @@
 // The check before writing against the whole conversion of an import file, in this process and on the same
 // invoice: read and applied, checked, written. At 100 000 lines the check should take at most a tenth of it.
 
+#include "edicion/FacturaEnEdicion.h"
 #include "import/ImportaFactura.h"
 
 #include <unistd.h>
@@ -52,7 +53,6 @@ int main(int argc, char** argv)
     std::filesystem::create_directories(carpeta);
     const std::filesystem::path entrada = carpeta / "F.ini";
     EscribirImportacion(entrada, lineas);
-    const invoice::FormatoFecha dma {invoice::OrdenFecha::DMA, '/'};
 
     std::vector<double> conversiones, comprobaciones;
     bool bien = true;
@@ -62,7 +62,7 @@ int main(int argc, char** argv)
         std::string error;
         std::vector<facturae::Problema> problemas;
         const std::optional<invoice::Invoice> factura
-            = importacion::FacturaImportada(carpeta, entrada, "15", dma, invoice::Hoy(), error, problemas);
+            = edicion::FacturaImportada(carpeta, entrada, "15", invoice::Hoy(), error, problemas);
         bien = factura && importacion::GenerarDocumento(*factura, carpeta / "F.XML", problemas, error);
         conversiones.push_back(Ms(Reloj::now() - t));
         if (!bien) break;

@@ -48,7 +48,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     EntornoQt entorno;
-    TForm2 ventana(entorno);
+    VentanaPrincipal ventana(entorno);
     ventana.show();
     QApplication::processEvents();
     LineasModel& modelo = ventana.Lineas().Modelo();

@@ -35,9 +35,10 @@ public:
 
     QString fichero;
 
+    // Each import replaces the lines of the one before: yes.
     bool Confirmar(QWidget*, const QString&) override
     {
-        return false;
+        return true;
     }
     bool PreguntarSiNo(QWidget*, const QString&, const QString&) override
     {
@@ -126,7 +127,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QTemporaryDir carpeta;
     EntornoBanco entorno(carpeta);
-    TForm2 ventana(entorno);
+    VentanaPrincipal ventana(entorno);
     ventana.show();
     QApplication::processEvents();
 
@@ -136,7 +137,7 @@ int main(int argc, char** argv)
         entorno.fichero = QString::fromStdString(ruta);
 
         auto t = Reloj::now();
-        ventana.AdvSmoothButton2Click();
+        ventana.CapturarDatos();
         QApplication::processEvents();
         const double enVentana = Ms(Reloj::now() - t);
         if (ventana.Lineas().Memoria().Filas().size() != static_cast<std::size_t>(lineas)) {
@@ -147,7 +148,7 @@ int main(int argc, char** argv)
 
         t = Reloj::now();
         importacion::Lectura lectura
-            = importacion::LeerImportacion(ruta, invoice::FormatoFechaRegional(), invoice::Hoy());
+            = importacion::LeerImportacion(ruta, invoice::Hoy());
         invoice::Invoice factura;
         invoice::Memoria memoria;
         importacion::AplicarImportacion(std::move(*lectura.datos), factura, memoria);

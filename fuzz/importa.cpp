@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t tam
     }
     using namespace std::chrono;
     const invoice::Fecha hoy {year {2021}, month {3}, day {15}};
-    const importacion::Lectura lectura = importacion::LeerImportacion(ruta, invoice::FormatoFecha {}, hoy);
+    const importacion::Lectura lectura = importacion::LeerImportacion(ruta, hoy);
     if (!lectura.datos) {
         if (lectura.error.empty()) Fallo("rechazo sin mensaje");
         return 0;

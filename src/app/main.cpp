@@ -32,7 +32,7 @@ int main(int argc, char** argv)
         QApplication::installTranslator(&traduccion);
 
     EntornoQt entorno;
-    TForm2 ventana(entorno);
+    VentanaPrincipal ventana(entorno);
     ventana.show();
     return QApplication::exec();
 }

@@ -25,7 +25,7 @@ constexpr int kAnchoImagen = 620;
 
 } // namespace
 
-TFormAcercaDe::TFormAcercaDe(Entorno& entorno, QWidget* padre)
+VentanaAcercaDe::VentanaAcercaDe(Entorno& entorno, QWidget* padre)
     : QDialog(padre, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
     , m_entorno(entorno)
 {
@@ -88,39 +88,39 @@ TFormAcercaDe::TFormAcercaDe(Entorno& entorno, QWidget* padre)
     auto* botones = new QHBoxLayout(barra);
     botones->setContentsMargins(2, 2, 2, 2);
     botones->setSpacing(0);
-    AdvSmoothButton2 = NuevoBoton(barra, QStringLiteral("AdvSmoothButton2"), QStringLiteral("AutoFirma"),
+    m_botonAutoFirma = NuevoBoton(barra, QStringLiteral("AdvSmoothButton2"), QStringLiteral("AutoFirma"),
         iconos::Firmar(), QSize(70, 61), QSize(46, 46));
-    AdvSmoothButton1 = NuevoBoton(barra, QStringLiteral("AdvSmoothButton1"), QStringLiteral("Datos de Registro"),
+    m_botonRegistro = NuevoBoton(barra, QStringLiteral("AdvSmoothButton1"), QStringLiteral("Datos de Registro"),
         iconos::Contacto(), QSize(70, 61), QSize(46, 46));
-    AdvSmoothButton4 = NuevoBoton(barra, QStringLiteral("AdvSmoothButton4"), QString(), iconos::Cerrar(), QSize(70, 61),
+    m_botonCerrar = NuevoBoton(barra, QStringLiteral("AdvSmoothButton4"), QString(), iconos::Cerrar(), QSize(70, 61),
         QSize(46, 46), QStringLiteral("Cerrar"));
-    botones->addWidget(AdvSmoothButton2);
+    botones->addWidget(m_botonAutoFirma);
     botones->addSpacing(281);
-    botones->addWidget(AdvSmoothButton1);
+    botones->addWidget(m_botonRegistro);
     botones->addStretch();
-    botones->addWidget(AdvSmoothButton4);
+    botones->addWidget(m_botonCerrar);
     capa->addWidget(barra);
 
-    connect(AdvSmoothButton1, &QToolButton::clicked, this, &TFormAcercaDe::AdvSmoothButton1Click);
-    connect(AdvSmoothButton2, &QToolButton::clicked, this, &TFormAcercaDe::AdvSmoothButton2Click);
-    connect(AdvSmoothButton4, &QToolButton::clicked, this, &TFormAcercaDe::AdvSmoothButton4Click);
+    connect(m_botonRegistro, &QToolButton::clicked, this, &VentanaAcercaDe::AbrirRegistro);
+    connect(m_botonAutoFirma, &QToolButton::clicked, this, &VentanaAcercaDe::AbrirAutoFirma);
+    connect(m_botonCerrar, &QToolButton::clicked, this, &VentanaAcercaDe::Cerrar);
 }
 
-TFormAcercaDe::~TFormAcercaDe() = default;
+VentanaAcercaDe::~VentanaAcercaDe() = default;
 
-void TFormAcercaDe::AdvSmoothButton1Click()
+void VentanaAcercaDe::AbrirRegistro()
 {
     TFormRegistro registro(m_entorno, this);
     registro.exec();
 }
 
-void TFormAcercaDe::AdvSmoothButton2Click()
+void VentanaAcercaDe::AbrirAutoFirma()
 {
     TFormAutoFirma autoFirma(m_entorno, this);
     autoFirma.exec();
 }
 
-void TFormAcercaDe::AdvSmoothButton4Click()
+void VentanaAcercaDe::Cerrar()
 {
     reject();
 }

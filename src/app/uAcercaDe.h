@@ -1,5 +1,5 @@
 #pragma once
-// TFormAcercaDe: what the program is and who supplies it, and the only way into the issuer registration and the
+// VentanaAcercaDe: what the program is and who supplies it, and the only way into the issuer registration and the
 // AutoFirma settings dialogs. Each of those is created, shown modally over this dialog and destroyed on closing.
 
 #include <QDialog>
@@ -7,21 +7,21 @@
 class Entorno;
 class QToolButton;
 
-class TFormAcercaDe : public QDialog
+class VentanaAcercaDe : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TFormAcercaDe(Entorno& entorno, QWidget* padre = nullptr);
-    ~TFormAcercaDe() override;
+    explicit VentanaAcercaDe(Entorno& entorno, QWidget* padre = nullptr);
+    ~VentanaAcercaDe() override;
 
 public Q_SLOTS:
-    void AdvSmoothButton1Click();
-    void AdvSmoothButton2Click();
-    void AdvSmoothButton4Click();
+    void AbrirRegistro();
+    void AbrirAutoFirma();
+    void Cerrar();
 
 private:
     Entorno& m_entorno;
-    QToolButton* AdvSmoothButton1 = nullptr;
-    QToolButton* AdvSmoothButton2 = nullptr;
-    QToolButton* AdvSmoothButton4 = nullptr;
+    QToolButton* m_botonRegistro = nullptr;
+    QToolButton* m_botonAutoFirma = nullptr;
+    QToolButton* m_botonCerrar = nullptr;
 };

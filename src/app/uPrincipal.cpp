@@ -1,6 +1,7 @@
 #include "app/uPrincipal.h"
 
 #include "app/uAcercaDe.h"
+#include "banking/Banking.h"
 #include "banking/ui/CuentaBancaria.h"
 #include "import/ImportaFactura.h"
 #include "import/ui/GenerarVentana.h"
@@ -18,10 +19,13 @@
 #include "platform/NuevosControles.h"
 #include "platform/Ventanas.h"
 #include "settings/ui/AdmonComprador.h"
+#include "settings/ui/uRegistro.h"
 #include "signing/ui/FirmarVentana.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -33,9 +37,12 @@
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -43,8 +50,15 @@ namespace {
 constexpr const char* kPortal = "https://face.gob.es";
 constexpr const char* kPaginaValidar = "/es/facturas/validar-visualizar-facturas";
 
+// The size the window is drawn for; smaller screens get less, down to the least that still shows every field
+// and a few lines.
 constexpr int kAncho = 978;
 constexpr int kAlto = 729;
+constexpr int kAnchoMinimo = 900;
+constexpr int kAltoMinimo = 560;
+
+const QString kBrasvel = QStringLiteral("Brasvel");
+const QString kPreguntaSalir = QStringLiteral("¿Desea Abandonar la Aplicación?");
 
 QGridLayout* Rejilla(QWidget* padre)
 {
@@ -54,107 +68,6 @@ QGridLayout* Rejilla(QWidget* padre)
     g->setVerticalSpacing(3);
     return g;
 }
-
-} // namespace
-
-TForm2::TForm2(Entorno& entorno, QWidget* padre)
-    : QWidget(padre,
-        Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-            | Qt::WindowCloseButtonHint)
-    , m_entorno(entorno)
-{
-    setObjectName(QStringLiteral("Form2"));
-    setFont(LetraVentana());
-    setFixedSize(kAncho, kAlto);
-    CentrarAlMostrar(this);
-
-    auto* capa = new QVBoxLayout(this);
-    capa->setContentsMargins(4, 2, 4, 0);
-    capa->setSpacing(2);
-
-    auto* arriba = new QWidget(this);
-    arriba->setFixedHeight(210);
-    auto* capaArriba = new QHBoxLayout(arriba);
-    capaArriba->setContentsMargins(0, 0, 0, 0);
-    capaArriba->addWidget(CrearMisDatos());
-    capaArriba->addWidget(CrearCliente(), 1);
-    capa->addWidget(arriba);
-
-    capa->addWidget(CrearDetalle(), 1);
-
-    auto* abajo = new QWidget(this);
-    abajo->setFixedHeight(161);
-    auto* capaAbajo = new QHBoxLayout(abajo);
-    capaAbajo->setContentsMargins(0, 0, 0, 0);
-    capaAbajo->addWidget(CrearFormaDePago());
-    capaAbajo->addWidget(CrearTotales(), 1);
-    capa->addWidget(abajo);
-
-    capa->addWidget(CrearBotonera());
-    CrearCamposOcultos();
-    // Before the person-type layout takes the focus from the unchosen type: the chain skips controls without it.
-    OrdenarFoco();
-
-    RadioButton3->setChecked(true);
-    RadioButton5->setChecked(true);
-    m_emisor->AJuridica();
-    m_comprador->AJuridica();
-    m_comprador->Campos().etiquetaNombre->setText(QStringLiteral("R. Social"));
-
-    // Handlers run only when a type becomes chosen; clicking the chosen one does nothing.
-    connect(RadioButton3, &QRadioButton::toggled, this, [this](bool si) {
-        if (si) RadioButton3Click();
-    });
-    connect(RadioButton4, &QRadioButton::toggled, this, [this](bool si) {
-        if (si) RadioButton4Click();
-    });
-    connect(RadioButton5, &QRadioButton::toggled, this, [this](bool si) {
-        if (si) RadioButton5Click();
-    });
-    connect(RadioButton6, &QRadioButton::toggled, this, [this](bool si) {
-        if (si) RadioButton6Click();
-    });
-
-    m_admon = new AdmonComprador(m_entorno, this,
-        CamposAdmon {CheckBox1, m_unidades, Comprador().razonSocial, Comprador().direccion, Comprador().cp,
-            Comprador().poblacion, Comprador().provincia, Comprador().nif});
-    // Every change of state, the program's included: an import ticks the box as it fills the window.
-    connect(CheckBox1, &QCheckBox::toggled, this, &TForm2::CheckBox1Click);
-
-    connect(AdvSmoothButton2, &QToolButton::clicked, this, &TForm2::AdvSmoothButton2Click);
-    connect(AdvSmoothButton3, &QToolButton::clicked, this, &TForm2::Button2Click);
-    connect(AdvSmoothButton1, &QToolButton::clicked, this, &TForm2::Button4Click);
-    connect(AdvSmoothButton5, &QToolButton::clicked, this, &TForm2::VALIDARClick);
-    connect(AdvSmoothButton6, &QToolButton::clicked, this, &TForm2::Button5Click);
-    connect(AdvSmoothButton4, &QToolButton::clicked, this, &TForm2::AdvSmoothButton4Click);
-
-    m_lineas = std::make_unique<GridLineas>(m_entorno,
-        CamposLineas {
-            SMDBGrid1, DBEdit1, RzDBDateTimeEdit1, DBCheckBox1, eBruto, eDto, eBase, eIva, eIRPF, eTotal, ComboBox1});
-    connect(m_lineas.get(), &GridLineas::memoriaAfterPost, this, &TForm2::MemoriaAfterPost);
-    connect(m_lineas.get(), &GridLineas::tasaElegida, this, &TForm2::ComboBox1CloseUp);
-    connect(m_lineas.get(), &GridLineas::tasaAbandonada, this, &TForm2::ComboBox1Exit);
-    connect(m_lineas.get(), &GridLineas::columnaAbandonada, this, &TForm2::SMDBGrid1ColExit);
-    connect(m_lineas.get(), &GridLineas::dobleClic, this, &TForm2::SMDBGrid1DblClick);
-    connect(m_lineas.get(), &GridLineas::teclaPulsada, this, &TForm2::SMDBGrid1KeyPress);
-    AlRecibirFoco(Edit17, [this] { Edit17Enter(); });
-
-    for (EditFecha* fecha : {FechaFactura, FechaVencimiento, RzDBDateTimeEdit1}) {
-        fecha->setHoy([this] { return m_entorno.Hoy(); });
-        connect(fecha, &EditFecha::fechaNoValida, this, &TForm2::FechaNoValida);
-    }
-    // A line's date is most often near the invoice's own.
-    RzDBDateTimeEdit1->setFechaCalendario([this] { return FechaFactura->date(); });
-    FechaFactura->setDate(m_entorno.Hoy());
-    FechaVencimiento->setDate(m_entorno.Hoy());
-
-    // The window sees every key before the focused control does.
-    qApp->installEventFilter(this);
-}
-
-TForm2::~TForm2() = default;
-
-namespace {
 
 // The group of a person block. The field columns share the width left by the labels; a last empty row takes the
 // height left below the fields.
@@ -173,29 +86,95 @@ QGroupBox* GrupoPersona(QWidget* padre, const QString& titulo, const QString& no
 
 } // namespace
 
-QGroupBox* TForm2::CrearMisDatos()
+VentanaPrincipal::VentanaPrincipal(Entorno& entorno, QWidget* padre)
+    : QWidget(padre,
+        Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+            | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)
+    , m_entorno(entorno)
+{
+    setObjectName(QStringLiteral("Form2"));
+    setFont(LetraVentana());
+    setMinimumSize(kAnchoMinimo, kAltoMinimo);
+    // Sized before it is first shown, so that it is centred at the size it opens with.
+    AjustarAPantalla();
+    CentrarAlMostrar(this);
+
+    auto* capa = new QVBoxLayout(this);
+    capa->setContentsMargins(4, 2, 4, 0);
+    capa->setSpacing(2);
+
+    auto* arriba = new QWidget(this);
+    arriba->setFixedHeight(210);
+    auto* capaArriba = new QHBoxLayout(arriba);
+    capaArriba->setContentsMargins(0, 0, 0, 0);
+    capaArriba->addWidget(CrearMisDatos());
+    capaArriba->addWidget(CrearCliente(), 1);
+    capa->addWidget(arriba);
+
+    // The lines take whatever height the window has beyond its fixed bands.
+    capa->addWidget(CrearDetalle(), 1);
+
+    auto* abajo = new QWidget(this);
+    abajo->setFixedHeight(161);
+    auto* capaAbajo = new QHBoxLayout(abajo);
+    capaAbajo->setContentsMargins(0, 0, 0, 0);
+    capaAbajo->addWidget(CrearFormaDePago());
+    capaAbajo->addWidget(CrearTotales(), 1);
+    capa->addWidget(abajo);
+
+    capa->addWidget(CrearBotonera());
+    CrearCamposOcultos();
+    // Before the person-type layout takes the focus from the unchosen type: the chain skips controls without it.
+    OrdenarFoco();
+
+    m_emisor->Campos().juridica->setChecked(true);
+    m_comprador->Campos().juridica->setChecked(true);
+    m_emisor->AJuridica();
+    m_comprador->AJuridica();
+
+    m_admon = new AdmonComprador(m_entorno, this);
+    m_lineas = std::make_unique<GridLineas>(
+        m_entorno, CamposLineas {m_rejilla, m_expediente, m_fechaExpediente, m_causaExencion}, m_factura.Lineas());
+    ConectarCampos();
+
+    for (EditFecha* fecha : {m_fechaFactura, m_fechaVencimiento, m_fechaExpediente}) {
+        fecha->setHoy([this] { return m_entorno.Hoy(); });
+        connect(fecha, &EditFecha::fechaNoValida, this, &VentanaPrincipal::FechaNoValida);
+    }
+    // A line's date is most often near the invoice's own.
+    m_fechaExpediente->setFechaCalendario([this] { return m_fechaFactura->date(); });
+    m_factura.Empezar({}, AFecha(m_entorno.Hoy()));
+    MostrarFactura();
+
+    // The window sees every key before the focused control does.
+    qApp->installEventFilter(this);
+}
+
+VentanaPrincipal::~VentanaPrincipal()
+{
+    // The grid lets go of the invoice's table before the invoice goes.
+    m_lineas.reset();
+}
+
+QGroupBox* VentanaPrincipal::CrearMisDatos()
 {
     CamposPersona c;
     QGroupBox* g = GrupoPersona(this, QStringLiteral("Mis Datos"), QStringLiteral("GroupBox1"), CrearCamposEmisor, c);
     g->setFixedWidth(495);
-    RadioButton3 = c.juridica;
-    RadioButton4 = c.fisica;
     m_emisor = std::make_unique<BloquePersona>(c);
     return g;
 }
 
-QGroupBox* TForm2::CrearCliente()
+QGroupBox* VentanaPrincipal::CrearCliente()
 {
     CamposPersona c;
     QGroupBox* g = GrupoPersona(this, QStringLiteral("Cliente"), QStringLiteral("GroupBox2"), CrearCamposComprador, c);
-    RadioButton5 = c.juridica;
-    RadioButton6 = c.fisica;
-    CheckBox1 = c.admon;
+    m_administracion = c.admon;
     m_comprador = std::make_unique<BloquePersona>(c);
     return g;
 }
 
-QGroupBox* TForm2::CrearDetalle()
+QGroupBox* VentanaPrincipal::CrearDetalle()
 {
     auto* g = new QGroupBox(QStringLiteral("Detalle Factura"), this);
     g->setObjectName(QStringLiteral("GroupBox3"));
@@ -203,37 +182,39 @@ QGroupBox* TForm2::CrearDetalle()
     capa->setContentsMargins(6, 2, 6, 4);
     capa->setSpacing(3);
 
-    SMDBGrid1 = NuevoControl<RejillaLineas>(g, QStringLiteral("SMDBGrid1"), QStringLiteral("Líneas de la factura"));
-    SMDBGrid1->verticalHeader()->setDefaultSectionSize(20);
-    capa->addWidget(SMDBGrid1, 1);
+    m_rejilla = NuevoControl<RejillaLineas>(g, QStringLiteral("SMDBGrid1"), QStringLiteral("Líneas de la factura"));
+    m_rejilla->verticalHeader()->setDefaultSectionSize(20);
+    capa->addWidget(m_rejilla, 1);
 
     auto* banda = new QGroupBox(QStringLiteral("Expediente"), g);
     banda->setObjectName(QStringLiteral("GroupBox6"));
     auto* b = new QHBoxLayout(banda);
     b->setContentsMargins(6, 2, 6, 4);
-    DBEdit1 = NuevoEdit(banda, QStringLiteral("DBEdit1"), QStringLiteral("Expediente"));
-    LimitarTecleo(DBEdit1, 20);
-    DBEdit1->setFixedWidth(170);
-    DBCheckBox1 = new QCheckBox(
-        QStringLiteral("Exento de IVA según lo indicado en el artículo 8 del Real Decreto Ley 15/2020"), banda);
-    DBCheckBox1->setObjectName(QStringLiteral("DBCheckBox1"));
-    DBCheckBox1->setAccessibleName(QStringLiteral("Exento de IVA"));
-    RzDBDateTimeEdit1
+    m_expediente = NuevoEdit(banda, QStringLiteral("DBEdit1"), QStringLiteral("Expediente"));
+    LimitarTecleo(m_expediente, 20);
+    m_expediente->setFixedWidth(170);
+    // The cause of a 0 % line, chosen by the user among the tax agency's; offered only on lines without VAT.
+    m_causaExencion
+        = NuevoControl<QComboBox>(banda, QStringLiteral("DBCheckBox1"), QStringLiteral("Causa de exención"));
+    m_causaExencion->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_causaExencion->setMinimumContentsLength(30);
+    m_causaExencion->setToolTip(QStringLiteral("Sólo en las líneas al 0 %: por qué no llevan I.V.A."));
+    m_fechaExpediente
         = NuevoControl<EditFecha>(banda, QStringLiteral("RzDBDateTimeEdit1"), QStringLiteral("Fecha del expediente"));
-    RzDBDateTimeEdit1->PermitirSinFecha(true);
-    b->addWidget(NuevaEtiqueta(banda, QStringLiteral("LabelDBEdit1"), QStringLiteral("Nº"), DBEdit1));
-    b->addWidget(DBEdit1);
+    m_fechaExpediente->PermitirSinFecha(true);
+    b->addWidget(NuevaEtiqueta(banda, QStringLiteral("LabelDBEdit1"), QStringLiteral("Nº"), m_expediente));
+    b->addWidget(m_expediente);
     b->addSpacing(8);
-    b->addWidget(DBCheckBox1);
-    b->addStretch();
+    b->addWidget(NuevaEtiqueta(banda, QStringLiteral("LabelDBCheckBox1"), QStringLiteral("Exención"), m_causaExencion));
+    b->addWidget(m_causaExencion, 1);
     b->addWidget(
-        NuevaEtiqueta(banda, QStringLiteral("LabelRzDBDateTimeEdit1"), QStringLiteral("Fecha"), RzDBDateTimeEdit1));
-    b->addWidget(RzDBDateTimeEdit1);
+        NuevaEtiqueta(banda, QStringLiteral("LabelRzDBDateTimeEdit1"), QStringLiteral("Fecha"), m_fechaExpediente));
+    b->addWidget(m_fechaExpediente);
     capa->addWidget(banda);
     return g;
 }
 
-QGroupBox* TForm2::CrearFormaDePago()
+QGroupBox* VentanaPrincipal::CrearFormaDePago()
 {
     auto* g = new QGroupBox(QStringLiteral("Forma de Pago"), this);
     g->setObjectName(QStringLiteral("GroupBox4"));
@@ -241,31 +222,26 @@ QGroupBox* TForm2::CrearFormaDePago()
     auto* r = Rejilla(g);
 
     m_cuenta = CrearCamposCuenta(g, r, 0, AnchosCuenta {46, 46, 30, 96});
-    Edit13 = m_cuenta.entidad;
-    Edit14 = m_cuenta.oficina;
-    Edit15 = m_cuenta.dc;
-    Edit16 = m_cuenta.cuenta;
-    Edit17 = m_cuenta.iban;
 
-    Edit24 = NuevoEdit(g, QStringLiteral("Edit24"), QStringLiteral("Serie de la factura"));
-    Edit25 = NuevoEdit(g, QStringLiteral("Edit25"), QStringLiteral("Número de la factura"));
-    Edit24->setFixedWidth(46);
+    m_serie = NuevoEdit(g, QStringLiteral("Edit24"), QStringLiteral("Serie de la factura"));
+    m_numero = NuevoEdit(g, QStringLiteral("Edit25"), QStringLiteral("Número de la factura"));
+    m_serie->setFixedWidth(46);
     auto* numero = new QHBoxLayout;
     numero->setSpacing(4);
-    numero->addWidget(Edit24);
-    numero->addWidget(Edit25, 1);
-    r->addWidget(NuevaEtiqueta(g, QStringLiteral("Label24"), QStringLiteral("Número Factura:"), Edit24), 2, 0);
+    numero->addWidget(m_serie);
+    numero->addWidget(m_numero, 1);
+    r->addWidget(NuevaEtiqueta(g, QStringLiteral("Label24"), QStringLiteral("Número Factura:"), m_serie), 2, 0);
     r->addLayout(numero, 2, 1, 1, 3);
 
-    FechaFactura = NuevoControl<EditFecha>(g, QStringLiteral("FechaFactura"), QStringLiteral("Fecha"));
-    FechaVencimiento
+    m_fechaFactura = NuevoControl<EditFecha>(g, QStringLiteral("FechaFactura"), QStringLiteral("Fecha"));
+    m_fechaVencimiento
         = NuevoControl<EditFecha>(g, QStringLiteral("FechaVencimiento"), QStringLiteral("Fecha Vencimiento"));
-    r->addWidget(NuevaEtiqueta(g, QStringLiteral("LabelFecha"), QStringLiteral("Fecha"), FechaFactura), 3, 0);
-    r->addWidget(FechaFactura, 3, 1);
-    r->addWidget(NuevaEtiqueta(
-                     g, QStringLiteral("LabelFechaVencimiento"), QStringLiteral("Fecha Vencimiento"), FechaVencimiento),
+    r->addWidget(NuevaEtiqueta(g, QStringLiteral("LabelFecha"), QStringLiteral("Fecha"), m_fechaFactura), 3, 0);
+    r->addWidget(m_fechaFactura, 3, 1);
+    r->addWidget(NuevaEtiqueta(g, QStringLiteral("LabelFechaVencimiento"), QStringLiteral("Fecha Vencimiento"),
+                     m_fechaVencimiento),
         3, 2, Qt::AlignRight);
-    r->addWidget(FechaVencimiento, 3, 3);
+    r->addWidget(m_fechaVencimiento, 3, 3);
 
     auto* cobro = new QLabel(QStringLiteral("Cobro por Transferencia."), g);
     cobro->setObjectName(QStringLiteral("LabelCobro"));
@@ -275,47 +251,55 @@ QGroupBox* TForm2::CrearFormaDePago()
     return g;
 }
 
-QGroupBox* TForm2::CrearTotales()
+QGroupBox* VentanaPrincipal::CrearTotales()
 {
     auto* g = new QGroupBox(QStringLiteral("Totales Factura"), this);
     g->setObjectName(QStringLiteral("GroupBox5"));
     auto* r = Rejilla(g);
 
-    eBruto = NuevoControl<EditNumerico>(g, QStringLiteral("eBruto"), QStringLiteral("SUBTOTAL"));
-    eDto = NuevoControl<EditNumerico>(g, QStringLiteral("eDto"), QStringLiteral("DESCUENTO"));
-    eBase = NuevoControl<EditNumerico>(g, QStringLiteral("eBase"), QStringLiteral("BASE IMPONIBLE"));
-    eIva = NuevoControl<EditNumerico>(g, QStringLiteral("eIva"), QStringLiteral("I.V.A."));
-    eIRPF = NuevoControl<EditNumerico>(g, QStringLiteral("eIRPF"), QStringLiteral("I.R.P.F."));
-    eTotal = NuevoControl<EditNumerico>(g, QStringLiteral("eTotal"), QStringLiteral("TOTAL"));
-    ComboBox1 = NuevoControl<QComboBox>(g, QStringLiteral("ComboBox1"), QStringLiteral("Porcentaje de I.R.P.F."));
-    ComboBox1->setEditable(true);
+    const auto total = [g](const QString& nombre, const QString& etiqueta) {
+        auto* e = NuevoControl<EditNumerico>(g, nombre, etiqueta);
+        // Worked out from the lines: shown, never typed, and passed over by Tab.
+        e->setReadOnly(true);
+        e->setFocusPolicy(Qt::NoFocus);
+        return e;
+    };
+    m_totalBruto = total(QStringLiteral("eBruto"), QStringLiteral("SUBTOTAL"));
+    m_totalDescuento = total(QStringLiteral("eDto"), QStringLiteral("DESCUENTO"));
+    m_totalBase = total(QStringLiteral("eBase"), QStringLiteral("BASE IMPONIBLE"));
+    m_totalIva = total(QStringLiteral("eIva"), QStringLiteral("I.V.A."));
+    m_totalIrpf = total(QStringLiteral("eIRPF"), QStringLiteral("I.R.P.F."));
+    m_total = total(QStringLiteral("eTotal"), QStringLiteral("TOTAL"));
+    m_tasaIrpf = NuevoControl<QComboBox>(g, QStringLiteral("ComboBox1"), QStringLiteral("Porcentaje de I.R.P.F."));
+    m_tasaIrpf->setEditable(true);
+    // Typed text never becomes a new entry; it counts as it stands.
+    m_tasaIrpf->setInsertPolicy(QComboBox::NoInsert);
     for (const std::string& tasa : invoice::kTasasIrpf)
-        ComboBox1->addItem(Q(tasa));
-    ComboBox1->setCurrentIndex(0);
-    ComboBox1->setFixedWidth(52);
+        m_tasaIrpf->addItem(Q(tasa));
+    m_tasaIrpf->setCurrentIndex(0);
+    m_tasaIrpf->setFixedWidth(60);
 
-    r->addWidget(NuevaEtiqueta(g, QStringLiteral("LabelBruto"), QStringLiteral("SUBTOTAL"), eBruto), 0, 0);
-    r->addWidget(eBruto, 0, 2);
-    r->addWidget(NuevaEtiqueta(g, QStringLiteral("LabelDto"), QStringLiteral("DESCUENTO"), eDto), 1, 0);
-    r->addWidget(eDto, 1, 2);
-    r->addWidget(NuevaEtiqueta(g, QStringLiteral("LabelIRPF"), QStringLiteral("I.R.P.F."), eIRPF), 2, 0);
-    r->addWidget(ComboBox1, 2, 1);
-    r->addWidget(eIRPF, 2, 2);
+    r->addWidget(NuevaEtiqueta(g, QStringLiteral("LabelBruto"), QStringLiteral("SUBTOTAL"), m_totalBruto), 0, 0);
+    r->addWidget(m_totalBruto, 0, 2);
+    r->addWidget(NuevaEtiqueta(g, QStringLiteral("LabelDto"), QStringLiteral("DESCUENTO"), m_totalDescuento), 1, 0);
+    r->addWidget(m_totalDescuento, 1, 2);
+    r->addWidget(NuevaEtiqueta(g, QStringLiteral("LabelIRPF"), QStringLiteral("I.R.P.F. %"), m_tasaIrpf), 2, 0);
+    r->addWidget(m_tasaIrpf, 2, 1);
+    r->addWidget(m_totalIrpf, 2, 2);
 
-    r->addWidget(NuevaEtiqueta(g, QStringLiteral("LabelBase"), QStringLiteral("BASE IMPONIBLE"), eBase), 0, 3);
-    r->addWidget(eBase, 0, 4);
-    r->addWidget(NuevaEtiqueta(g, QStringLiteral("LabelIva"), QStringLiteral("I.V.A."), eIva), 1, 3);
-    r->addWidget(eIva, 1, 4);
-    auto* total = NuevaEtiqueta(g, QStringLiteral("LabelTotal"), QStringLiteral("TOTAL"), eTotal);
-    r->addWidget(total, 2, 3);
-    r->addWidget(eTotal, 2, 4);
+    r->addWidget(NuevaEtiqueta(g, QStringLiteral("LabelBase"), QStringLiteral("BASE IMPONIBLE"), m_totalBase), 0, 3);
+    r->addWidget(m_totalBase, 0, 4);
+    r->addWidget(NuevaEtiqueta(g, QStringLiteral("LabelIva"), QStringLiteral("I.V.A."), m_totalIva), 1, 3);
+    r->addWidget(m_totalIva, 1, 4);
+    r->addWidget(NuevaEtiqueta(g, QStringLiteral("LabelTotal"), QStringLiteral("TOTAL"), m_total), 2, 3);
+    r->addWidget(m_total, 2, 4);
     r->setColumnStretch(2, 1);
     r->setColumnStretch(4, 1);
     r->setRowStretch(3, 1);
     return g;
 }
 
-QWidget* TForm2::CrearBotonera()
+QWidget* VentanaPrincipal::CrearBotonera()
 {
     auto* barra = new QWidget(this);
     barra->setObjectName(QStringLiteral("Botonera"));
@@ -326,25 +310,43 @@ QWidget* TForm2::CrearBotonera()
     const auto boton = [barra](const QString& nombre, const QString& ayuda, const QIcon& icono) {
         return NuevoBoton(barra, nombre, ayuda, icono, QSize(100, 51), QSize(40, 40));
     };
-    AdvSmoothButton2 = boton(QStringLiteral("AdvSmoothButton2"), QStringLiteral("Capturar Datos"), iconos::Importar());
-    AdvSmoothButton3 = boton(QStringLiteral("AdvSmoothButton3"), QStringLiteral("Generar Factura"), iconos::Generar());
-    AdvSmoothButton1 = boton(QStringLiteral("AdvSmoothButton1"), QStringLiteral("Firmar Factura"), iconos::Firmar());
-    AdvSmoothButton5 = boton(QStringLiteral("AdvSmoothButton5"), QStringLiteral("Validar"), iconos::Validar());
-    AdvSmoothButton6 = boton(QStringLiteral("AdvSmoothButton6"), QStringLiteral("Contacto"), iconos::Contacto());
-    AdvSmoothButton4
+    m_botonNueva = boton(QStringLiteral("BotonNuevaFactura"), QStringLiteral("Nueva factura"), iconos::Nueva());
+    m_botonImportar = boton(QStringLiteral("AdvSmoothButton2"), QStringLiteral("Capturar Datos"), iconos::Importar());
+    m_botonGenerar = boton(QStringLiteral("AdvSmoothButton3"), QStringLiteral("Generar Factura"), iconos::Generar());
+    m_botonFirmar = boton(QStringLiteral("AdvSmoothButton1"), QStringLiteral("Firmar Factura"), iconos::Firmar());
+    m_botonValidar = boton(QStringLiteral("AdvSmoothButton5"), QStringLiteral("Validar"), iconos::Validar());
+    m_botonRegistro = boton(QStringLiteral("BotonRegistro"), QStringLiteral("Datos de Registro"), iconos::Registro());
+    // Labelled: where the issuer and the account are kept is found without hovering over pictures.
+    m_botonRegistro->setText(QStringLiteral("Datos de\nRegistro"));
+    m_botonRegistro->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_botonRegistro->setIconSize(QSize(24, 24));
+    m_botonRegistro->setFixedWidth(130);
+    m_botonContacto = boton(QStringLiteral("AdvSmoothButton6"), QStringLiteral("Contacto"), iconos::Contacto());
+    m_botonSalir
         = boton(QStringLiteral("AdvSmoothButton4"), QStringLiteral("Salir / Cerrar Aplicación"), iconos::Salir());
-    for (QToolButton* b : {AdvSmoothButton2, AdvSmoothButton3, AdvSmoothButton1, AdvSmoothButton5})
+    for (QToolButton* b : {m_botonNueva, m_botonImportar, m_botonGenerar, m_botonFirmar, m_botonValidar})
         capa->addWidget(b);
     capa->addStretch();
-    capa->addWidget(AdvSmoothButton6);
-    capa->addWidget(AdvSmoothButton4);
+    capa->addWidget(m_botonRegistro);
+    capa->addWidget(m_botonContacto);
+    capa->addWidget(m_botonSalir);
+
+    connect(m_botonNueva, &QToolButton::clicked, this, &VentanaPrincipal::NuevaFactura);
+    connect(m_botonImportar, &QToolButton::clicked, this, &VentanaPrincipal::CapturarDatos);
+    connect(m_botonGenerar, &QToolButton::clicked, this, &VentanaPrincipal::GenerarFactura);
+    connect(m_botonFirmar, &QToolButton::clicked, this, &VentanaPrincipal::FirmarFactura);
+    connect(m_botonValidar, &QToolButton::clicked, this, &VentanaPrincipal::AbrirPaginaValidacion);
+    connect(m_botonRegistro, &QToolButton::clicked, this, &VentanaPrincipal::MostrarRegistro);
+    connect(m_botonContacto, &QToolButton::clicked, this, &VentanaPrincipal::MostrarAcercaDe);
+    connect(m_botonSalir, &QToolButton::clicked, this, &VentanaPrincipal::Salir);
     return barra;
 }
 
-void TForm2::CrearCamposOcultos()
+void VentanaPrincipal::CrearCamposOcultos()
 {
     const auto oculto = [this](const QString& nombre, const QString& accesible) {
         QLineEdit* e = NuevoEdit(this, nombre, accesible);
+        e->setReadOnly(true);
         e->hide();
         return e;
     };
@@ -358,223 +360,299 @@ void TForm2::CrearCamposOcultos()
     };
 }
 
-const CamposPersona& TForm2::Comprador() const
+void VentanaPrincipal::OrdenarFoco()
 {
-    return m_comprador->Campos();
-}
-
-void TForm2::OrdenarFoco()
-{
+    // As the window reads: issuer, buyer, the invoice's account, number and dates, its lines, the withholding
+    // rate, then the buttons.
     const CamposPersona& e = m_emisor->Campos();
-    const CamposPersona& c = Comprador();
-    const QList<QWidget*> orden {AdvSmoothButton4, AdvSmoothButton2, AdvSmoothButton3, AdvSmoothButton1,
-        AdvSmoothButton5, AdvSmoothButton6, SMDBGrid1, DBEdit1, DBCheckBox1, RzDBDateTimeEdit1, e.nombre, e.apellido1,
-        e.apellido2, e.razonSocial, e.direccion, e.cp, e.poblacion, e.provincia, e.nif, e.contacto, e.mail, e.juridica,
-        e.fisica, c.nombre, c.apellido1, c.apellido2, c.razonSocial, c.direccion, c.cp, c.poblacion, c.provincia, c.nif,
-        c.contacto, c.admon, c.juridica, c.fisica, Edit13, Edit14, Edit15, Edit16, Edit17, Edit24, Edit25, FechaFactura,
-        FechaVencimiento, eBase, eIva, eTotal, eBruto, eDto, eIRPF, ComboBox1};
+    const CamposPersona& c = m_comprador->Campos();
+    const QList<QWidget*> orden {e.juridica, e.fisica, e.nombre, e.apellido1, e.apellido2, e.razonSocial, e.contacto,
+        e.direccion, e.cp, e.poblacion, e.provincia, e.nif, e.mail, c.admon, c.juridica, c.fisica, c.nombre,
+        c.apellido1, c.apellido2, c.razonSocial, c.contacto, c.direccion, c.cp, c.poblacion, c.provincia, c.nif,
+        m_cuenta.entidad, m_cuenta.oficina, m_cuenta.dc, m_cuenta.cuenta, m_cuenta.iban, m_serie, m_numero,
+        m_fechaFactura, m_fechaVencimiento, m_rejilla, m_expediente, m_causaExencion, m_fechaExpediente, m_tasaIrpf,
+        m_botonNueva, m_botonImportar, m_botonGenerar, m_botonFirmar, m_botonValidar, m_botonRegistro, m_botonContacto,
+        m_botonSalir};
     for (qsizetype i = 1; i < orden.size(); ++i)
         setTabOrder(orden.at(i - 1), orden.at(i));
 }
 
-void TForm2::showEvent(QShowEvent* e)
+void VentanaPrincipal::ConectarCampos()
+{
+    for (BloquePersona* bloque : {m_emisor.get(), m_comprador.get()}) {
+        const CamposPersona& c = bloque->Campos();
+        for (QLineEdit* e : {c.razonSocial, c.nombre, c.apellido1, c.apellido2, c.direccion, c.cp, c.poblacion,
+                 c.provincia, c.nif, c.contacto, c.mail})
+            if (e) connect(e, &QLineEdit::textChanged, this, &VentanaPrincipal::RecogerCampos);
+        // A type becomes chosen: its layout (the contact person is emptied), then the invoice hears.
+        for (QRadioButton* tipo : {c.juridica, c.fisica}) {
+            connect(tipo, &QRadioButton::toggled, this, [this, bloque, juridica = tipo == c.juridica](bool si) {
+                if (!si || m_mostrando) return;
+                if (juridica)
+                    bloque->AJuridica();
+                else
+                    bloque->AFisica();
+                RecogerCampos();
+            });
+        }
+    }
+    for (QLineEdit* e :
+        {m_cuenta.entidad, m_cuenta.oficina, m_cuenta.dc, m_cuenta.cuenta, m_cuenta.iban, m_serie, m_numero}) {
+        connect(e, &QLineEdit::textChanged, this, &VentanaPrincipal::RecogerCampos);
+    }
+    for (QLineEdit* e : {m_cuenta.entidad, m_cuenta.oficina, m_cuenta.dc, m_cuenta.cuenta})
+        connect(e, &QLineEdit::editingFinished, this, &VentanaPrincipal::CuentaAbandonada);
+    for (EditFecha* f : {m_fechaFactura, m_fechaVencimiento})
+        connect(f, &EditFecha::dateChanged, this, &VentanaPrincipal::RecogerFechas);
+    connect(m_tasaIrpf, &QComboBox::currentTextChanged, this, [this](const QString& texto) {
+        if (m_mostrando) return;
+        m_factura.PonerTasaIrpf(texto.trimmed().toStdString());
+        MostrarTotales();
+    });
+    // The user's own change of the box; an import or a new invoice sets it while m_mostrando.
+    connect(m_administracion, &QCheckBox::toggled, this, &VentanaPrincipal::AdministracionCambiada);
+    connect(m_lineas.get(), &GridLineas::lineasCambiadas, this, &VentanaPrincipal::MostrarTotales);
+}
+
+void VentanaPrincipal::RecogerCampos()
+{
+    if (m_mostrando) return;
+    m_factura.PonerEmisor(m_emisor->Leer());
+    m_factura.PonerComprador(m_comprador->Leer());
+    m_factura.PonerCuenta(m_cuenta.Leer());
+    m_factura.PonerNumeracion(S(m_serie), S(m_numero));
+}
+
+void VentanaPrincipal::RecogerFechas()
+{
+    if (m_mostrando) return;
+    m_factura.PonerFechas(AFecha(m_fechaFactura->date()), AFecha(m_fechaVencimiento->date()));
+}
+
+void VentanaPrincipal::MostrarFactura()
+{
+    m_mostrando = true;
+    const auto fin = qScopeGuard([this] { m_mostrando = false; });
+    PonerTexto(m_serie, Q(m_factura.Serie()));
+    PonerTexto(m_numero, Q(m_factura.Numero()));
+    m_fechaFactura->setDate(AQDate(m_factura.FechaFactura()));
+    m_fechaVencimiento->setDate(AQDate(m_factura.FechaVencimiento()));
+    m_cuenta.Escribir(m_factura.Cuenta());
+    m_emisor->Mostrar(m_factura.Emisor());
+    m_comprador->Mostrar(m_factura.Comprador());
+    m_unidades.Escribir(m_factura.Unidades());
+    m_administracion->setChecked(m_factura.Administracion());
+    if (m_tasaIrpf->currentText() != Q(m_factura.TasaIrpf())) {
+        const int i = m_tasaIrpf->findText(Q(m_factura.TasaIrpf()));
+        if (i >= 0) m_tasaIrpf->setCurrentIndex(i);
+        m_tasaIrpf->setEditText(Q(m_factura.TasaIrpf()));
+    }
+    MostrarTotales();
+}
+
+void VentanaPrincipal::MostrarTotales()
+{
+    const invoice::Totales t = m_factura.Totales();
+    m_totalBruto->setValue(t.bruto);
+    m_totalDescuento->setValue(t.descuento);
+    m_totalBase->setValue(t.base);
+    m_totalIva->setValue(t.iva);
+    m_totalIrpf->setValue(t.irpf);
+    m_total->setValue(t.total);
+}
+
+void VentanaPrincipal::showEvent(QShowEvent* e)
 {
     QWidget::showEvent(e);
     if (m_mostrada) return;
     m_mostrada = true;
-    FormShow();
+    PrimeraVista();
 }
 
-void TForm2::FormShow()
+void VentanaPrincipal::AjustarAPantalla()
+{
+    const QScreen* pantalla = screen() ? screen() : QApplication::primaryScreen();
+    if (!pantalla) return;
+    resize(TamanoQueCabe({kAncho, kAlto}, minimumSize(), pantalla->availableGeometry()));
+}
+
+void VentanaPrincipal::PrimeraVista()
 {
     const QString version = QStringLiteral(BRASVEL_VERSION);
     setWindowTitle(QStringLiteral("Generación de Brasvel. ")
         + (version.isEmpty() ? QString() : QStringLiteral("Ver. ") + version));
-    // Today's dates, and the bank account and the issuer from the settings file; the buyer is left as it is.
-    const invoice::Invoice inicial
-        = importacion::FacturaInicial(m_entorno.Ubicaciones().ajustes, AFecha(m_entorno.Hoy()));
-    MostrarFechasYCuenta(inicial);
-    m_emisor->Cargar(inicial.emisor);
+    // Today's dates, and the bank account and the issuer from the settings file.
+    m_factura.LeerAjustes(m_entorno.Ubicaciones().ajustes, AFecha(m_entorno.Hoy()));
+    MostrarFactura();
+    // The first thing to fill: the buyer's name (the issuer comes from the settings).
+    const CamposPersona& c = m_comprador->Campos();
+    (c.razonSocial->isVisible() ? c.razonSocial : c.nombre)->setFocus(Qt::OtherFocusReason);
 }
 
-bool TForm2::eventFilter(QObject* objeto, QEvent* e)
+bool VentanaPrincipal::eventFilter(QObject* objeto, QEvent* e)
 {
-    if (objeto == CheckBox1 && e->type() == QEvent::MouseButtonRelease)
-        CheckBox1MouseUp(static_cast<QMouseEvent*>(e)->button());
+    // The right button shows the catalogue from the invoice's units; what is accepted there is kept.
+    if (objeto == m_administracion && e->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent*>(e)->button() == Qt::RightButton)
+        ElegirAdministracion();
     if (e->type() == QEvent::KeyPress && objeto == QApplication::focusWidget() && objeto->isWidgetType()
         && static_cast<QWidget*>(objeto)->window() == this)
-        return FormKeyPress(static_cast<QKeyEvent*>(e));
+        return IntroPulsado(static_cast<QKeyEvent*>(e));
     return QWidget::eventFilter(objeto, e);
 }
 
-bool TForm2::FormKeyPress(QKeyEvent* tecla)
+bool VentanaPrincipal::IntroPulsado(QKeyEvent* tecla)
 {
     if (tecla->key() != Qt::Key_Return && tecla->key() != Qt::Key_Enter) return false;
+    QWidget* foco = QApplication::focusWidget();
     // In the grid (and its cell editors) Enter belongs to the grid.
-    for (const QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
-        if (w == SMDBGrid1) return false;
+    for (const QWidget* w = foco; w; w = w->parentWidget())
+        if (w == m_rejilla) return false;
+    // On a button, Enter presses it, as the space bar does.
+    if (auto* boton = qobject_cast<QAbstractButton*>(foco);
+        boton && !qobject_cast<QRadioButton*>(boton) && !qobject_cast<QCheckBox*>(boton)) {
+        boton->click();
+        return true;
+    }
     focusNextChild();
     return true;
 }
 
-void TForm2::FechaNoValida(const QString& texto)
+void VentanaPrincipal::FechaNoValida(const QString& texto)
 {
-    m_entorno.MostrarError(
-        this, QStringLiteral("Brasvel"), QString::fromStdString(invoice::ErrorFecha(texto.toStdString())));
+    m_entorno.MostrarError(this, kBrasvel, QString::fromStdString(invoice::ErrorFecha(texto.toStdString())));
 }
 
-void TForm2::AdvSmoothButton4Click()
+void VentanaPrincipal::Salir()
 {
-    if (m_entorno.Confirmar(this, QStringLiteral("¿Desea Abandonar la Aplicación?"))) close();
+    close();
 }
 
-void TForm2::VALIDARClick()
+void VentanaPrincipal::closeEvent(QCloseEvent* e)
+{
+    // The title bar's X and "Salir" alike: nothing of the invoice is kept, so the user says so first.
+    if (!m_cerrarSinPreguntar && !m_entorno.Confirmar(this, kPreguntaSalir)) {
+        e->ignore();
+        return;
+    }
+    QWidget::closeEvent(e);
+}
+
+void VentanaPrincipal::AbrirPaginaValidacion()
 {
     m_entorno.AbrirUrl(QUrl(QString::fromLatin1(kPortal) + QString::fromLatin1(kPaginaValidar)));
 }
 
-void TForm2::AdvSmoothButton2Click()
+void VentanaPrincipal::NuevaFactura()
 {
-    std::optional<importacion::ui::Importacion> importacion
-        = importacion::ui::CapturarDatos(this, m_entorno, [this] { return Instantanea(); });
-    if (!importacion) return;
-    // Only an import that goes through decides where the next document goes.
-    m_ficheroImportado = importacion->elegido;
-    // The default file comes from another program: the catalogue may be offered while it is shown.
-    m_importando = !importacion->elegido.empty();
-    const auto alTerminar = qScopeGuard([this] { m_importando = false; });
-    // Parties, units and the box before the lines: an accepted catalogue replaces the units and the buyer here.
-    MostrarFactura(importacion->factura);
-    m_lineas->ReemplazarFilas(std::move(importacion->factura.lineas));
+    if (m_factura.TieneDatos()
+        && !m_entorno.Confirmar(this,
+            QStringLiteral("¿Desea empezar una factura nueva? Se perderán los datos de la "
+                           "factura actual que no se hayan generado.")))
+        return;
+    m_lineas->CambiarEnBloque([this] {
+        const std::string tasa = m_factura.TasaIrpf();
+        m_factura.Empezar(m_entorno.Ubicaciones().ajustes, AFecha(m_entorno.Hoy()));
+        m_factura.PonerTasaIrpf(tasa);
+    });
+    MostrarFactura();
 }
 
-void TForm2::Button2Click()
+void VentanaPrincipal::CapturarDatos()
 {
-    // A line still being edited is stored first, so that the totals count it.
-    const auto instantanea = [this] {
-        m_lineas->PrepararRecorrido();
-        return Instantanea();
-    };
-    const QString elegido = importacion::ui::GenerarFactura(
-        this, m_entorno, {m_cuenta.Leer(), DocumentoJunto(), instantanea}, m_ultimaFactura);
-    if (!elegido.isEmpty()) m_ultimaFactura = elegido;
+    // Lines typed by hand are not replaced without a word.
+    if (m_factura.TieneLineas()
+        && !m_entorno.Confirmar(
+            this, QStringLiteral("¿Desea importar un fichero? La factura actual y sus líneas serán sustituidas.")))
+        return;
+    const std::optional<importacion::ui::FicheroImportacion> fichero = importacion::ui::ElegirFichero(this, m_entorno);
+    if (!fichero) return;
+    edicion::ResultadoImportacion r;
+    m_lineas->CambiarEnBloque(
+        [&] { r = m_factura.Importar(fichero->ruta, fichero->elegido, AFecha(m_entorno.Hoy())); });
+    if (!r.hecha) {
+        importacion::ui::InformarRechazo(this, m_entorno, r);
+        return;
+    }
+    MostrarFactura();
+    importacion::ui::InformarAvisos(this, m_entorno, r);
+    // The default file comes from another program: the catalogue is offered while it is shown.
+    if (r.administracionMarcada && !fichero->elegido) ElegirAdministracion();
 }
 
-void TForm2::Button4Click()
+void VentanaPrincipal::GenerarFactura()
+{
+    const QString carpeta = m_carpetaGuardado.isEmpty() ? QString() : m_carpetaGuardado + QLatin1Char('/');
+    const QString guardado = importacion::ui::GenerarFactura(this, m_entorno,
+        {m_factura.Cuenta(), m_factura.DocumentoJunto(),
+            [this] {
+                m_lineas->PrepararRecorrido();
+                return m_factura.Instantanea();
+            },
+            carpeta + Q(m_factura.NombrePropuesto())});
+    if (!guardado.isEmpty() && m_factura.DocumentoJunto().empty())
+        m_carpetaGuardado = AQString(ARuta(guardado).parent_path());
+}
+
+void VentanaPrincipal::FirmarFactura()
 {
     signing::ui::FirmarFactura(this, m_entorno);
 }
 
-void TForm2::Button5Click()
+void VentanaPrincipal::MostrarAcercaDe()
 {
-    TFormAcercaDe acercaDe(m_entorno, this);
+    VentanaAcercaDe acercaDe(m_entorno, this);
     acercaDe.exec();
+    if (m_factura.ReleerDatosPropios()) MostrarFactura();
 }
 
-void TForm2::RadioButton3Click()
+void VentanaPrincipal::MostrarRegistro()
 {
-    m_emisor->AJuridica();
+    TFormRegistro registro(m_entorno, this);
+    m_entorno.Mostrar(registro);
+    // What was saved is the invoice's issuer and account at once.
+    if (m_factura.ReleerDatosPropios()) MostrarFactura();
 }
 
-void TForm2::RadioButton4Click()
+void VentanaPrincipal::CuentaAbandonada()
 {
-    m_emisor->AFisica();
+    if (m_mostrando) return;
+    const invoice::BankAccount cuenta = m_cuenta.Leer();
+    std::string problema;
+    const invoice::BankAccount completada = banking::CompletarCuenta(cuenta, problema);
+    if (completada != cuenta) {
+        m_factura.PonerCuenta(completada);
+        m_mostrando = true;
+        m_cuenta.Escribir(completada);
+        m_mostrando = false;
+    }
+    if (!problema.empty()) m_entorno.Avisar(this, kBrasvel, QString::fromStdString(problema));
 }
 
-void TForm2::RadioButton5Click()
+void VentanaPrincipal::AdministracionCambiada(bool marcada)
 {
-    m_comprador->AJuridica();
+    if (m_mostrando) return;
+    m_factura.PonerAdministracion(marcada);
+    if (marcada) ElegirAdministracion();
 }
 
-void TForm2::RadioButton6Click()
+void VentanaPrincipal::ElegirAdministracion()
 {
-    m_comprador->AFisica();
+    const std::optional<EleccionAdmon> eleccion = m_admon->Elegir(m_factura.Unidades());
+    if (!eleccion) return;
+    if (eleccion->comprador)
+        m_factura.ElegirEntradaCatalogo(eleccion->unidades, *eleccion->comprador);
+    else
+        m_factura.PonerUnidades(eleccion->unidades);
+    MostrarFactura();
 }
 
-void TForm2::MemoriaAfterPost()
+std::filesystem::path VentanaPrincipal::DocumentoJunto() const
 {
-    m_lineas->MostrarTotales();
+    return m_factura.DocumentoJunto();
 }
 
-void TForm2::ComboBox1CloseUp()
+invoice::Invoice VentanaPrincipal::Instantanea() const
 {
-    m_lineas->RecalcularTotales();
-}
-
-void TForm2::ComboBox1Exit()
-{
-    m_lineas->TasaVaciaACero();
-}
-
-void TForm2::SMDBGrid1ColExit()
-{
-    m_lineas->SalirDeColumna();
-}
-
-void TForm2::SMDBGrid1DblClick()
-{
-    m_lineas->EliminarFila();
-}
-
-void TForm2::SMDBGrid1KeyPress(int tecla)
-{
-    m_lineas->TeclaPulsada(tecla);
-}
-
-void TForm2::Edit17Enter()
-{
-    DerivarIban(m_entorno, this, m_cuenta);
-}
-
-void TForm2::CheckBox1Click()
-{
-    m_admon->CheckBox1Click(m_importando);
-}
-
-void TForm2::CheckBox1MouseUp(Qt::MouseButton boton)
-{
-    m_admon->CheckBox1MouseUp(boton);
-}
-
-std::filesystem::path TForm2::DocumentoJunto() const
-{
-    return m_ficheroImportado.empty() ? std::filesystem::path() : importacion::RutaDocumento(m_ficheroImportado);
-}
-
-invoice::Invoice TForm2::Instantanea() const
-{
-    invoice::Invoice f;
-    f.emisor = m_emisor->Leer();
-    f.comprador = m_comprador->Leer();
-    f.administracion = CheckBox1->isChecked();
-    f.unidades = m_unidades.Leer();
-    f.cuenta = m_cuenta.Leer();
-    f.serie = S(Edit24);
-    f.numero = S(Edit25);
-    f.fechaFactura = AFecha(FechaFactura->date());
-    f.fechaVencimiento = AFecha(FechaVencimiento->date());
-    // Stored rows only: whoever needs a row still being edited stores it first (Lineas().PrepararRecorrido()).
-    f.lineas = m_lineas->Memoria().Filas();
-    f.tasaIrpf = m_lineas->TasaIrpfSeleccionada();
-    f.totales = {eBruto->value(), eDto->value(), eBase->value(), eIva->value(), eIRPF->value(), eTotal->value()};
-    return f;
-}
-
-void TForm2::MostrarFechasYCuenta(const invoice::Invoice& f)
-{
-    FechaFactura->setDate(AQDate(f.fechaFactura));
-    FechaVencimiento->setDate(AQDate(f.fechaVencimiento));
-    m_cuenta.Escribir(f.cuenta);
-}
-
-void TForm2::MostrarFactura(const invoice::Invoice& f)
-{
-    PonerTexto(Edit24, Q(f.serie));
-    PonerTexto(Edit25, Q(f.numero));
-    MostrarFechasYCuenta(f);
-    m_emisor->Cargar(f.emisor);
-    m_comprador->Cargar(f.comprador);
-    // The units first: ticking the box may open the catalogue, which starts from them.
-    m_unidades.Escribir(f.unidades);
-    CheckBox1->setChecked(f.administracion);
+    return m_factura.InstantaneaGuardada();
 }

@@ -1,8 +1,9 @@
 #pragma once
-// TForm2, the main window: holds the one invoice being edited in its controls and starts every action from its
-// button bar. Handlers read the controls, call the core and write back; the rules live in the core.
+// The main window: shows the invoice being edited (a FacturaEnEdicion of the core) and sends it what the user did;
+// every action starts from its button bar. No invoice state lives here beyond what the controls show.
 
 #include "banking/ui/CuentaBancaria.h"
+#include "edicion/FacturaEnEdicion.h"
 #include "invoice/Invoice.h"
 #include "settings/ui/AdmonComprador.h"
 
@@ -20,27 +21,24 @@ class QCheckBox;
 class QComboBox;
 class EditFecha;
 class QGroupBox;
-class QLabel;
 class QLineEdit;
-class QRadioButton;
 class QTableView;
 class QToolButton;
 
-class TForm2 : public QWidget
+class VentanaPrincipal : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TForm2(Entorno& entorno, QWidget* padre = nullptr);
-    ~TForm2() override;
+    explicit VentanaPrincipal(Entorno& entorno, QWidget* padre = nullptr);
+    ~VentanaPrincipal() override;
 
-    // The invoice as the controls hold it: parties, administration buyer and its units, bank account,
-    // series, number, dates, withholding rate and totals.
+    // The invoice being edited.
+    edicion::FacturaEnEdicion& Factura()
+    {
+        return m_factura;
+    }
+    // The invoice as a plain value: stored lines, totals, parties, everything.
     invoice::Invoice Instantanea() const;
-    // The counterpart: parties (their type buttons selected, so that the handlers set the layout), administration
-    // units and box, bank account and IBAN, series, number and dates. Ticking the box runs CheckBox1Click as a
-    // click does. The lines, the withholding entry and the totals are left to Lineas().
-    void MostrarFactura(const invoice::Invoice& f);
-
     // Where "Generar Factura" saves the next document without asking: beside the import file the user chose.
     // Empty while it asks for a name.
     std::filesystem::path DocumentoJunto() const;
@@ -49,41 +47,39 @@ public:
     {
         return m_entorno;
     }
-    // The line grid, its table and the totals.
+    // The line grid and its table.
     GridLineas& Lineas() const
     {
         return *m_lineas;
     }
 
 public Q_SLOTS:
-    void FormShow();
-    void AdvSmoothButton4Click();
-    void VALIDARClick();
-    void AdvSmoothButton2Click();
-    void Button2Click();
-    void Button4Click();
-    void Button5Click();
-    void RadioButton3Click();
-    void RadioButton4Click();
-    void RadioButton5Click();
-    void RadioButton6Click();
-    void MemoriaAfterPost();
-    void ComboBox1CloseUp();
-    void ComboBox1Exit();
-    void SMDBGrid1ColExit();
-    void SMDBGrid1DblClick();
-    void SMDBGrid1KeyPress(int tecla);
-    void Edit17Enter();
-    void CheckBox1Click();
-    void CheckBox1MouseUp(Qt::MouseButton boton);
+    // The steps of the first show: caption, today's dates, the issuer and the account from the settings file.
+    void PrimeraVista();
+    // Asks, then closes the window and so ends the program.
+    void Salir();
+    void AbrirPaginaValidacion();
+    void CapturarDatos();
+    void GenerarFactura();
+    void FirmarFactura();
+    void MostrarAcercaDe();
+    // The issuer registration straight from the button bar; what it saves shows at once.
+    void MostrarRegistro();
+    // Empties the invoice after asking when it holds anything.
+    void NuevaFactura();
+    // The account fields were left: control digits and IBAN checked against the other parts.
+    void CuentaAbandonada();
+    // The state administration box changed at the user's hand.
+    void AdministracionCambiada(bool marcada);
 
 protected:
     void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* objeto, QEvent* e) override;
 
 private:
-    // Enter outside the line grid moves on as Tab does. True when the key was taken.
-    bool FormKeyPress(QKeyEvent* tecla);
+    // Enter outside the line grid moves on as Tab does; on a button it presses the button. True when taken.
+    bool IntroPulsado(QKeyEvent* tecla);
 
     QGroupBox* CrearMisDatos();
     QGroupBox* CrearCliente();
@@ -93,51 +89,49 @@ private:
     QWidget* CrearBotonera();
     void CrearCamposOcultos();
     void OrdenarFoco();
-    const CamposPersona& Comprador() const;
-    // The invoice's two dates and bank account.
-    void MostrarFechasYCuenta(const invoice::Invoice& f);
+    void ConectarCampos();
+    // What the user typed into the parties, the account and the numbering goes to the invoice.
+    void RecogerCampos();
+    void RecogerFechas();
+    // Every control from the invoice, without sending anything back.
+    void MostrarFactura();
+    void MostrarTotales();
+    // The catalogue dialog, started from the invoice's units; an accepted choice goes into the invoice.
+    void ElegirAdministracion();
     // A date typed into one of the date boxes that is no date.
     void FechaNoValida(const QString& texto);
+    // Fits the first size to the screen the window opens on.
+    void AjustarAPantalla();
 
     Entorno& m_entorno;
+    edicion::FacturaEnEdicion m_factura;
     bool m_mostrada = false;
-    QString m_ultimaFactura; // offered again by the next save dialog of the run
-    // The import file the user chose, once its import went through: the next document goes beside it. Empty after
-    // an import of the default file.
-    std::filesystem::path m_ficheroImportado;
-    // While an import from a chosen file fills the window: ticking the administration box then opens no catalogue.
-    bool m_importando = false;
+    bool m_mostrando = false; // the controls are being filled from the invoice
+    bool m_cerrarSinPreguntar = false;
+    QString m_carpetaGuardado; // where the last document was saved during this run
     std::unique_ptr<BloquePersona> m_emisor;
     std::unique_ptr<BloquePersona> m_comprador;
     std::unique_ptr<GridLineas> m_lineas;
     AdmonComprador* m_admon = nullptr;
 
-    // Issuer
-    QRadioButton* RadioButton3 = nullptr;
-    QRadioButton* RadioButton4 = nullptr;
-    // The block's fields (Edit1 to Edit6, Edit18 to Edit20, Edit26, Edit28) through m_emisor.
-    // Buyer
-    QCheckBox* CheckBox1 = nullptr;
-    QRadioButton* RadioButton5 = nullptr;
-    QRadioButton* RadioButton6 = nullptr;
-    // The block's fields (Edit7 to Edit12, Edit21 to Edit23, Edit27) through m_comprador.
-    CamposUnidades m_unidades; // hidden: eGestor, eGestorName, eOficina, eOficinaName, eUnidad, eUnidadName
-    // Lines
-    QTableView* SMDBGrid1 = nullptr;
-    QLineEdit* DBEdit1 = nullptr;
-    QCheckBox* DBCheckBox1 = nullptr;
-    EditFecha* RzDBDateTimeEdit1 = nullptr;
-    // Payment and numbering
-    CamposCuenta m_cuenta {}; // Edit13 to Edit17
-    QLineEdit *Edit13 = nullptr, *Edit14 = nullptr, *Edit15 = nullptr, *Edit16 = nullptr, *Edit17 = nullptr,
-              *Edit24 = nullptr, *Edit25 = nullptr;
-    EditFecha* FechaFactura = nullptr;
-    EditFecha* FechaVencimiento = nullptr;
-    // Totals
-    EditNumerico *eBruto = nullptr, *eDto = nullptr, *eBase = nullptr, *eIva = nullptr, *eIRPF = nullptr,
-                 *eTotal = nullptr;
-    QComboBox* ComboBox1 = nullptr;
-    // Button bar
-    QToolButton *AdvSmoothButton1 = nullptr, *AdvSmoothButton2 = nullptr, *AdvSmoothButton3 = nullptr,
-                *AdvSmoothButton4 = nullptr, *AdvSmoothButton5 = nullptr, *AdvSmoothButton6 = nullptr;
+    // Buyer's state administration box ("Admón. del estado.").
+    QCheckBox* m_administracion = nullptr;
+    // The units as the invoice holds them, shown nowhere: eGestor, eGestorName, eOficina, eOficinaName, eUnidad,
+    // eUnidadName.
+    CamposUnidades m_unidades;
+    QTableView* m_rejilla = nullptr;
+    QLineEdit* m_expediente = nullptr;
+    QComboBox* m_causaExencion = nullptr;
+    EditFecha* m_fechaExpediente = nullptr;
+    CamposCuenta m_cuenta {};
+    QLineEdit* m_serie = nullptr;
+    QLineEdit* m_numero = nullptr;
+    EditFecha* m_fechaFactura = nullptr;
+    EditFecha* m_fechaVencimiento = nullptr;
+    EditNumerico *m_totalBruto = nullptr, *m_totalDescuento = nullptr, *m_totalBase = nullptr, *m_totalIva = nullptr,
+                 *m_totalIrpf = nullptr, *m_total = nullptr;
+    QComboBox* m_tasaIrpf = nullptr;
+    QToolButton *m_botonImportar = nullptr, *m_botonGenerar = nullptr, *m_botonFirmar = nullptr,
+                *m_botonValidar = nullptr, *m_botonNueva = nullptr, *m_botonRegistro = nullptr,
+                *m_botonContacto = nullptr, *m_botonSalir = nullptr;
 };

@@ -151,4 +151,74 @@ bool IbanValido(std::string_view iban)
     return r == 1;
 }
 
+namespace {
+
+bool SoloDigitos(std::string_view t)
+{
+    return std::all_of(t.begin(), t.end(), EsDigito);
+}
+
+// "la entidad ha de tener 4 dígitos; tiene 3", or empty when the part is right.
+std::string ProblemaParte(const char* nombre, std::string_view parte, std::size_t largo)
+{
+    if (!SoloDigitos(parte)) return std::string(nombre) + " sólo puede tener dígitos: '" + std::string(parte) + "'";
+    if (parte.size() != largo)
+        return std::string(nombre) + " ha de tener " + std::to_string(largo) + " dígitos; tiene "
+            + std::to_string(parte.size());
+    return {};
+}
+
+std::string DosCifras(int n)
+{
+    return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10);
+}
+
+} // namespace
+
+std::vector<std::string> ProblemasCuenta(const invoice::BankAccount& c)
+{
+    std::vector<std::string> r;
+    const bool conPartes = !(c.entidad.empty() && c.oficina.empty() && c.dc.empty() && c.cuenta.empty());
+    if (!conPartes) {
+        if (!c.iban.empty() && !IbanValido(c.iban))
+            r.push_back("Cuenta bancaria: los dígitos de control del IBAN " + c.iban + " no son correctos");
+        return r;
+    }
+    const std::string partes[] = {ProblemaParte("la entidad", c.entidad, 4), ProblemaParte("la oficina", c.oficina, 4),
+        c.dc.empty() ? std::string() : ProblemaParte("los dígitos de control", c.dc, 2),
+        ProblemaParte("el número de cuenta", c.cuenta, 10)};
+    for (const std::string& p : partes)
+        if (!p.empty()) r.push_back("Cuenta bancaria: " + p);
+    if (!r.empty()) return r;
+    const std::string dc = DosCifras(CalcularDC(c.entidad + c.oficina, c.cuenta));
+    if (c.dc.empty())
+        r.push_back("Cuenta bancaria: faltan los dígitos de control; deberían ser " + dc);
+    else if (c.dc != dc)
+        r.push_back("Cuenta bancaria: los dígitos de control " + c.dc + " no corresponden a la entidad, la oficina "
+            + "y la cuenta; deberían ser " + dc + ". Revise la cuenta");
+    const std::string iban = IbanDeCuenta(c);
+    if (c.iban != iban)
+        r.push_back("Cuenta bancaria: el IBAN " + (c.iban.empty() ? std::string("(vacío)") : c.iban)
+            + " no es el de la cuenta, que es " + iban);
+    return r;
+}
+
+invoice::BankAccount CompletarCuenta(const invoice::BankAccount& cuenta, std::string& problema)
+{
+    invoice::BankAccount c = cuenta;
+    problema.clear();
+    const bool partesBien = SoloDigitos(c.entidad) && c.entidad.size() == 4 && SoloDigitos(c.oficina)
+        && c.oficina.size() == 4 && SoloDigitos(c.cuenta) && c.cuenta.size() == 10
+        && (c.dc.empty() || (SoloDigitos(c.dc) && c.dc.size() == 2));
+    if (partesBien) {
+        if (c.dc.empty()) c.dc = DosCifras(CalcularDC(c.entidad + c.oficina, c.cuenta));
+        c.iban = IbanDeCuenta(c);
+    }
+    if (!c.entidad.empty() && !c.oficina.empty() && !c.cuenta.empty()) {
+        const std::vector<std::string> problemas = ProblemasCuenta(c);
+        if (!problemas.empty()) problema = problemas.front();
+    }
+    return c;
+}
+
 } // namespace banking

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace banking {
 
@@ -21,5 +22,15 @@ std::string CalcularIBAN(std::string_view cuenta);
 std::string IbanDeCuenta(const invoice::BankAccount& cuenta);
 // ISO 13616 check of a complete IBAN (letters and digits only).
 bool IbanValido(std::string_view iban);
+
+// What is wrong with an account, in Spanish and naming the part: a part that is not all digits or not of its length
+// (4, 4, 2 and 10), control digits that are not the ones the other parts give, an IBAN that is not the one of the
+// four parts (or, with no parts, an IBAN whose check digits fail). Empty for a right account, and for one without
+// parts or IBAN (which the generate button refuses on its own).
+std::vector<std::string> ProblemasCuenta(const invoice::BankAccount& cuenta);
+// The account as the window leaves it once a part is left: empty control digits computed and the IBAN derived, when
+// the parts are all digits of their lengths. `problema` gets the first of ProblemasCuenta once entity, office and
+// number are all there, so that nobody is told off halfway through typing them.
+invoice::BankAccount CompletarCuenta(const invoice::BankAccount& cuenta, std::string& problema);
 
 } // namespace banking

@@ -1,5 +1,8 @@
 #include "cli/OrdenesRegistro.h"
 
+#include "edicion/FacturaEnEdicion.h"
+#include "invoice/Totales.h"
+
 #include "base/ArchivoAtomico.h"
 #include "facturae/Facturae.h"
 #include "import/Emision.h"
@@ -152,8 +155,9 @@ int Emitir(const std::vector<std::string_view>& args, const base::Ubicaciones& u
     const fs::path entrada = o->posicionales[0];
     std::string tasa = "0";
     if (const auto it = o->valores.find("--irpf"); it != o->valores.end()) {
-        if (std::find(invoice::kTasasIrpf.begin(), invoice::kTasasIrpf.end(), it->second) == invoice::kTasasIrpf.end())
-            return ErrorDeUso("--irpf admite 0, 15, 18 o 19");
+        // The window's rule: its entries or any typed rate.
+        if (!invoice::LeerTasaIrpf(it->second))
+            return ErrorDeUso("--irpf admite un porcentaje de 0 a 99,99 (0, 7, 15, 18, 19…)");
         tasa = it->second;
     }
     const std::optional<fs::path> salida = Valor(*o, "-o");
@@ -161,8 +165,15 @@ int Emitir(const std::vector<std::string_view>& args, const base::Ubicaciones& u
     std::string error;
     std::vector<facturae::Problema> problemas;
     const invoice::Fecha hoy = invoice::Hoy();
-    const std::optional<invoice::Invoice> factura = importacion::FacturaImportada(
-        ubicaciones.ajustes, entrada, tasa, invoice::FormatoFechaRegional(), hoy, error, problemas);
+    std::vector<facturae::Problema> avisos;
+    const std::optional<invoice::Invoice> factura
+        = edicion::FacturaImportada(ubicaciones.ajustes, entrada, tasa, hoy, error, problemas, &avisos);
+    for (const facturae::Problema& p : avisos)
+        std::cerr << "aviso: " << importacion::TextoImportacion(p) << "\n";
+    if (factura) {
+        std::vector<facturae::Problema> propios = importacion::ProblemasDeImportacion(*factura);
+        problemas.insert(problemas.end(), propios.begin(), propios.end());
+    }
     importacion::ResultadoEmision r;
     if (factura && problemas.empty()) {
         // Refusals of the invoice itself come before the register is even opened.

@@ -5,10 +5,12 @@
 #include "base/ArchivoAtomico.h"
 #include "base/Ubicaciones.h"
 #include "cli/OrdenesRegistro.h"
+#include "edicion/FacturaEnEdicion.h"
 #include "facturae/ComprobacionDocumento.h"
 #include "import/ImportaFactura.h"
 #include "invoice/Conversiones.h"
 #include "invoice/Invoice.h"
+#include "invoice/Totales.h"
 #include "register/Emitidas.h"
 #include "signing/Firma.h"
 #include "signing/Xades.h"
@@ -33,7 +35,7 @@ namespace {
 
 constexpr const char* kUso
     = "Uso:\n"
-      "  brasvel-cli convert FICHERO_IMPORTACION [-o SALIDA] [--irpf 0|15|18|19]\n"
+      "  brasvel-cli convert FICHERO_IMPORTACION [-o SALIDA] [--irpf 0|7|15|18|19|TASA]\n"
       "      Genera la factura electrónica sin firmar de un fichero de importación, como\n"
       "      \"Capturar Datos\" y \"Generar Factura\" en el programa. Por defecto la guarda\n"
       "      junto al fichero de importación con su nombre y la extensión .XML; con\n"
@@ -142,9 +144,9 @@ int Convertir(const std::vector<std::string_view>& args, const char* argv0)
         }
         if (valor) {
             if (opcion == "--irpf") {
-                if (std::find(invoice::kTasasIrpf.begin(), invoice::kTasasIrpf.end(), *valor)
-                    == invoice::kTasasIrpf.end())
-                    return ErrorDeUso("--irpf admite 0, 15, 18 o 19");
+                // The window's rule: its entries or any typed rate.
+                if (!invoice::LeerTasaIrpf(*valor))
+                    return ErrorDeUso("--irpf admite un porcentaje de 0 a 99,99 (0, 7, 15, 18, 19…)");
                 tasa = std::string(*valor);
             } else {
                 if (valor->empty()) return ErrorDeUso("la salida no puede estar vacía");
@@ -162,8 +164,12 @@ int Convertir(const std::vector<std::string_view>& args, const char* argv0)
 
     std::string error;
     std::vector<facturae::Problema> problemas;
-    const std::optional<invoice::Invoice> factura = importacion::FacturaImportada(
-        Ubicaciones(argv0).ajustes, *entrada, tasa, invoice::FormatoFechaRegional(), invoice::Hoy(), error, problemas);
+    std::vector<facturae::Problema> avisos;
+    const std::optional<invoice::Invoice> factura = edicion::FacturaImportada(
+        Ubicaciones(argv0).ajustes, *entrada, tasa, invoice::Hoy(), error, problemas, &avisos);
+    // What was taken only in part is said, and the conversion goes on.
+    for (const facturae::Problema& p : avisos)
+        std::cerr << "aviso: " << importacion::TextoImportacion(p) << "\n";
     if (factura) {
         std::vector<facturae::Problema> propios = importacion::ProblemasDeImportacion(*factura);
         problemas.insert(problemas.end(), propios.begin(), propios.end());

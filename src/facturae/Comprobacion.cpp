@@ -29,7 +29,6 @@ constexpr std::size_t kMaxNif = 30;
 constexpr std::size_t kMaxMail = 60;
 constexpr std::size_t kMaxCodigoCentro = 10;
 constexpr std::size_t kMaxNumero = 20; // InvoiceNumber, InvoiceSeriesCode, FileReference
-constexpr std::size_t kMaxDescripcion = 2500;
 constexpr std::size_t kMinIban = 5;
 constexpr std::size_t kMaxIban = 34;
 constexpr std::size_t kCifrasCp = 5;
@@ -208,8 +207,7 @@ private:
             return;
         }
         // A rate that is no number is the writer's own error, reported before any check.
-        const std::optional<double> leida = invoice::TextoANumero(m_f.tasaIrpf.value_or(std::string()));
-        const double retencion = leida.value_or(0);
+        const double retencion = invoice::TasaIrpf(m_f.tasaIrpf);
         bool importesBien = true;
         for (std::size_t i = 0; i < m_f.lineas.size(); ++i) {
             const invoice::InvoiceLine& l = m_f.lineas[i];
@@ -218,7 +216,7 @@ private:
                 if (l.fechaExpediente && *l.fechaExpediente != invoice::kFechaCero)
                     FechaDeCuatroCifras(Campo::LineaFechaExpediente, *l.fechaExpediente, i);
             }
-            Maximo(Campo::LineaDescripcion, l.descripcion, kMaxDescripcion, i);
+            Maximo(Campo::LineaDescripcion, l.descripcion, invoice::kMaxDescripcion, i);
             Finito(Campo::LineaCantidad, l.cantidad, i);
             Finito(Campo::LineaPrecio, l.precio, i);
             // The document has no element for a surcharge written as a negative discount.

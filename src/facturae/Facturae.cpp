@@ -351,8 +351,9 @@ double TasaRetencion(const Invoice& factura)
 {
     // No selected entry reads as the empty text, which is not a number either.
     const std::string texto = factura.tasaIrpf.value_or(std::string());
-    const std::optional<double> tasa = invoice::TextoANumero(texto);
-    if (!tasa) throw ErrorConversion("'" + texto + "' no es un valor numérico válido");
+    const std::optional<double> tasa = invoice::LeerTasaIrpf(texto);
+    if (!tasa)
+        throw ErrorConversion("I.R.P.F.: '" + texto + "' no es un porcentaje de retención válido (de 0 a 99,99)");
     return *tasa;
 }
 

@@ -30,9 +30,9 @@ constexpr const char* kLineas = "LINEAS";
 
 std::optional<TipoPersona> Persona(const std::string& valor)
 {
-    // Exactly one capital letter; "j", "Juridica" or " J " inside quotes leave the party alone.
-    if (valor == "J") return TipoPersona::Juridica;
-    if (valor == "F") return TipoPersona::Fisica;
+    // Exactly one letter, in either case; "Juridica" or " J " inside quotes leave the party alone.
+    if (valor == "J" || valor == "j") return TipoPersona::Juridica;
+    if (valor == "F" || valor == "f") return TipoPersona::Fisica;
     return std::nullopt;
 }
 
@@ -180,52 +180,60 @@ std::optional<std::pair<Campo, std::size_t>> CampoDeClave(std::string_view clave
 // The keys of every line in one pass over the section, rather than five look-ups a line: a big file reads in
 // file order instead of jumping about. A field's first key wins, as a look-up would find it.
 void LeerLineas(const settings::ProfileFile& ini, std::size_t cuantas, std::vector<LineaImportada>& lineas,
-    std::vector<facturae::Problema>& numeros)
+    std::vector<facturae::Problema>& numeros, std::vector<facturae::Problema>& avisos)
 {
     static_assert(static_cast<std::size_t>(kMaxLineas) < 10000000, "line numbers have at most 7 digits");
     lineas.assign(cuantas, LineaImportada {});
     std::vector<unsigned char> leidos(cuantas); // one bit per field already read
-    ini.RecorrerClaves(kLineas, [&](std::string_view clave, std::string_view valor) {
-        const auto campo = CampoDeClave(clave, cuantas);
-        if (!campo) return;
-        const Campo que = campo->first;
-        const std::size_t n = campo->second;
-        const auto bit = static_cast<unsigned char>(1u << static_cast<unsigned>(que));
-        if (leidos[n - 1] & bit) return;
-        leidos[n - 1] |= bit;
-        LineaImportada& l = lineas[n - 1];
-        // An empty number reads as 0; any other text that is no number is named too.
-        const auto numero = [&] {
-            const std::optional<double> leido = invoice::TextoANumero(valor);
-            if (!leido && !base::Recortar(valor).empty())
-                numeros.push_back({CampoComprobacion(que), n - 1, NoEsNumero(valor, false)});
-            return leido.value_or(0);
-        };
-        switch (que) {
-        case Campo::Nombre:
-            // The INI layer hands over UTF-8: the cut never splits a character.
-            l.nombre = base::CortarUtf8(valor, invoice::kMaxDescripcion);
-            break;
-        case Campo::Precio:
-            l.precio = numero();
-            break;
-        case Campo::Cantidad:
-            l.cantidad = numero();
-            break;
-        case Campo::Dto:
-            l.dto = numero();
-            break;
-        case Campo::Iva:
-            l.iva = numero();
-            break;
-        case Campo::Exencion:
-            // The codes are capitals; "e1" is taken as E1, anything else is named by the check.
-            l.exencion = base::Recortar(valor);
-            for (char& c : l.exencion)
-                if (c >= 'a' && c <= 'z') c = static_cast<char>(c - ('a' - 'A'));
-            break;
-        }
-    });
+    // Values one character longer than a description holds, so that a cut is seen and said.
+    ini.RecorrerClaves(
+        kLineas,
+        [&](std::string_view clave, std::string_view valor) {
+            const auto campo = CampoDeClave(clave, cuantas);
+            if (!campo) return;
+            const Campo que = campo->first;
+            const std::size_t n = campo->second;
+            const auto bit = static_cast<unsigned char>(1u << static_cast<unsigned>(que));
+            if (leidos[n - 1] & bit) return;
+            leidos[n - 1] |= bit;
+            LineaImportada& l = lineas[n - 1];
+            // An empty number reads as 0; any other text that is no number is named too.
+            const auto numero = [&] {
+                const std::optional<double> leido = invoice::TextoANumero(valor);
+                if (!leido && !base::Recortar(valor).empty())
+                    numeros.push_back({CampoComprobacion(que), n - 1, NoEsNumero(valor, false)});
+                return leido.value_or(0);
+            };
+            switch (que) {
+            case Campo::Nombre:
+                // The INI layer hands over UTF-8: the cut never splits a character.
+                l.nombre = base::CortarUtf8(valor, invoice::kMaxDescripcion);
+                if (base::LargoUtf8(valor) > invoice::kMaxDescripcion)
+                    avisos.push_back({facturae::Campo::LineaDescripcion, n - 1,
+                        "se ha cortado a " + AgruparMiles(std::to_string(invoice::kMaxDescripcion))
+                            + " caracteres, lo más que admite la factura"});
+                break;
+            case Campo::Precio:
+                l.precio = numero();
+                break;
+            case Campo::Cantidad:
+                l.cantidad = numero();
+                break;
+            case Campo::Dto:
+                l.dto = numero();
+                break;
+            case Campo::Iva:
+                l.iva = numero();
+                break;
+            case Campo::Exencion:
+                // The codes are capitals; "e1" is taken as E1, anything else is named by the check.
+                l.exencion = base::Recortar(valor);
+                for (char& c : l.exencion)
+                    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - ('a' - 'A'));
+                break;
+            }
+        },
+        invoice::kMaxDescripcion + 1);
 }
 
 // `Lineas` is const when the descriptions are to be copied.
@@ -277,13 +285,9 @@ Aplicacion Aplicar(const DatosImportacion& datos, Lineas& origen, invoice::Invoi
 
 } // namespace
 
-namespace {
-
-// `fechasComoProblemas`: a date that is no date is one more problem, named by its key beside the others, and the
-// reading goes on; otherwise it refuses the file.
-Lectura Leer(const std::filesystem::path& ruta, const invoice::FormatoFecha& formato, const invoice::Fecha& hoy,
-    bool fechasComoProblemas)
+Lectura LeerImportacion(const std::filesystem::path& ruta, const invoice::Fecha& hoy, bool fechasComoProblemas)
 {
+    constexpr invoice::FormatoFecha formato {invoice::OrdenFecha::DMA, '/'};
     Lectura r;
     const settings::ProfileFile ini(ruta);
     if (const int motivo = ini.ErrorLectura()) {
@@ -317,10 +321,19 @@ Lectura Leer(const std::filesystem::path& ruta, const invoice::FormatoFecha& for
     const std::string vencimiento = ini.LeerTexto(kGenerales, "VENCIMIENTO");
     if (!vencimiento.empty()) {
         const std::optional<invoice::Fecha> v = invoice::TextoAFecha(vencimiento, formato, hoy);
-        if (v)
+        if (!v && fechaMala(facturae::Campo::Vencimiento, vencimiento)) return r;
+        if (v) {
             d.vencimiento = *v;
-        else if (fechaMala(facturae::Campo::Vencimiento, vencimiento))
-            return r;
+            if (emision && d.vencimiento < d.fecha) {
+                const std::string motivo = "(" + vencimiento + ") es anterior a FECHA (" + fecha
+                    + "): el vencimiento no puede ser anterior a la fecha de la factura.";
+                if (!fechasComoProblemas) {
+                    r.error = "[DATOS_GENERALES] VENCIMIENTO " + motivo;
+                    return r;
+                }
+                fechas.push_back({facturae::Campo::Vencimiento, facturae::kSinLinea, motivo});
+            }
+        }
     }
 
     d.banco.entidad = ini.LeerTexto(kVendedor, "ENTIDAD");
@@ -341,7 +354,7 @@ Lectura Leer(const std::filesystem::path& ruta, const invoice::FormatoFecha& for
     d.unidades.oficinaName = admon("NOMBREOFICINA");
     d.unidades.unidadName = admon("NOMBREUNIDAD");
 
-    if (*cuenta > 0) LeerLineas(ini, static_cast<std::size_t>(*cuenta), d.lineas, r.numeros);
+    if (*cuenta > 0) LeerLineas(ini, static_cast<std::size_t>(*cuenta), d.lineas, r.numeros, r.avisos);
     // In the lines' order, whatever the order of the keys in the file; the line count first.
     const auto orden = [](const facturae::Problema& p) { return p.linea == facturae::kSinLinea ? 0 : p.linea + 1; };
     std::stable_sort(r.numeros.begin(), r.numeros.end(),
@@ -349,14 +362,6 @@ Lectura Leer(const std::filesystem::path& ruta, const invoice::FormatoFecha& for
     r.numeros.insert(r.numeros.begin(), fechas.begin(), fechas.end());
     r.datos = std::move(d);
     return r;
-}
-
-} // namespace
-
-Lectura LeerImportacion(
-    const std::filesystem::path& ruta, const invoice::FormatoFecha& formato, const invoice::Fecha& hoy)
-{
-    return Leer(ruta, formato, hoy, false);
 }
 
 Aplicacion AplicarImportacion(const DatosImportacion& datos, invoice::Invoice& factura, invoice::Memoria& lineas)
@@ -395,24 +400,6 @@ std::filesystem::path RutaDocumento(const std::filesystem::path& ficheroImportac
     return destino;
 }
 
-std::optional<invoice::Invoice> FacturaImportada(const std::filesystem::path& carpetaPrograma,
-    const std::filesystem::path& fichero, const std::string& tasaIrpf, const invoice::FormatoFecha& formato,
-    const invoice::Fecha& hoy, std::string& error, std::vector<facturae::Problema>& numeros)
-{
-    Lectura lectura = Leer(fichero, formato, hoy, true);
-    numeros = std::move(lectura.numeros);
-    if (!lectura.datos) {
-        error = std::move(lectura.error);
-        return std::nullopt;
-    }
-    invoice::Invoice factura = FacturaInicial(carpetaPrograma, hoy);
-    factura.tasaIrpf = tasaIrpf;
-    invoice::Memoria lineas;
-    AplicarImportacion(std::move(*lectura.datos), factura, lineas);
-    factura.lineas = lineas.SacarFilas();
-    return factura;
-}
-
 bool SinDatosBancarios(const invoice::BankAccount& cuenta)
 {
     return cuenta.entidad.empty();
@@ -430,7 +417,10 @@ std::vector<facturae::Problema> ComprobarDocumento(const invoice::Invoice& factu
         error = e.what();
         return {};
     }
-    return facturae::ComprobarFactura(factura);
+    std::vector<facturae::Problema> problemas = facturae::ComprobarFactura(factura);
+    for (std::string& p : banking::ProblemasCuenta(factura.cuenta))
+        problemas.push_back({facturae::Campo::Iban, facturae::kSinLinea, std::move(p)});
+    return problemas;
 }
 
 std::vector<facturae::Problema> ProblemasDeImportacion(const invoice::Invoice& factura)

@@ -62,13 +62,17 @@ struct Lectura
     // Numbers that are not empty and yet no numbers (a line count that is no whole number, "12.50" as a price):
     // each read as the empty value would be, and named here with its text, in the order of the lines.
     std::vector<facturae::Problema> numeros;
+    // What was taken only in part (a description beyond what the document holds): the import goes on, and says so.
+    std::vector<facturae::Problema> avisos;
 };
 
 // Reads and checks the whole file. Refused: a file that is missing or cannot be read ("No se puede leer
 // 'F.ini': no existe"), a FECHA or a non-empty VENCIMIENTO that is not a date, a line count above kMaxLineas,
 // a file larger than the INI reader's cap.
-Lectura LeerImportacion(
-    const std::filesystem::path& ruta, const invoice::FormatoFecha& formato, const invoice::Fecha& hoy);
+// Dates are day/month/year whatever the system's settings: the file comes from another program, not from the
+// user at this computer. `fechasComoProblemas`: a date that is no date, or a due date before the issue date, is one
+// more problem in `numeros`, named by its key beside the others, and the reading goes on.
+Lectura LeerImportacion(const std::filesystem::path& ruta, const invoice::Fecha& hoy, bool fechasComoProblemas = false);
 
 struct Aplicacion
 {
@@ -90,14 +94,6 @@ invoice::Invoice FacturaInicial(const std::filesystem::path& carpetaPrograma, co
 // Where the document of an invoice imported from a file chosen by the user goes: the same folder and name,
 // up to the name's last dot, with ".XML".
 std::filesystem::path RutaDocumento(const std::filesystem::path& ficheroImportacion);
-
-// Fresh start, import of `fichero`, withholding entry `tasaIrpf`: the invoice the generate button would
-// write, lines and totals included. No value and the Spanish message in `error` when the import is refused;
-// the dates that are no dates and the numbers that are no numbers in `numeros` (the invoice then has them as
-// the zero date and 0), so that every problem of the file can be named at once.
-std::optional<invoice::Invoice> FacturaImportada(const std::filesystem::path& carpetaPrograma,
-    const std::filesystem::path& fichero, const std::string& tasaIrpf, const invoice::FormatoFecha& formato,
-    const invoice::Fecha& hoy, std::string& error, std::vector<facturae::Problema>& numeros);
 
 // The generate button's first refusal, before anything else is looked at: an account without its bank entity
 // (kMensajeDatosBancarios).

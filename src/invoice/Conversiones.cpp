@@ -118,9 +118,32 @@ std::string FormatearPantalla(double valor)
 
 std::optional<double> LeerPantalla(std::string_view texto)
 {
+    // A dot is taken only where it groups thousands: after one to three digits, then before every group of
+    // exactly three, all in the whole part. "1.500,50" and "1500,50" are the same number; "12.50" is none, since
+    // whoever typed it meant a decimal point this program does not read.
+    const std::string_view t = base::Recortar(texto);
+    if (t.find('.') == std::string_view::npos) return TextoANumero(t);
+    std::size_t inicio = (!t.empty() && (t.front() == '-' || t.front() == '+')) ? 1 : 0;
+    const std::size_t coma = t.find(',');
+    const std::string_view entera = t.substr(inicio, coma == std::string_view::npos ? t.npos : coma - inicio);
+    if (coma != std::string_view::npos && t.find('.', coma) != std::string_view::npos) return std::nullopt;
+    std::size_t grupo = 0;
+    bool primero = true;
+    for (const char c : entera) {
+        if (c == '.') {
+            if (grupo == 0 || grupo > 3 || (!primero && grupo != 3)) return std::nullopt;
+            primero = false;
+            grupo = 0;
+        } else if (EsDigito(c)) {
+            ++grupo;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (grupo != 3) return std::nullopt;
     std::string sinPuntos;
-    sinPuntos.reserve(texto.size());
-    for (const char c : texto)
+    sinPuntos.reserve(t.size());
+    for (const char c : t)
         if (c != '.') sinPuntos.push_back(c);
     return TextoANumero(sinPuntos);
 }

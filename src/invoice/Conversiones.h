@@ -19,8 +19,8 @@ std::optional<long long> TextoAEntero(std::string_view texto);
 
 // "##,##0.00" with "," and ".": 1234.5 -> "1.234,50", 0 -> "0,00".
 std::string FormatearPantalla(double valor);
-// The number a box shows in FormatearPantalla's form, or as the user typed it over: the thousands dots are
-// dropped, the rest is read as TextoANumero reads it.
+// The one reading of a number the user typed, in a cell, a box or the rate list: TextoANumero's form, or the
+// display form with its thousands dots ("1.500,50"). A dot anywhere else ("12.50") makes it no number.
 std::optional<double> LeerPantalla(std::string_view texto);
 // General number form, up to 15 significant digits, decimal comma, no grouping: 1.5 -> "1,5". Beyond 15
 // integer digits or below 0.0001 it turns to the exponent form: 1e20 -> "1E20", 0.00001 -> "1E-5".

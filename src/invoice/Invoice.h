@@ -67,8 +67,8 @@ struct CentimosLinea
 };
 
 // A line's description holds at most this many characters (not bytes, not UTF-16 units), however it comes in:
-// typed, pasted or imported.
-inline constexpr std::size_t kMaxDescripcion = 150;
+// typed, pasted or imported: what the document's schema allows.
+inline constexpr std::size_t kMaxDescripcion = 2500;
 
 struct InvoiceLine
 {
@@ -107,8 +107,9 @@ struct Totales
     bool operator==(const Totales&) const = default;
 };
 
-// Entries of the withholding list, in order.
-inline const std::vector<std::string> kTasasIrpf {"0", "15", "18", "19"};
+// Entries of the withholding list, in order; 7 % is the rate of a professional's first years. Any other rate may
+// be typed.
+inline const std::vector<std::string> kTasasIrpf {"0", "7", "15", "18", "19"};
 
 struct Invoice
 {
@@ -122,7 +123,7 @@ struct Invoice
     Fecha fechaFactura = kFechaCero;
     Fecha fechaVencimiento = kFechaCero;
     std::vector<InvoiceLine> lineas;
-    // Text of the selected withholding entry; empty optional when no entry is selected.
+    // The withholding rate as chosen or typed; an empty optional reads as no rate.
     std::optional<std::string> tasaIrpf = std::string("0");
     // As the window shows them. The document works its figures out from the lines, the same way.
     Totales totales;

@@ -14,6 +14,8 @@ void MemoriaBeforePost(InvoiceLine& linea)
     c.descuento = Porcentaje(c.importe, linea.dto);
     c.total = Acotar(static_cast<Entero128>(c.importe) - c.descuento);
     c.tasa = RedondearCentimos(linea.iva);
+    // A cause of exemption belongs to a line without VAT only.
+    if (c.tasa != 0) linea.causaExencion.clear();
     // A rate that is not a number stays as it is, for the check before writing to name.
     if (std::isfinite(linea.iva)) linea.iva = EnEuros(c.tasa);
     c.iva = PorcentajeCentesimas(c.total, c.tasa);
@@ -24,8 +26,12 @@ void MemoriaBeforePost(InvoiceLine& linea)
 
 void ImportesEnEdicion(InvoiceLine& linea)
 {
-    linea.importe = linea.precio - linea.dto * linea.precio / 100;
-    linea.total = linea.cantidad * linea.importe;
+    // What storing will give, so that the grid never shows one figure while a row is edited and another after.
+    InvoiceLine guardada = linea;
+    MemoriaBeforePost(guardada);
+    linea.importe = guardada.importe;
+    linea.descuento = guardada.descuento;
+    linea.total = guardada.total;
 }
 
 InvoiceLine LineaNueva()
@@ -84,12 +90,13 @@ bool Memoria::Modificar(const std::function<void(InvoiceLine&)>& cambio)
 void Memoria::SalirDeColumna()
 {
     if (m_estado == Estado::Navegar) return;
-    const double importe = m_buffer.importe;
-    const double total = m_buffer.total;
+    const InvoiceLine antes = m_buffer;
     ImportesEnEdicion(m_buffer);
     // Recomputing values that do not change leaves an untouched new row untouched, so leaving the grid
     // still discards it.
-    if (m_buffer.importe != importe || m_buffer.total != total) m_modificada = true;
+    if (m_buffer.importe != antes.importe || m_buffer.total != antes.total
+        || m_buffer.descuento.value_or(0) != antes.descuento.value_or(0))
+        m_modificada = true;
 }
 
 bool Memoria::Guardar()

@@ -17,7 +17,7 @@ inline constexpr const char* kMensajeTablaVacia = "No hay ninguna línea que eli
 // R(Dto x Importe / 100), Total = Importe - DESCUENTO, the rate R(iva) and the VAT R(Total x iva / 100). A rate
 // of 0 marks the row exempt for good.
 void MemoriaBeforePost(InvoiceLine& linea);
-// Amounts shown while a row is edited: Importe is the unit price after discount, Total the line after discount.
+// Amounts shown while a row is edited: Importe, DESCUENTO and Total as storing the row will give them.
 void ImportesEnEdicion(InvoiceLine& linea);
 // The values a row starts with.
 InvoiceLine LineaNueva();

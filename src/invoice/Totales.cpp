@@ -1,5 +1,6 @@
 #include "invoice/Totales.h"
 
+#include "base/Texto.h"
 #include "invoice/Conversiones.h"
 
 namespace invoice {
@@ -35,10 +36,19 @@ void RestarFila(SumasTotales& sumas, const InvoiceLine& linea)
     --sumas.filas;
 }
 
+std::optional<double> LeerTasaIrpf(std::string_view texto)
+{
+    // An emptied list means no withholding.
+    if (base::Recortar(texto).empty()) return 0.0;
+    const std::optional<double> tasa = LeerPantalla(texto);
+    if (!tasa || *tasa < 0 || *tasa >= 100) return std::nullopt;
+    return tasa;
+}
+
 double TasaIrpf(const std::optional<std::string>& tasaIrpf)
 {
     if (!tasaIrpf) return 0;
-    return TextoANumero(*tasaIrpf).value_or(0);
+    return LeerTasaIrpf(*tasaIrpf).value_or(0);
 }
 
 ImportesFactura ImportesDeSumas(const SumasTotales& sumas, double tasaIrpf)

@@ -13,6 +13,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace invoice {
@@ -60,7 +61,11 @@ struct SumasTotales
 
 void SumarFila(SumasTotales& sumas, const InvoiceLine& linea);
 void RestarFila(SumasTotales& sumas, const InvoiceLine& linea);
-// Withholding rate of the selected entry's text; no entry or a text that is not a number gives 0.
+// A withholding rate as chosen or typed: a number as LeerPantalla reads it, from 0 up to 100 excluded; an empty
+// text is no withholding, 0.
+std::optional<double> LeerTasaIrpf(std::string_view texto);
+// The rate the totals use: LeerTasaIrpf of the text, 0 when there is none or it is no rate (the check before
+// writing names it).
 double TasaIrpf(const std::optional<std::string>& tasaIrpf);
 ImportesFactura ImportesDeSumas(const SumasTotales& sumas, double tasaIrpf);
 ImportesFactura CalcularImportes(const std::vector<InvoiceLine>& lineas, double tasaIrpf);

@@ -29,3 +29,8 @@ QDate AQDate(const std::chrono::year_month_day& fecha)
     return QDate(static_cast<int>(fecha.year()), static_cast<int>(static_cast<unsigned>(fecha.month())),
         static_cast<int>(static_cast<unsigned>(fecha.day())));
 }
+
+QString AQString(const std::filesystem::path& ruta)
+{
+    return QString::fromStdU16String(ruta.u16string());
+}

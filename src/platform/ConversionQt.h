@@ -20,3 +20,4 @@ QDate AQDate(const std::chrono::year_month_day& fecha);
 
 // A path as a dialog gives it; UTF-16 on both sides, so that no name is lost on Windows.
 std::filesystem::path ARuta(const QString& ruta);
+QString AQString(const std::filesystem::path& ruta);

@@ -132,7 +132,7 @@ QString EntornoQt::FicheroGuardar(
     dialogo.setFileMode(QFileDialog::AnyFile);
     dialogo.setNameFilters(filtros);
     dialogo.setDefaultSuffix(extensionDefecto);
-    // The document is replaced without asking, as every generation after an import does too.
+    // Whoever saves asks before replacing, with what it knows of the file (a signed copy beside it).
     dialogo.setOption(QFileDialog::DontConfirmOverwrite);
     if (!anterior.isEmpty()) dialogo.selectFile(anterior);
     if (dialogo.exec() != QDialog::Accepted || dialogo.selectedFiles().isEmpty()) return {};

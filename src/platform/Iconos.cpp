@@ -56,6 +56,28 @@ void Hoja(QPainter& p, QRectF r)
 
 } // namespace
 
+QIcon Nueva()
+{
+    return Dibujar(QColor(0x60, 0x7d, 0x8b), [](QPainter& p) {
+        Hoja(p, QRectF(16, 10, 30, 42));
+        p.setPen(QPen(Qt::white, 3.5, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(31, 24), QPointF(31, 42));
+        p.drawLine(QPointF(22, 33), QPointF(40, 33));
+    });
+}
+
+QIcon Registro()
+{
+    // A card with a person on it: the issuer's own data.
+    return Dibujar(QColor(0x6a, 0x1b, 0x9a), [](QPainter& p) {
+        p.drawRoundedRect(QRectF(12, 16, 40, 32), 4, 4);
+        p.drawEllipse(QPointF(25, 28), 4.5, 4.5);
+        p.drawLine(QPointF(18, 42), QPointF(32, 42));
+        p.drawLine(QPointF(37, 26), QPointF(46, 26));
+        p.drawLine(QPointF(37, 35), QPointF(46, 35));
+    });
+}
+
 QIcon Importar()
 {
     return Dibujar(QColor(0x2e, 0x7d, 0x32), [](QPainter& p) {

@@ -5,11 +5,13 @@
 
 namespace iconos {
 
+QIcon Nueva(); // "Nueva factura"
 QIcon Importar(); // "Capturar Datos"
 QIcon Generar(); // "Generar Factura"
 QIcon Firmar(); // "Firmar Factura"
 QIcon Validar(); // "Validar"
 QIcon Contacto(); // "Contacto"
+QIcon Registro(); // "Datos de Registro"
 QIcon Salir(); // "Salir / Cerrar Aplicación"
 QIcon Aceptar(); // accept a dialog
 QIcon Guardar(); // save in a dialog

@@ -1,5 +1,7 @@
 #include "platform/Ventanas.h"
 
+#include <algorithm>
+
 #include <QEvent>
 #include <QScreen>
 #include <QWidget>
@@ -45,4 +47,14 @@ QFont LetraVentana()
 void CentrarAlMostrar(QWidget* ventana)
 {
     ventana->installEventFilter(new CentradoInicial(ventana));
+}
+
+QSize TamanoQueCabe(QSize deseado, QSize minimo, const QRect& libre)
+{
+    // The frame and the title bar are not known before a window is first shown; these are the usual ones.
+    constexpr int kMarco = 8;
+    constexpr int kTitulo = 32;
+    const int ancho = std::max(minimo.width(), std::min(deseado.width(), libre.width() - 2 * kMarco));
+    const int alto = std::max(minimo.height(), std::min(deseado.height(), libre.height() - kTitulo - kMarco));
+    return {ancho, alto};
 }

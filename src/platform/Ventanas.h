@@ -2,6 +2,8 @@
 // What the program's windows share: their typeface and where they first appear.
 
 #include <QFont>
+#include <QRect>
+#include <QSize>
 
 class QWidget;
 
@@ -12,3 +14,7 @@ QFont LetraVentana();
 
 // Centres `ventana` on its screen the first time it is shown; later showings leave it where the user put it.
 void CentrarAlMostrar(QWidget* ventana);
+
+// The first size of a window drawn for `deseado` on a screen whose free area is `libre`: no larger than that area
+// leaves room for, the title bar and frame included, and never below `minimo`.
+QSize TamanoQueCabe(QSize deseado, QSize minimo, const QRect& libre);

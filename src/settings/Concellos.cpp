@@ -78,11 +78,20 @@ invoice::Party LeerCompradorConcello(const std::filesystem::path& carpeta, std::
     return p;
 }
 
-std::string MayusculasAZ(std::string_view texto)
+std::string Mayusculas(std::string_view texto)
 {
     std::string s(texto);
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        char& c = s[i];
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        } else if (static_cast<unsigned char>(c) == 0xC3 && i + 1 < s.size()) {
+            // à … þ (but ÷ and ÿ) are two bytes in UTF-8, the second 0x20 above its capital's.
+            const auto segundo = static_cast<unsigned char>(s[i + 1]);
+            if (segundo >= 0xA0 && segundo <= 0xBE && segundo != 0xB7) s[i + 1] = static_cast<char>(segundo - 0x20);
+            ++i;
+        }
+    }
     return s;
 }
 
@@ -91,14 +100,14 @@ bool GuardarConcello(const std::filesystem::path& carpeta, std::string_view nomb
 {
     // Blanks around the name never count in the file, so they are not kept; with no name left the keys would
     // land in a section without a name.
-    const std::string texto = MayusculasAZ(base::Recortar(nombre, " \t\v"));
+    const std::string texto = Mayusculas(base::Recortar(nombre, " \t\v"));
     if (texto.empty()) return true;
     ProfileFile ini = Abrir(carpeta);
     const long long cuantos = ini.LeerEntero(kRegistro, kCuantos);
     const std::vector<std::string> entradas = Entradas(ini, cuantos);
     // An entry written by other means in another case is the same section: it is updated, not listed twice.
     const bool existe = std::any_of(
-        entradas.begin(), entradas.end(), [&texto](const std::string& e) { return MayusculasAZ(e) == texto; });
+        entradas.begin(), entradas.end(), [&texto](const std::string& e) { return Mayusculas(e) == texto; });
 
     ini.Escribir(texto, "NOMBRE_ORGANO", unidades.gestorName);
     ini.Escribir(texto, "Nombre_Oficina", unidades.oficinaName);

@@ -19,10 +19,11 @@ invoice::UnidadesAdmon LeerUnidades(const std::filesystem::path& carpeta, std::s
 // The buyer keys of an entry's section: NOMBRE (as razonSocial), DIRECCION, CP, POBLACION, NIF and, when
 // present, PROVINCIA; the province is "A CORUÑA" for entries without that key.
 invoice::Party LeerCompradorConcello(const std::filesystem::path& carpeta, std::string_view concello);
-// a-z upper-cased, everything else as typed.
-std::string MayusculasAZ(std::string_view texto);
-// Saves the six unit keys under the name, blanks around it dropped and a-z upper-cased; appends a new entry
-// when no listed entry has that name in any case of a-z. A name of blanks only saves nothing and returns true.
+// Upper-cased, the accented letters and ñ of Spanish and Galician included ("diputación" -> "DIPUTACIÓN");
+// everything else as typed.
+std::string Mayusculas(std::string_view texto);
+// Saves the six unit keys under the name, blanks around it dropped and upper-cased; appends a new entry when
+// no listed entry has that name in any case. A name of blanks only saves nothing and returns true.
 bool GuardarConcello(const std::filesystem::path& carpeta, std::string_view nombre,
     const invoice::UnidadesAdmon& unidades, std::string& error);
 

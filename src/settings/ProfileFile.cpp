@@ -218,12 +218,13 @@ std::string_view Valido(std::string_view s, std::string& apoyo)
 
 // The value of a key line read the profile way: blanks trimmed, one pair of quotes dropped, cut to
 // kMaxValor characters, broken bytes replaced.
-std::string_view ValorLeido(std::string_view texto, const Linea& l, std::string& apoyo)
+std::string_view ValorLeido(
+    std::string_view texto, const Linea& l, std::string& apoyo, std::size_t maximo = ProfileFile::kMaxValor)
 {
     std::string_view valor = SinBlancos(texto.substr(l.igual + 1, l.fin - l.igual - 1));
     if (valor.size() >= 2 && valor.front() == valor.back() && (valor.front() == '"' || valor.front() == '\''))
         valor = valor.substr(1, valor.size() - 2);
-    return Valido(base::CortarUtf8(valor, ProfileFile::kMaxValor), apoyo);
+    return Valido(base::CortarUtf8(valor, maximo), apoyo);
 }
 
 long long NumeroInicial(std::string_view s)
@@ -474,15 +475,15 @@ std::vector<std::string> ProfileFile::Claves(std::string_view seccion) const
     return nombres;
 }
 
-void ProfileFile::RecorrerClaves(
-    std::string_view seccion, const std::function<void(std::string_view clave, std::string_view valor)>& cada) const
+void ProfileFile::RecorrerClaves(std::string_view seccion,
+    const std::function<void(std::string_view clave, std::string_view valor)>& cada, std::size_t maximo) const
 {
     const std::uint32_t cabecera = d->Seccion(seccion);
     if (cabecera == kVacia) return;
     std::string nombre;
     std::string valor;
     d->RecorrerCuerpo(
-        cabecera, [&](const Linea& l) { cada(Valido(l.nombre, nombre), ValorLeido(d->texto, l, valor)); });
+        cabecera, [&](const Linea& l) { cada(Valido(l.nombre, nombre), ValorLeido(d->texto, l, valor, maximo)); });
 }
 
 void ProfileFile::Escribir(std::string_view seccion, std::string_view clave, std::string_view valor)

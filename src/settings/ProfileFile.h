@@ -49,9 +49,11 @@ public:
     std::vector<std::string> Claves(std::string_view seccion) const;
     // Every key line of the (first) section in file order, in one pass without an index: the key's name and
     // its value as Leer reads them. Later copies of a name come too; only the first is the one Leer reads,
-    // so a caller keeps the first it sees. For reading a big section whole.
+    // so a caller keeps the first it sees. For reading a big section whole. Values are cut to `maximo` characters
+    // instead of kMaxValor, for a reader that takes longer ones and says where it cuts them.
     void RecorrerClaves(std::string_view seccion,
-        const std::function<void(std::string_view clave, std::string_view valor)>& cada) const;
+        const std::function<void(std::string_view clave, std::string_view valor)>& cada,
+        std::size_t maximo = kMaxValor) const;
 
     // Changes the text in memory; Guardar() writes all changes at once. CR and LF become blanks.
     void Escribir(std::string_view seccion, std::string_view clave, std::string_view valor);

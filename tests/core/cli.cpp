@@ -3,6 +3,7 @@
 #include "core/Pki.h"
 #include "core/TempDir.h"
 #include "core/ValidarXsd.h"
+#include "edicion/FacturaEnEdicion.h"
 #include "facturae/ComprobacionDocumento.h"
 #include "import/ImportaFactura.h"
 
@@ -171,8 +172,7 @@ TEST_F(Cli, ConvertEscribeElDocumentoJuntoAlFichero)
     // The program's own code path gives the same bytes.
     std::string error;
     std::vector<facturae::Problema> problemas;
-    const auto factura = importacion::FacturaImportada(m_dir / "bin", entrada, "0",
-        invoice::FormatoFecha {invoice::OrdenFecha::DMA, '/'}, invoice::Hoy(), error, problemas);
+    const auto factura = edicion::FacturaImportada(m_dir / "bin", entrada, "0", invoice::Hoy(), error, problemas);
     ASSERT_TRUE(factura.has_value()) << error;
     ASSERT_TRUE(importacion::GenerarDocumento(*factura, m_dir / "propio.XML", problemas, error)) << error;
     EXPECT_EQ(m_dir.Leer("propio.XML"), xml);
@@ -264,7 +264,8 @@ TEST_F(Cli, ConvertRechazaLoQueElEsquemaOElPortalNoAdmiten)
             "[LINEAS] CANTIDAD1 × PRECIO1: el importe debe quedar por debajo de 1.000.000.000.000 en valor absoluto; "
             "es 10.000.000.000.000.000,00\n"},
         {{{"ENTIDAD=1234", "ENTIDAD=12345678901234567890"}},
-            "[VENDEDOR] ENTIDAD+OFICINA+DC+CUENTA (IBAN): no puede quedar vacío\n"},
+            "[VENDEDOR] ENTIDAD+OFICINA+DC+CUENTA (IBAN): no puede quedar vacío\n[VENDEDOR] ENTIDAD+OFICINA+DC+CUENTA "
+            "(IBAN): Cuenta bancaria: la entidad ha de tener 4 dígitos; tiene 20\n"},
         {{{"FECHA=15/03/2021", "FECHA=15/03/0999"}},
             "[DATOS_GENERALES] FECHA: el año debe tener cuatro cifras; es 999\n"},
         // A date that is no date hides nothing else, and names its key.
@@ -385,9 +386,10 @@ TEST_F(Cli, SalidaSeaLoQueSea)
 TEST_F(Cli, ErroresDeUso)
 {
     const fs::path entrada = Importacion("completa.ini", "F.ini");
-    const std::vector<std::vector<std::string>> casos = {{}, {"convert"}, {"convert", entrada.string(), "--irpf", "7"},
-        {"convert", entrada.string(), "--irpf"}, {"convert", entrada.string(), "--firmar"},
-        {"convert", entrada.string(), "otro.ini"}, {"iban"}, {"dc", "12345678"}, {"exportar"}};
+    const std::vector<std::vector<std::string>> casos
+        = {{}, {"convert"}, {"convert", entrada.string(), "--irpf", "quince"}, {"convert", entrada.string(), "--irpf"},
+            {"convert", entrada.string(), "--firmar"}, {"convert", entrada.string(), "otro.ini"}, {"iban"},
+            {"dc", "12345678"}, {"exportar"}};
     for (const auto& c : casos) {
         SCOPED_TRACE(testing::PrintToString(c));
         const Salida s = Ejecutar(c);

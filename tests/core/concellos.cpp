@@ -41,13 +41,14 @@ TEST(Concellos, PrimerGuardadoEnFicheroInexistente)
         "a",
         Unidades("1"), error))
         << error;
+    // Upper-cased with its accent, written in Windows-1252.
     EXPECT_EQ(dir.Leer("Concellos.Ini"),
-        "[VILAGARC\xED"
+        "[VILAGARC\xCD"
         "A]\r\nNOMBRE_ORGANO=Gestor 1\r\nNombre_Oficina=Oficina 1\r\nNombre_Unidad=Unidad 1\r\n"
-        "ORGANO=G1\r\nOficina=O1\r\nUnidad=U1\r\n[CONCELLOS]\r\n1=VILAGARC\xED"
+        "ORGANO=G1\r\nOficina=O1\r\nUnidad=U1\r\n[CONCELLOS]\r\n1=VILAGARC\xCD"
         "A\r\n[REGISTRO]\r\nCUANTOS=1\r\n");
     EXPECT_EQ(settings::ListarConcellos(dir.Ruta()),
-        Lista {"VILAGARC\xC3\xAD"
+        Lista {"VILAGARC\xC3\x8D"
                "A"});
 }
 
@@ -112,16 +113,16 @@ TEST(Concellos, NombreVacioNoEscribeNada)
     EXPECT_EQ(dir.Leer("Concellos.Ini"), antes);
 }
 
-TEST(Concellos, MayusculasSoloDeAaZ)
+TEST(Concellos, MayusculasConSusAcentos)
 {
-    EXPECT_EQ(settings::MayusculasAZ("vilagarc\xC3\xAD"
-                                     "a"),
-        "VILAGARC\xC3\xAD"
+    EXPECT_EQ(settings::Mayusculas("vilagarc\xC3\xAD"
+                                   "a"),
+        "VILAGARC\xC3\x8D"
         "A");
-    EXPECT_EQ(settings::MayusculasAZ("a coru\xC3\xB1"
-                                     "a 1-z"),
-        "A CORU\xC3\xB1"
-        "A 1-Z");
+    EXPECT_EQ(settings::Mayusculas("a coru\xC3\xB1"
+                                   "a 1-z diputaci\xC3\xB3n \xC3\xB7 \xC3\x89"),
+        "A CORU\xC3\x91"
+        "A 1-Z DIPUTACI\xC3\x93N \xC3\xB7 \xC3\x89");
 }
 
 TEST(Concellos, CompradorConSuProvinciaOLaDeSiempre)

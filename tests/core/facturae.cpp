@@ -439,7 +439,7 @@ TEST(Facturae, CabeceraFechasYPago)
             {"//InvoiceHeader/InvoiceClass", "OO"}, {"//InvoiceIssueData/IssueDate", "2024-03-01"},
             {"//InvoiceIssueData/InvoiceCurrencyCode", "EUR"}, {"//InvoiceIssueData/TaxCurrencyCode", "EUR"},
             {"//InvoiceIssueData/LanguageName", "es"}, {"//Installment/InstallmentDueDate", "1899-12-30"},
-            {"//Installment/PaymentMeans", "04"}, {"//AccountToBeCredited/IBAN", "ES7921000001121234567890"}});
+            {"//Installment/PaymentMeans", "04"}, {"//AccountToBeCredited/IBAN", "ES2921000001061234567890"}});
 }
 
 TEST(Facturae, SinLineas)
@@ -530,9 +530,9 @@ TEST(Facturae, TasaDeRetencionQueNoEsNumero)
         const char* error;
     };
     const Caso casos[] = {
-        {std::nullopt, "'' no es un valor numérico válido"},
-        {"", "'' no es un valor numérico válido"},
-        {"quince", "'quince' no es un valor numérico válido"},
+        {"quince", "I.R.P.F.: 'quince' no es un porcentaje de retención válido (de 0 a 99,99)"},
+        {"100", "I.R.P.F.: '100' no es un porcentaje de retención válido (de 0 a 99,99)"},
+        {"12.5", "I.R.P.F.: '12.5' no es un porcentaje de retención válido (de 0 a 99,99)"},
     };
     const TempDir carpeta;
     const fs::path& dir = carpeta.Ruta();

@@ -22,7 +22,6 @@ using namespace std::chrono;
 using importacion::DatosImportacion;
 using invoice::TipoPersona;
 
-const invoice::FormatoFecha kDma {invoice::OrdenFecha::DMA, '/'};
 const invoice::Fecha kHoy = year {2024} / June / 1;
 
 std::filesystem::path Datos(const char* nombre)
@@ -34,7 +33,7 @@ std::filesystem::path Datos(const char* nombre)
 importacion::Lectura LeerTexto(const std::string& bytes)
 {
     TempDir dir;
-    return importacion::LeerImportacion(dir.Escribir("Factura.Ini", bytes), kDma, kHoy);
+    return importacion::LeerImportacion(dir.Escribir("Factura.Ini", bytes), kHoy);
 }
 
 DatosImportacion Leido(const importacion::Lectura& l)
@@ -67,7 +66,7 @@ TEST(AplicarImportacion, SoloFechaVaciaLoDemasYDejaUnaLineaExenta)
     Ventana v;
     const invoice::Invoice antes = v.factura;
     const auto r = importacion::AplicarImportacion(
-        Leido(importacion::LeerImportacion(Datos("solo_fecha.ini"), kDma, kHoy)), v.factura, v.lineas);
+        Leido(importacion::LeerImportacion(Datos("solo_fecha.ini"), kHoy)), v.factura, v.lineas);
 
     EXPECT_FALSE(r.administracionMarcada);
     EXPECT_EQ(v.factura.fechaFactura, year {2021} / March / 15);
@@ -98,7 +97,7 @@ TEST(AplicarImportacion, FicheroCompleto)
         if (a.tipo == invoice::Memoria::Aviso::Tipo::Guardada) ++guardadas;
     });
     const auto r = importacion::AplicarImportacion(
-        Leido(importacion::LeerImportacion(Datos("completa.ini"), kDma, kHoy)), v.factura, v.lineas);
+        Leido(importacion::LeerImportacion(Datos("completa.ini"), kHoy)), v.factura, v.lineas);
 
     EXPECT_EQ(v.factura.serie, "B");
     EXPECT_EQ(v.factura.numero, "0042");
@@ -149,7 +148,7 @@ TEST(AplicarImportacion, TipoDePersona)
         const char* persona;
         std::optional<TipoPersona> tipo; // no value: the party stays as it was
     };
-    const Caso casos[] = {{"J", TipoPersona::Juridica}, {"F", TipoPersona::Fisica}, {"j", std::nullopt},
+    const Caso casos[] = {{"J", TipoPersona::Juridica}, {"F", TipoPersona::Fisica}, {"j", TipoPersona::Juridica},
         {"\"J \"", std::nullopt}, {"Juridica", std::nullopt}, {"", std::nullopt}};
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.persona);
@@ -279,11 +278,16 @@ TEST(LeerImportacion, CuentaDeLineas)
 TEST(LeerImportacion, DescripcionCortadaEnCaracteres)
 {
     std::string largo;
-    for (int i = 0; i < 200; ++i)
+    for (int i = 0; i < 2600; ++i)
         largo += "ñ";
-    const DatosImportacion d = Leido(LeerTexto("[DATOS_GENERALES]\nFECHA=1/2/2024\n[LINEAS]\nNOMBRE1=" + largo));
-    ASSERT_EQ(d.lineas.size(), 1u);
-    EXPECT_EQ(d.lineas[0].nombre, largo.substr(0, 300)); // 150 two-byte characters
+    const importacion::Lectura l = LeerTexto("[DATOS_GENERALES]\nFECHA=1/2/2024\nLINEAS=2\n[LINEAS]\nNOMBRE1=" + largo
+        + "\nNOMBRE2=" + largo.substr(0, 400));
+    const DatosImportacion d = Leido(l);
+    ASSERT_EQ(d.lineas.size(), 2u);
+    EXPECT_EQ(d.lineas[0].nombre, largo.substr(0, 5000)); // 2 500 two-byte characters, what the document holds
+    EXPECT_EQ(d.lineas[1].nombre, largo.substr(0, 400)); // beyond the old 150, whole
+    ASSERT_EQ(l.avisos.size(), 1u);
+    EXPECT_EQ(l.avisos[0].linea, 0u);
 }
 
 TEST(LeerImportacion, Rechazos)
@@ -325,7 +329,7 @@ TEST(LeerImportacion, FicheroQueNoSePuedeLeerLoDice)
     } casos[] = {{"no.ini", "no existe"}, {"carpeta.ini", "es una carpeta"}, {"tuberia.ini", "no es un fichero"}};
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nombre);
-        const importacion::Lectura l = importacion::LeerImportacion(dir / c.nombre, kDma, kHoy);
+        const importacion::Lectura l = importacion::LeerImportacion(dir / c.nombre, kHoy);
         EXPECT_FALSE(l.datos.has_value());
         EXPECT_EQ(l.error, "No se puede leer '" + (dir / c.nombre).string() + "': " + c.motivo);
     }

@@ -72,9 +72,10 @@ TEST(Memoria, ImportesAlEditarYAlGuardar)
     m.Anadir();
     Poner(m, 3, 10, 10);
     m.SalirDeColumna();
-    EXPECT_EQ(invoice::FormatearPantalla(m.Fila(0).importe), "9,00");
+    // While editing, what storing will keep: one rounding, never one figure before and another after.
+    EXPECT_EQ(invoice::FormatearPantalla(m.Fila(0).importe), "30,00");
     EXPECT_EQ(invoice::FormatearPantalla(m.Fila(0).total), "27,00");
-    EXPECT_FALSE(m.Fila(0).descuento.has_value());
+    EXPECT_EQ(m.Fila(0).descuento, 3);
 
     ASSERT_TRUE(m.Guardar());
     const InvoiceLine& l = m.Filas().at(0);
@@ -150,12 +151,12 @@ TEST(Memoria, SalirDeColumnaSinEditarNoHaceNada)
     EXPECT_EQ(m.Fila(0).importe, antes.importe);
     EXPECT_EQ(m.Fila(0).total, antes.total);
 
-    // Editing a stored row: the amounts change, the stored discount stays until the row is stored.
+    // Editing a stored row: the amounts shown are those the row will keep.
     m.Modificar([](InvoiceLine& l) { l.dto = 50; });
     m.SalirDeColumna();
-    EXPECT_EQ(m.Fila(0).importe, 5);
+    EXPECT_EQ(m.Fila(0).importe, 30);
     EXPECT_EQ(m.Fila(0).total, 15);
-    EXPECT_EQ(m.Fila(0).descuento, 0);
+    EXPECT_EQ(m.Fila(0).descuento, 15);
     EXPECT_EQ(m.Filas()[0].total, 30); // the stored row is untouched until stored
 }
 

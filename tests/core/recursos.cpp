@@ -49,7 +49,7 @@ Respuesta Importar(const fs::path& ruta)
     if (pid == 0) {
         ::close(tubo[0]);
         std::string texto;
-        const importacion::Lectura lectura = importacion::LeerImportacion(ruta, {}, year {2021} / 3 / 15);
+        const importacion::Lectura lectura = importacion::LeerImportacion(ruta, year {2021} / 3 / 15);
         if (lectura.datos) {
             invoice::Invoice factura;
             factura.tasaIrpf = "0";

@@ -60,7 +60,7 @@ private Q_SLOTS:
     void contenido()
     {
         FakeEntorno entorno;
-        TFormAcercaDe d(entorno);
+        VentanaAcercaDe d(entorno);
         d.show();
         QCOMPARE(d.windowTitle(), u"Acerca de ...."_s);
         QCOMPARE(d.size(), QSize(777, 503));
@@ -109,7 +109,7 @@ private Q_SLOTS:
         QVERIFY(x4 + 70 >= d.width() - 4);
     }
 
-    void registroGuardadoLlegaSoloAlSiguienteArranque()
+    void registroGuardadoLlegaEnseguida()
     {
         EscenaPrincipal s;
         QVERIFY(s.Mostrar());
@@ -117,7 +117,7 @@ private Q_SLOTS:
         bool sobreAcercaDe = false;
         bool segundaLecturaFresca = false;
         bool acercaDeSigueAbierto = false;
-        AlAbrirse<TFormAcercaDe>([&](TFormAcercaDe& acerca) {
+        AlAbrirse<VentanaAcercaDe>([&](VentanaAcercaDe& acerca) {
             AlAbrirse<TFormRegistro>([&](TFormRegistro& registro) {
                 sobreAcercaDe = registro.parentWidget() == &acerca;
                 Pulsar(registro, u"RadioButton4"_s);
@@ -147,10 +147,11 @@ private Q_SLOTS:
         QVERIFY(s.ventana.findChildren<QDialog*>().isEmpty());
         QVERIFY(Registro(s.entorno).find("PERSONA=F") != std::string::npos);
 
-        // The window behind keeps its issuer block for the rest of the run.
-        QVERIFY(s.C<QRadioButton>(u"RadioButton3"_s)->isChecked());
-        QCOMPARE(s.Texto(u"Edit18"_s), QString());
-        QCOMPARE(s.Texto(u"Edit13"_s), QString());
+        // The window behind shows the saved issuer and account at once.
+        QVERIFY(s.C<QRadioButton>(u"RadioButton4"_s)->isChecked());
+        QCOMPARE(s.Texto(u"Edit18"_s), u"Ana"_s);
+        QCOMPARE(s.Texto(u"Edit13"_s), u"2100"_s);
+        QCOMPARE(s.ventana.Instantanea().emisor.apellido1, std::string("Pérez"));
 
         // The next start, with the settings file as this run left it, shows what was saved.
         s.ventana.hide();
@@ -167,10 +168,10 @@ private Q_SLOTS:
     void autoFirmaSeAbreSobreAcercaDe()
     {
         FakeEntorno entorno;
-        TFormAcercaDe acerca(entorno);
+        VentanaAcercaDe acerca(entorno);
         bool abierto = false;
         bool sigueAbierto = false;
-        AlAbrirse<TFormAcercaDe>([&](TFormAcercaDe& d) {
+        AlAbrirse<VentanaAcercaDe>([&](VentanaAcercaDe& d) {
             AlAbrirse<TFormAutoFirma>([&](TFormAutoFirma& autoFirma) {
                 abierto = autoFirma.parentWidget() == &d;
                 autoFirma.reject();
@@ -196,8 +197,8 @@ private Q_SLOTS:
     {
         QFETCH(bool, caja);
         FakeEntorno entorno;
-        TFormAcercaDe acerca(entorno);
-        AlAbrirse<TFormAcercaDe>([caja](TFormAcercaDe& d) {
+        VentanaAcercaDe acerca(entorno);
+        AlAbrirse<VentanaAcercaDe>([caja](VentanaAcercaDe& d) {
             if (caja)
                 d.close();
             else

@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QTest>
@@ -110,6 +111,14 @@ struct Escena : EscenaPrincipal
     }
 };
 
+// The invoice's units, and their hidden copies on the window.
+void PonerUnidades(VentanaPrincipal& v, const QStringList& t)
+{
+    v.Factura().PonerUnidades({t[0].toStdString(), t[1].toStdString(), t[2].toStdString(), t[3].toStdString(),
+        t[4].toStdString(), t[5].toStdString()});
+    Poner(v, kOcultos, t);
+}
+
 const QStringList kOcultosAntes {
     u"G0"_s, u"Gestor previo"_s, u"O0"_s, u"Oficina previa"_s, u"U0"_s, u"Unidad previa"_s};
 const QStringList kCompradorAntes {
@@ -131,7 +140,7 @@ private Q_SLOTS:
     void aceptarSinElegirDejaElComprador()
     {
         Escena s;
-        Poner(s.ventana, kOcultos, kOcultosAntes);
+        PonerUnidades(s.ventana, kOcultosAntes);
         Poner(s.ventana, kComprador, kCompradorAntes);
         s.usuario = [](TFormAdmon& d) {
             Control<QLineEdit>(d, u"Edit2"_s)->setText(u"O1"_s);
@@ -162,8 +171,10 @@ private Q_SLOTS:
             << u"LUGO"_s << QStringList {u"EDITADO"_s, u"Alcaldía de Lugo"_s, {}, {}, {}, {}}
             << QStringList {
                    u"Concello de Lugo"_s, u"Praza Maior, 1"_s, u"27001"_s, u"Lugo"_s, u"LUGO"_s, u"P2702800H"_s};
+        // What the entry does not hold stays as it was; its province reads "A CORUÑA" when it has none.
         QTest::newRow("sin datos de comprador") << u"CARBALLO"_s << QStringList {u"EDITADO"_s, {}, {}, {}, {}, {}}
-                                                << QStringList {{}, {}, {}, {}, u"A CORUÑA"_s, {}};
+                                                << QStringList {u"Cliente S.L."_s, u"Rúa Nova 3"_s, u"36001"_s,
+                                                       u"Pontevedra"_s, u"A CORUÑA"_s, u"B36000000"_s};
     }
 
     void elegirEditarYAceptar()
@@ -172,7 +183,7 @@ private Q_SLOTS:
         QFETCH(QStringList, ocultos);
         QFETCH(QStringList, comprador);
         Escena s;
-        Poner(s.ventana, kOcultos, kOcultosAntes);
+        PonerUnidades(s.ventana, kOcultosAntes);
         Poner(s.ventana, kComprador, kCompradorAntes);
         s.usuario = [&](TFormAdmon& d) {
             Elegir(d, concello);
@@ -196,7 +207,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, boton);
         Escena s;
-        Poner(s.ventana, kOcultos, kOcultosAntes);
+        PonerUnidades(s.ventana, kOcultosAntes);
         Poner(s.ventana, kComprador, kCompradorAntes);
         s.usuario = [&](TFormAdmon& d) {
             Elegir(d, u"OLEIROS"_s);
@@ -213,36 +224,51 @@ private Q_SLOTS:
         QCOMPARE(Textos(s.ventana, kComprador), kCompradorAntes);
     }
 
-    // Through the real modal loop and a real right-button release over the box.
-    void clicDerechoSoloMuestraLosValores()
+    // Through the real modal loop and a real right-button release over the box: the dialog starts from the invoice's
+    // units, and what is accepted there is kept.
+    void clicDerechoMuestraYGuardaLoAceptado()
     {
         Escena s;
         Control<AdmonComprador>(s.ventana, u"AdmonComprador"_s)->Mostrar = [](TFormAdmon& d) { return d.exec(); };
         s.ventana.show();
         QVERIFY(QTest::qWaitForWindowExposed(&s.ventana));
-        Poner(s.ventana, kOcultos, kOcultosAntes);
+        PonerUnidades(s.ventana, kOcultosAntes);
         Poner(s.ventana, kComprador, kCompradorAntes);
 
-        for (const bool marcada : {false, true}) {
-            {
-                const QSignalBlocker sinAbrir(s.Caja());
-                s.Caja()->setChecked(marcada);
-            }
-            QStringList visto;
-            QTimer::singleShot(0, [&] {
-                auto* d = qobject_cast<TFormAdmon*>(QApplication::activeModalWidget());
-                if (!d) return;
-                visto = Textos(*d, kCamposDialogo);
-                Elegir(*d, u"LUGO"_s);
-                Pulsar(*d, u"Button1"_s);
-            });
-            QTest::mouseClick(s.Caja(), Qt::RightButton);
+        QStringList visto;
+        QTimer vigilante;
+        vigilante.setInterval(0);
+        connect(&vigilante, &QTimer::timeout, &vigilante, [&] {
+            auto* d = qobject_cast<TFormAdmon*>(QApplication::activeModalWidget());
+            if (!d || !d->isVisible()) return;
+            vigilante.stop();
+            visto = Textos(*d, kCamposDialogo);
+            Elegir(*d, u"LUGO"_s);
+            Control<QLineEdit>(*d, u"Edit2"_s)->setText(u"L99"_s);
+            // Enter accepts.
+            QTest::keyClick(Control<QLineEdit>(*d, u"Edit2"_s), Qt::Key_Return);
+            if (d->isVisible()) d->reject(); // what the test reports below, without hanging
+        });
+        vigilante.start();
+        QTest::mouseClick(s.Caja(), Qt::RightButton);
 
-            QCOMPARE(visto, kOcultosAntes);
-            QCOMPARE(s.Caja()->isChecked(), marcada);
-            QCOMPARE(Textos(s.ventana, kOcultos), kOcultosAntes);
-            QCOMPARE(Textos(s.ventana, kComprador), kCompradorAntes);
-        }
+        QCOMPARE(visto, kOcultosAntes);
+        QCOMPARE(
+            Textos(s.ventana, kOcultos), (QStringList {u"L01270286"_s, u"Alcaldía de Lugo"_s, u"L99"_s, {}, {}, {}}));
+        QCOMPARE(Textos(s.ventana, kComprador).at(0), u"Concello de Lugo"_s);
+        QVERIFY(s.Caja()->isChecked());
+    }
+
+    // A name saved in the catalogue is upper-cased with its accents and is in the list at once.
+    void guardarMayusculasConAcentosYEnLaListaEnseguida()
+    {
+        FakeEntorno entorno;
+        entorno.Escribir(settings::kConcellosIni, kConcellos);
+        TFormAdmon d(entorno);
+        entorno.respuestasTexto = {u"Diputación de Lugo"_s};
+        Pulsar(d, u"Button3"_s);
+        QCOMPARE(Lista(Control<QComboBox>(d, u"ComboBox1"_s)),
+            (QStringList {u"OLEIROS"_s, u"CARBALLO"_s, u"LUGO"_s, u"DIPUTACIÓN DE LUGO"_s}));
     }
 
     void desmarcarYMarcarMuestraLoAceptadoAntes()
@@ -269,19 +295,24 @@ private Q_SLOTS:
         QCOMPARE(s.mostrado.at(4), u"U9"_s);
     }
 
-    void marcarDuranteLaImportacionNoAbreNada()
+    // An administration is a legal person: choosing an entry while the buyer is a natural person makes it one, so
+    // that the document never names a council as an individual.
+    void elegirUnaEntradaHaceJuridicoAlComprador()
     {
         Escena s;
-        Poner(s.ventana, kOcultos, kOcultosAntes);
-        {
-            const QSignalBlocker bloqueo(s.Caja());
-            s.Caja()->setChecked(true);
-        }
-        // As the window calls it when an import of a chosen file ticks the box.
-        Control<AdmonComprador>(s.ventana, u"AdmonComprador"_s)->CheckBox1Click(true);
-        QCOMPARE(s.vecesMostrado, 0);
-        QVERIFY(s.Caja()->isChecked());
-        QCOMPARE(Textos(s.ventana, kOcultos), kOcultosAntes);
+        Control<QRadioButton>(s.ventana, u"RadioButton6"_s)->click();
+        s.ventana.findChild<QLineEdit*>(u"Edit21"_s)->setText(u"Ana"_s);
+        s.usuario = [](TFormAdmon& d) {
+            Elegir(d, u"OLEIROS"_s);
+            Pulsar(d, u"Button1"_s);
+        };
+        s.Caja()->click();
+        QVERIFY(Control<QRadioButton>(s.ventana, u"RadioButton5"_s)->isChecked());
+        QVERIFY(!Control<QLineEdit>(s.ventana, u"Edit8"_s)->isHidden());
+        QCOMPARE(Control<QLineEdit>(s.ventana, u"Edit8"_s)->text(), u"Concello de Oleiros"_s);
+        const invoice::Invoice f = s.ventana.Instantanea();
+        QCOMPARE(f.comprador.tipo, invoice::TipoPersona::Juridica);
+        QVERIFY(facturae::ConstruirFacturae(f).find("<Individual>") == std::string::npos);
     }
 
     void elDocumentoLlevaLosTresCentrosConLaDireccionDelComprador()
@@ -370,7 +401,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("cuantos");
         QTest::newRow("nombre nuevo, acentos como se escriben")
             << std::optional<QString>(u"vilagarcía"_s)
-            << QStringList {u"OLEIROS"_s, u"CARBALLO"_s, u"LUGO"_s, u"VILAGARCíA"_s} << u"VILAGARCíA"_s << 6;
+            << QStringList {u"OLEIROS"_s, u"CARBALLO"_s, u"LUGO"_s, u"VILAGARCÍA"_s} << u"VILAGARCÍA"_s << 6;
         QTest::newRow("nombre existente en otra caja")
             << std::optional<QString>(u"oLeIrOs"_s) << QStringList {u"OLEIROS"_s, u"CARBALLO"_s, u"LUGO"_s}
             << u"OLEIROS"_s << 5;
@@ -402,7 +433,10 @@ private Q_SLOTS:
         QCOMPARE(preguntas.front().texto, u"Introduce el nombre del concello"_s);
         QVERIFY(entorno.De(u"MostrarError"_s).empty());
         QVERIFY(d.isVisible());
-        QCOMPARE(Lista(Control<QComboBox>(d, u"ComboBox1"_s)), (QStringList {u"OLEIROS"_s, u"CARBALLO"_s, u"LUGO"_s}));
+        // The list shows what the catalogue holds at once; the choice stays.
+        QCOMPARE(Lista(Control<QComboBox>(d, u"ComboBox1"_s)),
+            entradas.isEmpty() ? (QStringList {u"OLEIROS"_s, u"CARBALLO"_s, u"LUGO"_s}) : entradas);
+        QCOMPARE(Control<QComboBox>(d, u"ComboBox1"_s)->currentText(), u"LUGO"_s);
         QCOMPARE(d.ConcelloSeleccionado(), u"LUGO"_s);
         if (entradas.isEmpty()) {
             QCOMPARE(LeerFichero(ini), kConcellos);
@@ -477,18 +511,19 @@ private Q_SLOTS:
         QCOMPARE(d.Tag(), 0);
     }
 
-    void enterEnUnCampoNoAceptaNiCierra()
+    // Enter accepts, from any field.
+    void enterAcepta()
     {
         FakeEntorno entorno;
-        TFormAdmon d(entorno);
-        d.show();
-        QVERIFY(QTest::qWaitForWindowActive(&d));
         for (const QString& campo : {u"Edit1"_s, u"Edit4"_s}) {
+            TFormAdmon d(entorno);
+            d.show();
+            QVERIFY(QTest::qWaitForWindowActive(&d));
             auto* e = Control<QLineEdit>(d, campo);
             e->setFocus();
             QTest::keyClick(e, Qt::Key_Return);
-            QVERIFY(d.isVisible());
-            QCOMPARE(d.Tag(), 0);
+            QVERIFY(!d.isVisible());
+            QCOMPARE(d.Tag(), TFormAdmon::kAceptado);
         }
     }
 };

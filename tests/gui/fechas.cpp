@@ -23,7 +23,7 @@ enum class Entrada { Tab, Clic, DobleClicEnElDia };
 
 // The control before each date box in the focus order.
 const QHash<QString, QString> kAnterior {{u"FechaFactura"_s, u"Edit25"_s}, {u"FechaVencimiento"_s, u"FechaFactura"_s},
-    {u"RzDBDateTimeEdit1"_s, u"DBCheckBox1"_s}};
+    {u"RzDBDateTimeEdit1"_s, u"DBEdit1"_s}};
 
 template <class E>
 struct Escena : EscenaCon<E>

@@ -59,7 +59,7 @@ void Guardar(const QString& ruta, const std::string& contenido)
     if (!f) qFatal("cannot write %s", qPrintable(ruta));
 }
 
-void Firmar(TForm2& ventana)
+void Firmar(VentanaPrincipal& ventana)
 {
     QTest::mouseClick(Control<QToolButton>(ventana, u"AdvSmoothButton1"_s), Qt::LeftButton);
 }

@@ -4,6 +4,7 @@
 #include "app/uPrincipal.h"
 #include "core/FacturaPrueba.h"
 #include "core/Pki.h"
+#include "edicion/FacturaEnEdicion.h"
 #include "gui/Avisos.h"
 #include "gui/Controles.h"
 #include "gui/EscenaPrincipal.h"
@@ -91,7 +92,7 @@ struct Escena : EscenaPrincipal
     }
 };
 
-void PonerParte(const TForm2& v, const invoice::Party& p, bool emisor)
+void PonerParte(const VentanaPrincipal& v, const invoice::Party& p, bool emisor)
 {
     const auto poner = [&v](const char* nombre, const std::string& texto) {
         Control<QLineEdit>(v, QString::fromLatin1(nombre))->setText(QString::fromStdString(texto));
@@ -111,22 +112,16 @@ void PonerParte(const TForm2& v, const invoice::Party& p, bool emisor)
 }
 
 // Puts an invoice into the window's controls and line table, as an import would.
-void PonerFactura(TForm2& v, const invoice::Invoice& f)
+void PonerFactura(VentanaPrincipal& v, const invoice::Invoice& f)
 {
     PonerParte(v, f.emisor, true);
     PonerParte(v, f.comprador, false);
-    {
-        // Ticking the box by hand would open the catalogue.
-        auto* admon = Control<QCheckBox>(v, u"CheckBox1"_s);
-        const QSignalBlocker bloqueo(admon);
-        admon->setChecked(f.administracion);
-    }
+    // Straight into the invoice: ticking the box by hand would open the catalogue.
+    v.Factura().PonerAdministracion(f.administracion);
+    v.Factura().PonerUnidades(f.unidades);
     const auto poner = [&v](const char* nombre, const std::string& texto) {
         Control<QLineEdit>(v, QString::fromLatin1(nombre))->setText(QString::fromStdString(texto));
     };
-    const invoice::UnidadesAdmon& u = f.unidades;
-    poner("eGestor", u.gestor), poner("eGestorName", u.gestorName), poner("eOficina", u.oficina);
-    poner("eOficinaName", u.oficinaName), poner("eUnidad", u.unidad), poner("eUnidadName", u.unidadName);
     poner("Edit13", f.cuenta.entidad), poner("Edit14", f.cuenta.oficina), poner("Edit15", f.cuenta.dc);
     poner("Edit16", f.cuenta.cuenta), poner("Edit17", f.cuenta.iban);
     poner("Edit24", f.serie), poner("Edit25", f.numero);
@@ -153,7 +148,7 @@ invoice::Invoice FacturaValida()
 }
 
 // The window with FacturaValida() and no line.
-void DatosValidos(TForm2& v)
+void DatosValidos(VentanaPrincipal& v)
 {
     PonerFactura(v, FacturaValida());
 }
@@ -193,14 +188,21 @@ private Q_SLOTS:
         s.LineaSinGuardar();
         const QString destino = s.Ruta(u"F001.XML"_s);
         s.entorno.respuestasFichero = {destino};
+        s.entorno.respuestasConfirmar = {true};
         s.entorno.respuestasEjecutar = {{true, {}}};
         s.Generar();
 
-        QCOMPARE(s.Metodos(), (QStringList {u"FicheroGuardar"_s, u"Ejecutar"_s}));
+        // Where the document went is said with the offer to sign it, and where the signed copy went after.
+        QCOMPARE(s.Metodos(), (QStringList {u"FicheroGuardar"_s, u"Confirmar"_s, u"Ejecutar"_s, u"Informar"_s}));
         const LlamadaEntorno& dialogo = s.entorno.llamadas.at(0);
         QCOMPARE(dialogo.filtros, QStringList {u"Facturas Electronicas sin Firmar (*.XML)"_s});
         QCOMPARE(dialogo.extension, u"XML"_s);
-        QVERIFY(dialogo.anterior.isEmpty());
+        // The name comes from the series and the number.
+        QCOMPARE(dialogo.anterior, QString::fromStdString(s.ventana.Factura().NombrePropuesto()));
+        QVERIFY(dialogo.anterior.endsWith(QString::fromStdString(FacturaValida().numero) + u".XML"_s));
+        QCOMPARE(s.entorno.llamadas.at(1).texto,
+            u"La factura se ha guardado en\n%1\n\n¿Desea firmarla ahora?"_s.arg(destino));
+        QCOMPARE(s.entorno.llamadas.at(3).texto, u"Copia firmada en\n%1"_s.arg(s.Ruta(u"F001.XSIG"_s)));
         // The line still being edited was stored first, and the totals follow it.
         const std::string documento = LeerFichero(destino);
         QVERIFY(Contiene(documento, "<ItemDescription>Revisión</ItemDescription>"));
@@ -211,11 +213,21 @@ private Q_SLOTS:
             (std::vector<std::string> {"Sign", "-certgui", "-i", destino.toStdString(), "-o",
                 s.Ruta(u"F001.XSIG"_s).toStdString(), "-format", "FACTURAE"}));
 
-        // The dialog offers the last name again; cancelling writes and signs nothing.
+        // The next invoice's name, in the folder of the last save; cancelling writes and signs nothing.
         s.Edit(u"Edit25"_s)->setText(u"99"_s);
         s.Generar();
-        QCOMPARE(s.Metodos(), (QStringList {u"FicheroGuardar"_s, u"Ejecutar"_s, u"FicheroGuardar"_s}));
-        QCOMPARE(s.entorno.llamadas.at(2).anterior, destino);
+        QCOMPARE(s.Metodos().size(), 5);
+        QCOMPARE(s.entorno.llamadas.at(4).anterior,
+            s.carpeta.path() + u'/' + QString::fromStdString(s.ventana.Factura().NombrePropuesto()));
+        QVERIFY(s.entorno.llamadas.at(4).anterior.endsWith(u"99.XML"_s));
+        QCOMPARE(LeerFichero(destino), documento);
+
+        // A name that is there already is replaced only when the user says so, the signed copy named too.
+        s.entorno.respuestasFichero = {destino};
+        s.entorno.respuestasConfirmar = {false};
+        s.Generar();
+        QVERIFY(s.entorno.llamadas.back().texto.startsWith(
+            u"Ya existe el documento\n%1\ny su copia firmada"_s.arg(destino)));
         QCOMPARE(LeerFichero(destino), documento);
     }
 
@@ -228,9 +240,10 @@ private Q_SLOTS:
         DatosValidos(s.ventana);
         s.LineaSinGuardar();
         s.entorno.respuestasFichero = {s.Ruta(u"F001.XML"_s)};
+        s.entorno.respuestasConfirmar = {true};
         s.Generar();
-        QCOMPARE(s.Metodos(), (QStringList {u"FicheroGuardar"_s, u"Mostrar"_s}));
-        QCOMPARE(s.entorno.llamadas.at(1).texto, u"FormCertificado"_s);
+        QCOMPARE(s.Metodos(), (QStringList {u"FicheroGuardar"_s, u"Confirmar"_s, u"Mostrar"_s}));
+        QCOMPARE(s.entorno.llamadas.at(2).texto, u"FormCertificado"_s);
         QCOMPARE(QDir(s.carpeta.path()).entryList(QDir::Files), QStringList {u"F001.XML"_s});
     }
 
@@ -246,6 +259,7 @@ private Q_SLOTS:
         s.LineaSinGuardar();
         const QString destino = s.Ruta(u"F001.XML"_s);
         s.entorno.respuestasFichero = {destino, p12};
+        s.entorno.respuestasConfirmar = {true};
         s.entorno.respuestasDialogo.push_back([](QDialog& d) {
             // Shown, as a modal run would: Enter in the password field presses the default button, "Firmar".
             d.show();
@@ -255,7 +269,8 @@ private Q_SLOTS:
             return d.result();
         });
         s.Generar();
-        QCOMPARE(s.Metodos(), (QStringList {u"FicheroGuardar"_s, u"Mostrar"_s, u"FicheroAbrir"_s, u"Informar"_s}));
+        QCOMPARE(s.Metodos(),
+            (QStringList {u"FicheroGuardar"_s, u"Confirmar"_s, u"Mostrar"_s, u"FicheroAbrir"_s, u"Informar"_s}));
         const signing::Verificacion v = signing::VerificarFirma(s.Ruta(u"F001.XSIG"_s).toStdString(), {pki.Ca()});
         QVERIFY2(v.Correcta(), signing::Informe(v).c_str());
         QCOMPARE(v.certificado.nif, std::string("B27000001"));
@@ -273,11 +288,21 @@ private Q_SLOTS:
         s.Generar();
         const QString destino = s.Ruta(u"F001.XML"_s);
         QVERIFY(Contiene(LeerFichero(destino), "<InvoiceNumber>1</InvoiceNumber>"));
+        // No dialog; where it went is said, and signing offered (declined here).
+        QCOMPARE(s.Metodos(), QStringList {u"Confirmar"_s});
+        QCOMPARE(s.entorno.llamadas.at(0).texto,
+            u"La factura se ha guardado en\n%1\n\n¿Desea firmarla ahora?"_s.arg(destino));
 
+        // The next one there asks before replacing it.
         s.Edit(u"Edit25"_s)->setText(u"2"_s);
+        s.entorno.respuestasConfirmar = {false};
+        s.Generar();
+        QVERIFY(Contiene(LeerFichero(destino), "<InvoiceNumber>1</InvoiceNumber>"));
+        s.entorno.respuestasConfirmar = {true, false};
         s.Generar();
         QVERIFY(Contiene(LeerFichero(destino), "<InvoiceNumber>2</InvoiceNumber>"));
-        QVERIFY(s.entorno.llamadas.empty()); // no dialog, no signer, no message
+        QCOMPARE(s.Metodos(), (QStringList(4, u"Confirmar"_s)));
+        QVERIFY(s.entorno.llamadas.at(1).texto.startsWith(u"Ya existe el documento\n%1"_s.arg(destino)));
         QCOMPARE(QDir(s.carpeta.path()).entryList(QDir::Files), QStringList {u"F001.XML"_s});
     }
 
@@ -350,11 +375,8 @@ private Q_SLOTS:
                 u"Detalle Factura — línea 1, DTO %: el descuento no puede ser negativo; es -5"_s},
             {"administracion sin unidad",
                 [&](Escena& s) {
-                    auto* admon = Control<QCheckBox>(s.ventana, u"CheckBox1"_s);
-                    const QSignalBlocker bloqueo(admon);
-                    admon->setChecked(true);
-                    edit("eGestor", "L01150001")(s);
-                    edit("eOficina", "L01150002")(s);
+                    s.ventana.Factura().PonerAdministracion(true);
+                    s.ventana.Factura().PonerUnidades({"L01150001", "", "L01150002", "", "", ""});
                 },
                 u"Cliente — Admón. del estado., unidad tramitadora (código): una administración necesita los tres "
                 u"códigos"_s},
@@ -365,7 +387,13 @@ private Q_SLOTS:
                 },
                 u"Forma de Pago — Número Factura: no puede quedar vacío\nForma de Pago — Fecha: el año debe tener "
                 u"cuatro cifras; es 999"_s},
-            {"iban corto", edit("Edit17", "ES12"), u"Forma de Pago — IBAN: como mínimo 5 caracteres; tiene 4"_s},
+            {"iban corto", edit("Edit17", "ES12"),
+                u"Forma de Pago — IBAN: como mínimo 5 caracteres; tiene 4\nForma de Pago — IBAN: Cuenta bancaria: el "
+                u"IBAN ES12 no es el de la cuenta, que es ES2921000001061234567890"_s},
+            {"digitos de control equivocados", edit("Edit15", "99"),
+                u"Forma de Pago — IBAN: Cuenta bancaria: los dígitos de control 99 no corresponden a la entidad, la "
+                u"oficina y la cuenta; deberían ser 06. Revise la cuenta\nForma de Pago — IBAN: Cuenta bancaria: el "
+                u"IBAN ES2921000001061234567890 no es el de la cuenta, que es ES8321000001991234567890"_s},
             {"precio de un billon", celda(LineasModel::Precio, u"1000000000000"_s),
                 u"Detalle Factura — línea 1, PRECIO: debe quedar por debajo de 1.000.000.000.000 en valor absoluto; "
                 u"es 1000000000000\nDetalle Factura — línea 1, IMPORTE: el importe debe quedar por debajo de "
@@ -397,17 +425,18 @@ private Q_SLOTS:
         }
     }
 
-    void sinRetencionElegida()
+    void retencionQueNoEsUnNumero()
     {
         Escena s;
         s.Edit(u"Edit13"_s)->setText(u"2100"_s);
-        Control<QComboBox>(s.ventana, u"ComboBox1"_s)->setCurrentIndex(-1);
+        Control<QComboBox>(s.ventana, u"ComboBox1"_s)->setEditText(u"quince"_s);
         s.entorno.respuestasFichero = {s.Ruta(u"F001.XML"_s)};
         s.Generar();
-        // Before any file name is asked for.
+        // Before any file name is asked for, naming the field.
         QCOMPARE(s.Metodos(), QStringList {u"MostrarError"_s});
         QCOMPARE(s.entorno.llamadas.at(0).titulo, u"Brasvel"_s);
-        QVERIFY(s.entorno.llamadas.at(0).texto.contains(u"no es un valor numérico válido"_s));
+        QCOMPARE(s.entorno.llamadas.at(0).texto,
+            u"I.R.P.F.: 'quince' no es un porcentaje de retención válido (de 0 a 99,99)"_s);
         QVERIFY(QDir(s.carpeta.path()).isEmpty());
     }
 
@@ -426,16 +455,10 @@ private Q_SLOTS:
         QVERIFY(proceso.waitForFinished(-1));
         QCOMPARE(proceso.exitCode(), 0);
 
-        // The invoice the import gives, put into the window, written by the window beside the import file.
-        std::string error;
-        std::vector<facturae::Problema> numeros;
-        const std::optional<invoice::Invoice> factura = importacion::FacturaImportada(s.entorno.CarpetaPrograma(),
-            importacion.toStdString(), "0", invoice::FormatoFechaRegional(), invoice::Hoy(), error, numeros);
-        QVERIFY2(factura.has_value(), error.c_str());
+        // The same file imported into the window, written by the window beside it.
         s.Importar(importacion);
-        PonerFactura(s.ventana, *factura);
         s.Generar();
-        QVERIFY(s.entorno.llamadas.empty());
+        QCOMPARE(s.Metodos(), QStringList {u"Confirmar"_s});
 
         const std::string ventana = LeerFichero(s.Ruta(u"Factura 7.XML"_s));
         QVERIFY(Contiene(ventana, "<InvoiceNumber>0042</InvoiceNumber>"));

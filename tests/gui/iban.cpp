@@ -1,4 +1,5 @@
-// Entering the IBAN field: control digits when empty, then the IBAN from the four parts of the account.
+// The bank account at the window: control digits when left empty and the IBAN derived when the account is left, and
+// what is wrong with it said there, naming the part.
 
 #include "app/uPrincipal.h"
 #include "banking/Banking.h"
@@ -7,7 +8,6 @@
 #include "gui/FakeEntorno.h"
 
 #include <QApplication>
-#include <QFocusEvent>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QTest>
@@ -41,7 +41,8 @@ private Q_SLOTS:
         QTest::failOnWarning(QRegularExpression(u".*"_s));
     }
 
-    void digitosEIbanAlLlegarConEnter()
+    // Left empty, the control digits are computed when the account is left, and the IBAN with them.
+    void digitosEIbanAlDejarLaCuenta()
     {
         Escena s;
         QVERIFY(s.Mostrar());
@@ -51,42 +52,36 @@ private Q_SLOTS:
         QCOMPARE(s.Edit(u"Edit15"_s)->text(), u"01"_s);
         QCOMPARE(s.Edit(u"Edit17"_s)->text(), u"ES5812345678010123456789"_s);
         QVERIFY(s.entorno.llamadas.empty());
+        QCOMPARE(s.ventana.Instantanea().cuenta,
+            (invoice::BankAccount {"1234", "5678", "01", "0123456789", "ES5812345678010123456789"}));
     }
 
-    void digitosTecleadosSeRespetanYElRatonTambienRecalcula()
+    // Typos are named at the field, when the user leaves it, and the check before writing refuses them too.
+    void erroresDeLaCuentaDichosAlDejarla_data()
     {
-        Escena s;
-        QVERIFY(s.Mostrar());
-        s.TeclearCuenta({u"1234"_s, u"5678"_s, u"99"_s, u"0123456789"_s});
-        QCOMPARE(s.Edit(u"Edit15"_s)->text(), u"99"_s);
-        const QString iban = s.Edit(u"Edit17"_s)->text();
-        QVERIFY(iban.endsWith(u"12345678990123456789"_s));
-        QVERIFY(banking::IbanValido(iban.toStdString()));
-
-        // A typed IBAN is replaced the next time the field is entered, here with the mouse.
-        QTest::keyClicks(s.Edit(u"Edit17"_s), u"X"_s);
-        s.Edit(u"Edit24"_s)->setFocus();
-        QTest::mouseClick(s.Edit(u"Edit17"_s), Qt::LeftButton);
-        QCOMPARE(s.Edit(u"Edit17"_s)->text(), iban);
+        QTest::addColumn<QStringList>("partes");
+        QTest::addColumn<QString>("aviso");
+        QTest::newRow("dígitos de control") << QStringList {u"1234"_s, u"5678"_s, u"99"_s, u"0123456789"_s}
+                                            << u"Cuenta bancaria: los dígitos de control 99 no corresponden a la "
+                                               u"entidad, la oficina y la cuenta; deberían ser 01. Revise la cuenta"_s;
+        QTest::newRow("cuenta de nueve cifras")
+            << QStringList {u"1234"_s, u"5678"_s, u"01"_s, u"012345678"_s}
+            << u"Cuenta bancaria: el número de cuenta ha de tener 10 dígitos; tiene 9"_s;
+        QTest::newRow("letras") << QStringList {u"12A4"_s, u"5678"_s, u""_s, u"0123456789"_s}
+                                << u"Cuenta bancaria: la entidad sólo puede tener dígitos: '12A4'"_s;
     }
 
-    void digitosImposiblesDejanElIbanComoEstaba()
+    void erroresDeLaCuentaDichosAlDejarla()
     {
+        QFETCH(QStringList, partes);
+        QFETCH(QString, aviso);
         Escena s;
         QVERIFY(s.Mostrar());
-        s.Edit(u"Edit17"_s)->setText(u"ES00PREVIO"_s);
-        s.TeclearCuenta({u"12"_s, u""_s, u""_s, u"0123456789"_s});
-        const auto errores = s.entorno.De(u"MostrarError"_s);
-        QCOMPARE(errores.size(), std::size_t(1));
-        QCOMPARE(errores.at(0).titulo, u"Brasvel"_s);
-        QCOMPARE(errores.at(0).texto, u"'' no es un valor entero válido"_s);
-        QVERIFY(s.Edit(u"Edit15"_s)->text().isEmpty());
-        QCOMPARE(s.Edit(u"Edit17"_s)->text(), u"ES00PREVIO"_s);
-
-        // The window getting the focus back after the message box is no new entry into the field.
-        QFocusEvent vuelta(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
-        QApplication::sendEvent(s.Edit(u"Edit17"_s), &vuelta);
-        QCOMPARE(s.entorno.De(u"MostrarError"_s).size(), std::size_t(1));
+        s.TeclearCuenta(partes);
+        const auto avisos = s.entorno.De(u"Avisar"_s);
+        QVERIFY(!avisos.empty());
+        QCOMPARE(avisos.back().titulo, u"Brasvel"_s);
+        QCOMPARE(avisos.back().texto, aviso);
     }
 };
 

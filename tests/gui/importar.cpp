@@ -2,6 +2,7 @@
 // file or a cancelled dialog leaves, and the same document as the command-line tool writes for the same file.
 
 #include "app/uPrincipal.h"
+#include "edicion/FacturaEnEdicion.h"
 #include "gui/Controles.h"
 #include "gui/EscenaPrincipal.h"
 #include "gui/FakeEntorno.h"
@@ -138,10 +139,12 @@ struct Escena : EscenaPrincipal
         std::filesystem::create_directories(entorno.CarpetaPrograma() / importacion::kCarpetaImporta);
         entorno.Escribir("Importa/Factura.Ini", LeerFichero(Datos(fixture)));
     }
-    // "Capturar Datos" with `ruta` picked in the open dialog (an empty text cancels it).
+    // "Capturar Datos" with `ruta` picked in the open dialog (an empty text cancels it); lines already there are
+    // given up when asked.
     void Importar(const QString& ruta = {})
     {
         entorno.respuestasFichero = {ruta};
+        entorno.respuestasConfirmar = {true};
         Pulsar(u"AdvSmoothButton2"_s);
     }
     LineasModel& Modelo() const
@@ -218,18 +221,17 @@ private Q_SLOTS:
                 u"Marta"_s, u"t@x.es"_s});
         s.Poner(kComprador, {u"Cliente S.A."_s, u"Rúa 2"_s, u"15001"_s, u"Coruña"_s, u"Coruña"_s, u"A1"_s});
         s.Poner(kBanco, {u"2100"_s, u"0418"_s, u"45"_s, u"0200051033"_s, u"ES00"_s});
-        s.Poner(kOcultos, {u"G"_s, u"GN"_s, u"O"_s, u"ON"_s, u"U"_s, u"UN"_s});
+        s.ventana.Factura().PonerUnidades({"G", "GN", "O", "ON", "U", "UN"});
         s.Edit(u"Edit24"_s)->setText(u"A"_s);
         s.Edit(u"Edit25"_s)->setText(u"7"_s);
         s.TeclearLineas();
-        const QStringList emisor = s.Textos(kEmisor);
-        const QStringList comprador = s.Textos(kComprador);
 
         const QString fichero = s.Copiar(u"solo_fecha.ini"_s, u"solo_fecha.ini"_s);
         s.Importar(fichero);
 
-        QCOMPARE(s.Metodos(), QStringList {u"FicheroAbrir"_s});
-        const LlamadaEntorno& dialogo = s.entorno.llamadas.at(0);
+        // Asked first, since there are lines; then the file.
+        QCOMPARE(s.Metodos(), (QStringList {u"Confirmar"_s, u"FicheroAbrir"_s}));
+        const LlamadaEntorno& dialogo = s.entorno.llamadas.at(1);
         QCOMPARE(dialogo.filtros,
             (QStringList {u"Ficheros Importacion (*.ini)"_s, u"Facturas Electrónicas sin firmar (*.xml)"_s,
                 u"Todos los archivos (*)"_s}));
@@ -243,23 +245,27 @@ private Q_SLOTS:
         QCOMPARE(l.descripcion, std::string());
         QCOMPARE(l.total, 0.0);
         QCOMPARE(l.iva, 0.0);
-        QVERIFY(l.causaExencion.empty());
-        QVERIFY(!Control<QCheckBox>(s.ventana, u"DBCheckBox1"_s)->isChecked());
+        // A 0 % line whose cause the user has yet to choose.
+        QCOMPARE(l.causaExencion, std::string());
+        QVERIFY(Control<QComboBox>(s.ventana, u"DBCheckBox1"_s)->isEnabled());
+        QCOMPARE(Control<QComboBox>(s.ventana, u"DBCheckBox1"_s)->currentIndex(), 0);
         QCOMPARE(Control<EditNumerico>(s.ventana, u"eTotal"_s)->value(), 0.0);
 
         for (const QStringList& vacios : {kBanco, kOcultos, QStringList {u"Edit24"_s, u"Edit25"_s}})
             QCOMPARE(s.Textos(vacios), QStringList(vacios.size(), QString()));
         QCOMPARE(Control<EditFecha>(s.ventana, u"FechaFactura"_s)->date(), QDate(2021, 3, 15));
         QCOMPARE(Control<EditFecha>(s.ventana, u"FechaVencimiento"_s)->date(), QDate(1899, 12, 30));
-        QCOMPARE(s.Textos(kEmisor), emisor);
-        QCOMPARE(s.Textos(kComprador), comprador);
+        // Every import starts from a fresh invoice, as the command line's does: nothing typed before survives, and
+        // the issuer is the settings' (none here).
+        QCOMPARE(s.Textos(kEmisor), QStringList(kEmisor.size(), QString()));
+        QCOMPARE(s.Textos(kComprador), QStringList(kComprador.size(), QString()));
     }
 
     void lineasNumerosYTotalesTrasCadaLinea()
     {
         Escena s;
         QStringList totales;
-        connect(&s.ventana.Lineas(), &GridLineas::memoriaAfterPost, &s.ventana,
+        connect(&s.ventana.Lineas(), &GridLineas::lineasCambiadas, &s.ventana,
             [&] { totales << Control<QLineEdit>(s.ventana, u"eTotal"_s)->text(); });
         s.Importar(s.Copiar(u"lineas.ini"_s, u"lineas.ini"_s));
 
@@ -287,10 +293,8 @@ private Q_SLOTS:
             QCOMPARE(s.Celda(f, LineasModel::Iva), e.iva);
             QCOMPARE(!s.ventana.Lineas().Memoria().Filas().at(std::size_t(f)).causaExencion.empty(), e.exenta);
         }
-        // The totals follow every stored line, in order.
-        QVERIFY(totales.size() >= 5);
-        QCOMPARE(totales.mid(totales.size() - 5),
-            (QStringList {u"30,25"_s, u"30,25"_s, u"57,75"_s, u"66,75"_s, u"66,75"_s}));
+        // The grid hears once, when every line is in, and the totals count them all.
+        QCOMPARE(totales, QStringList {u"66,75"_s});
         QCOMPARE(Control<EditNumerico>(s.ventana, u"eBase"_s)->value(), 59.0);
         // Longer than the field takes when typed: placed whole.
         QCOMPARE(s.Edit(u"Edit13"_s)->text(), u"210099"_s);
@@ -305,10 +309,10 @@ private Q_SLOTS:
         s.Edit(u"Edit27"_s)->setText(u"Pepe"_s);
         s.Importar(s.Copiar(u"personas.ini"_s, u"personas.ini"_s));
 
-        // The issuer becomes a legal person and keeps the contact read; its first name stays, hidden.
+        // The issuer becomes a legal person and keeps the contact read; nothing typed before survives.
         QVERIFY(Control<QRadioButton>(s.ventana, u"RadioButton3"_s)->isChecked());
         QCOMPARE(s.Textos(kEmisor),
-            (QStringList {u"Talleres Díaz S.L."_s, u"Luis"_s, QString(), QString(), u"Rúa Nova, 12"_s, u"27001"_s,
+            (QStringList {u"Talleres Díaz S.L."_s, QString(), QString(), QString(), u"Rúa Nova, 12"_s, u"27001"_s,
                 u"Lugo"_s, u"Lugo"_s, u"B27000001"_s, u"Marta"_s, u"taller@example.es"_s}));
         QVERIFY(!s.Oculto(u"Edit1"_s) && !s.Oculto(u"Edit26"_s) && !s.Oculto(u"Label26"_s));
         QVERIFY(s.Oculto(u"Edit18"_s) && s.Oculto(u"Edit19"_s) && s.Oculto(u"Label20"_s));
@@ -317,16 +321,18 @@ private Q_SLOTS:
         // The buyer becomes a natural person without a contact; the company name stays, hidden.
         QVERIFY(Control<QRadioButton>(s.ventana, u"RadioButton6"_s)->isChecked());
         QCOMPARE(s.Textos({u"Edit21"_s, u"Edit22"_s, u"Edit23"_s, u"Edit27"_s, u"Edit8"_s, u"Edit11"_s}),
-            (QStringList {u"Ana"_s, u"Souto"_s, u"Pena"_s, QString(), u"Vieja S.L."_s, u"33333333A"_s}));
+            (QStringList {u"Ana"_s, u"Souto"_s, u"Pena"_s, QString(), QString(), u"33333333A"_s}));
         QVERIFY(s.Oculto(u"Edit27"_s) && s.Oculto(u"Label27"_s) && s.Oculto(u"Edit8"_s));
         QVERIFY(!s.Oculto(u"Edit21"_s) && !s.Oculto(u"Edit22"_s));
         QCOMPARE(Control<QLabel>(s.ventana, u"Label7"_s)->text(), u"Nombre"_s);
 
-        // "j" is no type: the issuer stays as it is, but the bank account is the file's.
-        const QStringList emisor = s.Textos(kEmisor);
+        // "j" reads as "J", as the command line reads it; the buyer of the file before does not survive.
         s.Importar(s.Copiar(u"emisor_minusculas.ini"_s, u"emisor_minusculas.ini"_s));
-        QCOMPARE(s.Textos(kEmisor), emisor);
+        QCOMPARE(s.Texto(u"Edit1"_s), u"Minúsculas S.L."_s);
+        QCOMPARE(s.Texto(u"Edit6"_s), u"B00000000"_s);
+        QCOMPARE(s.Texto(u"Edit2"_s), QString());
         QVERIFY(Control<QRadioButton>(s.ventana, u"RadioButton3"_s)->isChecked());
+        QCOMPARE(s.Textos({u"Edit21"_s, u"Edit11"_s}), QStringList(2, QString()));
         QCOMPARE(s.Textos(kBanco),
             (QStringList {u"2100"_s, u"0418"_s, u"45"_s, u"0200051033"_s, u"ES1621000418450200051033"_s}));
     }
@@ -380,9 +386,6 @@ private Q_SLOTS:
             Control<QToolButton>(d, u"Button1"_s)->click();
         };
         s.ImportarAnterior();
-        QList<bool> importandoEnLineas;
-        connect(&s.ventana.Lineas(), &GridLineas::memoriaAfterPost, &s.ventana,
-            [&] { importandoEnLineas << !s.OfreceCatalogo(); });
         if (porDefecto) {
             s.PonerPorDefecto(u"F-0001.ini"_s);
             s.Importar();
@@ -390,12 +393,11 @@ private Q_SLOTS:
             s.Importar(s.Copiar(u"F-0001.ini"_s, u"F-0001.ini"_s));
         }
 
-        QCOMPARE(s.Metodos(), porDefecto ? QStringList() : QStringList {u"FicheroAbrir"_s});
+        QCOMPARE(
+            s.Metodos(), (porDefecto ? QStringList {u"Confirmar"_s} : QStringList {u"Confirmar"_s, u"FicheroAbrir"_s}));
         QVERIFY(Control<QCheckBox>(s.ventana, u"CheckBox1"_s)->isChecked());
         QCOMPARE(s.Modelo().rowCount(), 2);
         QVERIFY(s.OfreceCatalogo());
-        QVERIFY(!importandoEnLineas.isEmpty());
-        QCOMPARE(importandoEnLineas, QList<bool>(importandoEnLineas.size(), !porDefecto));
         if (porDefecto) {
             // Offered during the import, starting from the imported units; the accepted entry wins over the file.
             QCOMPARE(s.catalogos, 1);
@@ -421,31 +423,36 @@ private Q_SLOTS:
     {
         Escena s;
         s.entorno.Escribir("Registro.Ini", kMisDatos + kFirmador);
-        s.ventana.FormShow();
+        s.ventana.PrimeraVista();
         s.Importar(s.Copiar(u"F-0001.ini"_s, u"F-0001.ini"_s));
+        s.entorno.respuestasConfirmar = {};
         s.Pulsar(u"AdvSmoothButton3"_s);
-        QCOMPARE(s.Metodos(), QStringList {u"FicheroAbrir"_s}); // neither save dialog nor signer
+        // No save dialog; where it went is said and signing offered.
+        QCOMPARE(s.Metodos(), (QStringList {u"FicheroAbrir"_s, u"Confirmar"_s}));
         QVERIFY(LeerFichero(s.Ruta(u"F-0001.XML"_s)).find("<InvoiceNumber>0001</InvoiceNumber>") != std::string::npos);
 
-        // The default file brings back the save dialog and the signing after it.
+        // The default file brings back the save dialog, offering the invoice's own name.
         s.entorno.llamadas.clear();
         s.PonerPorDefecto(u"F-0001.ini"_s);
         s.Importar();
         s.entorno.respuestasFichero = {s.Ruta(u"guardada.XML"_s)};
+        s.entorno.respuestasConfirmar = {true};
         s.entorno.respuestasEjecutar = {{true, {}}};
         s.Pulsar(u"AdvSmoothButton3"_s);
-        QCOMPARE(s.Metodos(), (QStringList {u"FicheroGuardar"_s, u"Ejecutar"_s}));
+        QCOMPARE(s.Metodos(),
+            (QStringList {u"Confirmar"_s, u"FicheroGuardar"_s, u"Confirmar"_s, u"Ejecutar"_s, u"Informar"_s}));
+        QCOMPARE(s.entorno.De(u"FicheroGuardar"_s).at(0).anterior, u"F-0001.XML"_s);
         QVERIFY(QFile::exists(s.Ruta(u"guardada.XML"_s)));
     }
 
-    void dcVacioIbanDeDieciochoHastaEntrarEnElIban()
+    void dcVacioIbanDeDieciochoHastaDejarLaCuenta()
     {
         Escena s;
         s.Importar(s.Copiar(u"dc_vacio.ini"_s, u"dc_vacio.ini"_s));
         QCOMPARE(s.Edit(u"Edit15"_s)->text(), QString());
         QCOMPARE(s.Edit(u"Edit17"_s)->text(), u"ES10210004180200051033"_s);
 
-        s.ventana.Edit17Enter();
+        s.ventana.CuentaAbandonada();
         QCOMPARE(s.Edit(u"Edit15"_s)->text(), u"49"_s);
         QCOMPARE(s.Edit(u"Edit17"_s)->text(), u"ES5921000418490200051033"_s);
     }
@@ -524,12 +531,13 @@ private Q_SLOTS:
         Escena s;
         s.entorno.Escribir(
             "Registro.Ini", kMisDatos + "ENTIDAD=2100\r\nOFICINA=0418\r\nDC=45\r\nCUENTA=0200051033\r\n");
-        s.ventana.FormShow();
-        Control<QComboBox>(s.ventana, u"ComboBox1"_s)->setCurrentIndex(1);
+        s.ventana.PrimeraVista();
+        Control<QComboBox>(s.ventana, u"ComboBox1"_s)->setCurrentIndex(2);
         const QString importacion = s.Copiar(u"F-0001.ini"_s, u"Factura 7.ini"_s);
         s.Importar(importacion);
+        s.entorno.respuestasConfirmar = {};
         s.Pulsar(u"AdvSmoothButton3"_s);
-        QCOMPARE(s.Metodos(), QStringList {u"FicheroAbrir"_s});
+        QCOMPARE(s.Metodos(), (QStringList {u"FicheroAbrir"_s, u"Confirmar"_s}));
         const std::string ventana = LeerFichero(s.Ruta(u"Factura 7.XML"_s));
         QVERIFY(ventana.find("<FirstSurname>Díaz</FirstSurname>") != std::string::npos);
         QVERIFY(ventana.find("<TaxesWithheld>") != std::string::npos);
@@ -538,8 +546,8 @@ private Q_SLOTS:
         const std::filesystem::path programa = s.entorno.CarpetaPrograma();
         std::string error;
         std::vector<facturae::Problema> problemas;
-        const auto factura = importacion::FacturaImportada(programa, importacion.toStdString(), "15",
-            invoice::FormatoFechaRegional(), invoice::Hoy(), error, problemas);
+        const auto factura
+            = edicion::FacturaImportada(programa, importacion.toStdString(), "15", invoice::Hoy(), error, problemas);
         QVERIFY2(factura.has_value(), error.c_str());
         QVERIFY2(importacion::GenerarDocumento(*factura, programa / "nucleo.XML", problemas, error), error.c_str());
         QCOMPARE(ventana, LeerFichero(AQString(programa / "nucleo.XML")));

@@ -90,21 +90,21 @@ struct EscenaRejilla : EscenaCon<E>
     {
         return rejilla->model()->headerData(fila, Qt::Vertical).toString();
     }
-    QCheckBox* Exento() const
+    // The cause of a 0 % line, in the band below the grid.
+    QComboBox* Causa() const
     {
-        return this->template C<QCheckBox>(u"DBCheckBox1"_s);
+        return this->template C<QComboBox>(u"DBCheckBox1"_s);
     }
     const invoice::Memoria& Memoria() const
     {
         return this->ventana.Lineas().Memoria();
     }
-    // Description, quantity, price and discount typed with Enter between them; the row is left in DTO €.
+    // Description, quantity, price and discount typed with Enter between them; the row is left in I.V.A. %.
     void LineaTecleada(const QString& desc, const QString& cant, const QString& precio, const QString& dto) const
     {
         Celda(desc);
         Celda(cant);
         Celda(precio);
-        Tecla(Qt::Key_Return); // IMPORTE
         Celda(dto);
     }
 };
@@ -132,10 +132,12 @@ private Q_SLOTS:
         QCOMPARE(s.Filas(), 0);
         s.Tecla(Qt::Key_Down);
         QCOMPARE(s.Filas(), 1);
-        QCOMPARE(
-            s.Fila(0), QStringList({u""_s, u"0,00"_s, u"0,00"_s, u"0,00"_s, u"0,00"_s, u""_s, u"0,00"_s, u"21,00"_s}));
+        QCOMPARE(s.Fila(0),
+            QStringList({u""_s, u"0,00"_s, u"0,00"_s, u"0,00"_s, u"0,00"_s, u"0,00"_s, u"0,00"_s, u"21,00"_s}));
         QCOMPARE(s.Indicador(0), u"*"_s);
-        QVERIFY(!s.Exento()->isChecked());
+        // A line with VAT has no cause to choose.
+        QVERIFY(!s.Causa()->isEnabled());
+        QCOMPARE(s.Causa()->currentIndex(), 0);
         QVERIFY(Control<QLineEdit>(s.ventana, u"DBEdit1"_s)->text().isEmpty());
         QCOMPARE(Control<EditFecha>(s.ventana, u"RzDBDateTimeEdit1"_s)->text().trimmed(), QString());
         QCOMPARE(s.Totales(), kTotalesCero);
@@ -147,45 +149,38 @@ private Q_SLOTS:
         QVERIFY(s.Mostrar());
         // Typing into the empty grid starts the row.
         s.LineaTecleada(u"Tornillos"_s, u"3"_s, u"10"_s, u"10"_s);
-        QCOMPARE(s.Columna(), int(DtoE));
+        QCOMPARE(s.Columna(), int(Iva));
         QCOMPARE(s.Memoria().EstadoActual(), invoice::Memoria::Estado::Insertar);
-        // While editing: the discounted unit price and the discounted line.
-        QCOMPARE(s.Fila(0),
-            QStringList({u"Tornillos"_s, u"3,00"_s, u"10,00"_s, u"9,00"_s, u"10,00"_s, u""_s, u"27,00"_s, u"21,00"_s}));
+        // While editing, the figures the row will keep: one rounding, the same before and after storing.
+        const QStringList guardada {
+            u"Tornillos"_s, u"3,00"_s, u"10,00"_s, u"30,00"_s, u"10,00"_s, u"3,00"_s, u"27,00"_s, u"21,00"_s};
+        QCOMPARE(s.Fila(0), guardada);
         QCOMPARE(s.Totales(), kTotalesCero);
 
-        s.Tecla(Qt::Key_Return); // to TOTAL
-        QCOMPARE(s.Columna(), int(Total));
-        s.Tecla(Qt::Key_Return); // stores, back to DESCRIPCION
+        s.Tecla(Qt::Key_Return); // stores; a new row starts at its description
         QCOMPARE(s.Columna(), int(Desc));
-        QCOMPARE(s.Memoria().EstadoActual(), invoice::Memoria::Estado::Navegar);
-        QCOMPARE(s.Indicador(0), u"▶"_s);
-        QCOMPARE(s.Fila(0),
-            QStringList(
-                {u"Tornillos"_s, u"3,00"_s, u"10,00"_s, u"30,00"_s, u"10,00"_s, u"3"_s, u"27,00"_s, u"21,00"_s}));
+        QCOMPARE(s.rejilla->currentIndex().row(), 1);
+        QCOMPARE(s.Memoria().Filas().size(), std::size_t(1));
+        QCOMPARE(s.Indicador(1), u"*"_s);
+        QCOMPARE(s.Fila(0), guardada);
         QVERIFY(qFuzzyCompare(s.Memoria().Filas().at(0).IvaLinea(), 5.67));
         QCOMPARE(s.Totales(), QStringList({u"30,00"_s, u"3,00"_s, u"27,00"_s, u"5,67"_s, u"0,00"_s, u"32,67"_s}));
 
-        // Choosing 15 in the rate list recomputes at once.
+        // Choosing 7 (a professional's first years) in the rate list recomputes at once.
         auto* tasa = Control<QComboBox>(s.ventana, u"ComboBox1"_s);
         tasa->setFocus();
         s.Tecla(Qt::Key_Down);
-        QCOMPARE(tasa->currentText(), u"15"_s);
+        QCOMPARE(tasa->currentText(), u"7"_s);
+        QCOMPARE(s.Total(u"eIRPF"_s), u"1,89"_s);
+        QCOMPARE(s.Total(u"eTotal"_s), u"30,78"_s);
+        s.Tecla(Qt::Key_Down);
         QCOMPARE(s.Total(u"eIRPF"_s), u"4,05"_s);
         QCOMPARE(s.Total(u"eTotal"_s), u"28,62"_s);
-
-        // Emptied and left, the list shows "0" again; the totals wait for the next recomputation.
-        tasa->lineEdit()->selectAll();
-        s.Tecla(Qt::Key_Backspace);
-        s.Tecla(Qt::Key_Tab);
-        QVERIFY(!tasa->hasFocus());
-        QCOMPARE(tasa->currentText(), u"0"_s);
-        QCOMPARE(s.Total(u"eIRPF"_s), u"4,05"_s);
 
         const invoice::Invoice f = s.ventana.Instantanea();
         QCOMPARE(f.lineas.size(), std::size_t(1));
         QCOMPARE(f.lineas.at(0).descripcion, std::string("Tornillos"));
-        QCOMPARE(f.tasaIrpf, std::optional<std::string>("0"));
+        QCOMPARE(f.tasaIrpf, std::optional<std::string>("15"));
         QCOMPARE(f.totales.total, 28.62);
     }
 
@@ -218,7 +213,6 @@ private Q_SLOTS:
         for (const QStringList& l : lineas) {
             if (s.Filas() > 0) s.Tecla(Qt::Key_Down);
             s.LineaTecleada(l[0], l[1], l[2], l[3]);
-            s.Tecla(Qt::Key_Return);
             s.Tecla(Qt::Key_Return); // stored
         }
         QCOMPARE(s.Memoria().Filas().size(), std::size_t(3));
@@ -231,33 +225,84 @@ private Q_SLOTS:
         QCOMPARE(f.totales, invoice::CalcularTotales(f.lineas, f.tasaIrpf));
     }
 
-    void enterRecorreLasColumnasYNuncaLlegaAlIva()
+    // Enter and Tab go through the columns the user types into, I.V.A. % included, and pass over the worked-out ones;
+    // Enter in I.V.A. % stores the row and starts the next at its description. Ctrl+Tab leaves the grid.
+    void tecladoRecorreSoloLoQueSeTeclea()
     {
         Escena s;
         QVERIFY(s.Mostrar());
         s.Celda(u"x"_s);
         QList<int> columnas;
-        for (int i = 0; i < 7; ++i) {
+        for (int i = 0; i < 5; ++i) {
             columnas << s.Columna();
             s.Tecla(Qt::Key_Return);
         }
-        QCOMPARE(columnas, QList<int>({Cant, Precio, Importe, Dto, DtoE, Total, Desc}));
+        QCOMPARE(columnas, QList<int>({Cant, Precio, Dto, Iva, Desc}));
         QCOMPARE(s.Memoria().Filas().size(), std::size_t(1));
+        QCOMPARE(s.rejilla->currentIndex().row(), 1);
+
+        s.Tecla(Qt::Key_Escape);
+        s.rejilla->setCurrentIndex(s.rejilla->model()->index(0, Desc));
+        s.Tecla(Qt::Key_Tab);
+        s.Tecla(Qt::Key_Tab);
+        s.Tecla(Qt::Key_Tab);
+        QCOMPARE(s.Columna(), int(Dto));
+        for (const int col : {Importe, DtoE, Total}) {
+            const QModelIndex i = s.rejilla->model()->index(0, col);
+            QVERIFY(!(s.rejilla->model()->flags(i) & Qt::ItemIsEditable));
+        }
+        // The keypad's decimal key writes the comma; the grid's own form with its thousands point is read back.
+        s.Teclear(u"1"_s);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Period, Qt::KeypadModifier);
+        s.Celda(u"5"_s);
+        QCOMPARE(s.Ver(0, Dto), u"1,50"_s);
+        for (int i = 0; i < 3; ++i)
+            s.Tecla(Qt::Key_Backtab); // from I.V.A. % over IMPORTE
+        QCOMPARE(s.Columna(), int(Cant));
+        s.Celda(u"1.500,50"_s);
+        QCOMPARE(s.Ver(0, Cant), u"1.500,50"_s);
+        QVERIFY(s.entorno.De(u"Avisar"_s).empty());
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+        QVERIFY2(!s.rejilla->isAncestorOf(QApplication::focusWidget()) && QApplication::focusWidget() != s.rejilla,
+            qPrintable(QApplication::focusWidget()->metaObject()->className() + u" "_s
+                + QApplication::focusWidget()->objectName()));
+        QCOMPARE(s.Foco(), Control<QWidget>(s.ventana, u"DBEdit1"_s));
     }
 
-    // A rate of 0 does not choose a cause for the user: the line keeps none until one is chosen.
-    void tasaCeroNoEligeCausa()
+    // The cause of a 0 % line is the user's choice, offered only on lines without VAT; a taxed line loses it.
+    void causaDeExencionSoloEnLineasAlCero()
     {
         Escena s;
         QVERIFY(s.Mostrar());
         s.Teclear(u"Libro"_s);
-        for (int i = 0; i < 7; ++i)
+        for (int i = 0; i < 4; ++i)
             s.Tecla(Qt::Key_Tab);
         QCOMPARE(s.Columna(), int(Iva));
         s.Celda(u"0"_s);
-        QCOMPARE(s.Columna(), int(Desc));
-        QVERIFY(!s.Exento()->isChecked());
-        QVERIFY(s.Memoria().Filas().at(0).causaExencion.empty());
+        s.Tecla(Qt::Key_Up);
+        QVERIFY(s.Causa()->isEnabled());
+        QCOMPARE(s.Causa()->currentIndex(), 0); // never chosen by itself
+        QCOMPARE(s.Memoria().Filas().at(0).causaExencion, std::string());
+
+        const int e1 = s.Causa()->findData(u"E1"_s);
+        QVERIFY(e1 > 0);
+        QVERIFY(s.Causa()->itemText(e1).startsWith(u"E1 — "_s));
+        s.Causa()->setFocus();
+        s.Causa()->setCurrentIndex(e1);
+        Q_EMIT s.Causa()->activated(e1);
+        s.rejilla->setFocus();
+        s.Tecla(Qt::Key_Down);
+        QCOMPARE(s.Memoria().Filas().at(0).causaExencion, std::string("E1"));
+
+        s.Tecla(Qt::Key_Up);
+        for (int i = 0; i < 4; ++i)
+            s.Tecla(Qt::Key_Tab);
+        s.Celda(u"21"_s);
+        QCOMPARE(s.Memoria().Filas().at(0).causaExencion, std::string());
+        s.Tecla(Qt::Key_Up);
+        QVERIFY(!s.Causa()->isEnabled());
+        QCOMPARE(s.Causa()->currentIndex(), 0);
     }
 
     void numeroInvalidoRechazado_data()
@@ -265,7 +310,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("tecleado");
         QTest::newRow("punto decimal") << u"12.50"_s;
         QTest::newRow("letras") << u"doce"_s;
-        QTest::newRow("miles con punto") << u"1.234,5"_s;
+        QTest::newRow("punto fuera de los miles") << u"1.23,5"_s;
     }
 
     void numeroInvalidoRechazado()
@@ -286,7 +331,7 @@ private Q_SLOTS:
         const auto avisos = s.entorno.De(u"Avisar"_s);
         QCOMPARE(avisos.size(), std::size_t(1));
         QCOMPARE(avisos.at(0).titulo, u"Brasvel"_s);
-        QCOMPARE(avisos.at(0).texto, u"'%1' no es un valor numérico válido"_s.arg(tecleado));
+        QCOMPARE(avisos.at(0).texto, u"CANT.: '%1' no es un valor numérico válido"_s.arg(tecleado));
         QCOMPARE(s.Ver(0, Cant), u"3,00"_s);
         QCOMPARE(s.Columna(), int(Cant));
     }
@@ -310,7 +355,7 @@ private Q_SLOTS:
         QCOMPARE(editor->selectedText(), u"12.50"_s);
         s.Celda(u"12,50"_s);
         QCOMPARE(s.Ver(0, Precio), u"12,50"_s);
-        QCOMPARE(s.Columna(), int(Importe));
+        QCOMPARE(s.Columna(), int(Dto));
         QCOMPARE(s.entorno.De(u"Avisar"_s).size(), std::size_t(1));
     }
 
@@ -320,7 +365,7 @@ private Q_SLOTS:
         QVERIFY(s.Mostrar());
         s.LineaTecleada(u"Tornillos"_s, u"3"_s, u"10"_s, u"10"_s);
         s.Tecla(Qt::Key_Return);
-        s.Tecla(Qt::Key_Return);
+        s.Tecla(Qt::Key_Up);
         QCOMPARE(s.Total(u"eTotal"_s), u"32,67"_s);
         const QPoint celda = s.rejilla->visualRect(s.rejilla->model()->index(0, Precio)).center();
 
@@ -334,7 +379,7 @@ private Q_SLOTS:
         QCOMPARE(s.Totales(), kTotalesCero);
         const auto preguntas = s.entorno.De(u"Confirmar"_s);
         QCOMPARE(preguntas.size(), std::size_t(2));
-        QCOMPARE(preguntas.at(1).texto, u"¿Desea Eliminar linea?"_s);
+        QCOMPARE(preguntas.at(1).texto, u"¿Desea eliminar la línea?"_s);
 
         // On an empty grid the answer OK meets an error of its own.
         s.entorno.respuestasConfirmar = {true};
@@ -354,7 +399,7 @@ private Q_SLOTS:
         QCOMPARE(s.Memoria().Filas().size(), std::size_t(2));
         s.entorno.respuestasConfirmar = {true};
         s.Tecla(Qt::Key_Delete);
-        QCOMPARE(s.entorno.De(u"Confirmar"_s).at(0).texto, u"¿Desea Eliminar linea?"_s);
+        QCOMPARE(s.entorno.De(u"Confirmar"_s).at(0).texto, u"¿Desea eliminar la línea?"_s);
         QCOMPARE(s.Filas(), 1);
         QCOMPARE(s.Ver(0, Desc), u"dos"_s);
     }
@@ -417,21 +462,20 @@ private Q_SLOTS:
             s.Celda(u"x"_s);
             s.Celda(u"1"_s);
             s.Celda(u"100"_s, Qt::Key_Tab);
-            for (int i = 0; i < 4; ++i)
-                s.Tecla(Qt::Key_Tab);
+            s.Tecla(Qt::Key_Tab);
             s.Celda(iva);
         }
         QCOMPARE(s.Memoria().Filas().size(), std::size_t(3));
         QCOMPARE(s.Total(u"eBase"_s), u"300,00"_s);
         QCOMPARE(s.Total(u"eIva"_s), u"25,50"_s);
 
-        // Text typed over the entry is no selection: the snapshot has no rate.
+        // A typed rate counts as it is shown, whether it is an entry or not.
         auto* tasa = Control<QComboBox>(s.ventana, u"ComboBox1"_s);
         tasa->setFocus();
         tasa->lineEdit()->selectAll();
-        s.Teclear(u"7"_s);
-        QCOMPARE(s.ventana.Instantanea().tasaIrpf, std::optional<std::string>());
-        // Typing an entry and Enter selects it.
+        s.Teclear(u"12,5"_s);
+        QCOMPARE(s.ventana.Instantanea().tasaIrpf, std::optional<std::string>("12,5"));
+        QCOMPARE(s.Total(u"eIRPF"_s), u"37,50"_s);
         tasa->lineEdit()->selectAll();
         s.Celda(u"19"_s);
         QCOMPARE(s.Total(u"eIRPF"_s), u"57,00"_s);
@@ -547,7 +591,7 @@ private Q_SLOTS:
         Escena s;
         QVERIFY(s.Mostrar());
         const QStringList titulos {
-            u"DESCRIPCION"_s, u"CANT."_s, u"PRECIO"_s, u"IMPORTE"_s, u"DTO %"_s, u"DTO €"_s, u"TOTAL"_s, u"I.V.A. %"_s};
+            u"DESCRIPCIÓN"_s, u"CANT."_s, u"PRECIO"_s, u"IMPORTE"_s, u"DTO %"_s, u"DTO €"_s, u"TOTAL"_s, u"I.V.A. %"_s};
         // Laid out for Tahoma: in another font a number column may take more room, which the description gives up.
         const QList<int> anchos {455, 55, 60, 80, 50, 70, 80, 55};
         int total = 0;
@@ -556,8 +600,15 @@ private Q_SLOTS:
             if (c != Desc) QVERIFY(s.rejilla->columnWidth(c) >= anchos.at(c));
             total += s.rejilla->columnWidth(c);
         }
-        QCOMPARE(total, 905);
-        QVERIFY(s.rejilla->columnWidth(Desc) >= 400);
+        // The description takes the width the window gives the grid.
+        s.ventana.resize(1200, s.ventana.height());
+        const auto ancho = [&] {
+            int suma = 0;
+            for (int c = 0; c < titulos.size(); ++c)
+                suma += s.rejilla->columnWidth(c);
+            return suma;
+        };
+        QTRY_COMPARE(ancho(), s.rejilla->viewport()->width());
         QCOMPARE(s.rejilla->horizontalHeader()->height(), 24);
         s.Tecla(Qt::Key_Down);
         QCOMPARE(s.rejilla->rowHeight(0), 17);
@@ -578,9 +629,7 @@ private Q_SLOTS:
         s.Celda(u"Tornillos"_s);
         s.Celda(u"1000"_s);
         s.Celda(u"1250,75"_s);
-        s.Tecla(Qt::Key_Return);
         s.Celda(u"100"_s);
-        s.Tecla(Qt::Key_Return);
         s.Tecla(Qt::Key_Return);
         QCOMPARE(s.Ver(0, Cant), u"1.000,00"_s);
         QCOMPARE(s.Ver(0, Precio), u"1.250,75"_s);

@@ -76,7 +76,8 @@ private Q_SLOTS:
         Escena s;
         QVERIFY(s.Mostrar());
         QCOMPARE(s.ventana.windowTitle(), u"Generación de Brasvel. Ver. 1.0.1.0"_s);
-        QCOMPARE(s.ventana.size(), QSize(978, 729));
+        // As drawn, or less on a screen too small for it; never more than the screen.
+        QVERIFY(s.ventana.width() <= 978 && s.ventana.height() <= 729);
         QCOMPARE(Control<EditFecha>(s.ventana, u"FechaFactura"_s)->date(), QDate(2024, 3, 15));
         QCOMPARE(Control<EditFecha>(s.ventana, u"FechaVencimiento"_s)->date(), QDate(2024, 3, 15));
         {
@@ -98,13 +99,13 @@ private Q_SLOTS:
         QVERIFY(!s.Edit(u"Edit18"_s)->isVisible());
         QVERIFY(!s.Edit(u"Edit19"_s)->isVisible());
         QCOMPARE(Control<QLabel>(s.ventana, u"Label1"_s)->text(), u"R.Social"_s);
-        QCOMPARE(Control<QLabel>(s.ventana, u"Label7"_s)->text(), u"R. Social"_s);
+        QCOMPARE(Control<QLabel>(s.ventana, u"Label7"_s)->text(), u"R.Social"_s);
         for (const QString& campo : kCamposEmisorYBanco)
             QVERIFY2(s.Texto(campo).isEmpty(), qPrintable(campo));
         for (const char* oculto : {"eGestor", "eGestorName", "eOficina", "eOficinaName", "eUnidad", "eUnidadName"})
             QVERIFY(s.Edit(QLatin1String(oculto))->isHidden());
-        // No initial focus is set: the first control of the chain has it.
-        QCOMPARE(s.Foco(), Control<QWidget>(s.ventana, u"AdvSmoothButton4"_s));
+        // The first field to fill: the buyer's name (the issuer comes from the settings).
+        QCOMPARE(s.Foco(), Control<QWidget>(s.ventana, u"Edit8"_s));
         QVERIFY(s.entorno.llamadas.empty());
     }
 
@@ -225,22 +226,23 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("fisicas");
         QTest::addColumn<QStringList>("orden");
-        const QStringList botones {u"AdvSmoothButton4"_s, u"AdvSmoothButton2"_s, u"AdvSmoothButton3"_s,
-            u"AdvSmoothButton1"_s, u"AdvSmoothButton5"_s, u"AdvSmoothButton6"_s, u"SMDBGrid1"_s, u"DBEdit1"_s,
-            u"DBCheckBox1"_s, u"RzDBDateTimeEdit1"_s};
-        const QStringList comunEmisor {u"Edit2"_s, u"Edit3"_s, u"Edit4"_s, u"Edit5"_s, u"Edit6"_s};
+        // As the window reads: issuer, buyer, the invoice's data, its lines, the withholding rate, the buttons.
+        const QStringList comunEmisor {u"Edit2"_s, u"Edit3"_s, u"Edit4"_s, u"Edit5"_s, u"Edit6"_s, u"Edit28"_s};
         const QStringList comunCliente {u"Edit7"_s, u"Edit9"_s, u"Edit10"_s, u"Edit12"_s, u"Edit11"_s};
         const QStringList resto {u"Edit13"_s, u"Edit14"_s, u"Edit15"_s, u"Edit16"_s, u"Edit17"_s, u"Edit24"_s,
-            u"Edit25"_s, u"FechaFactura"_s, u"FechaVencimiento"_s, u"eBase"_s, u"eIva"_s, u"eTotal"_s, u"eBruto"_s,
-            u"eDto"_s, u"eIRPF"_s, u"ComboBox1"_s};
-        QTest::newRow("personas jurídicas") << false
-                                            << botones + QStringList {u"Edit1"_s} + comunEmisor
-                + QStringList {u"Edit26"_s, u"Edit28"_s, u"RadioButton3"_s, u"Edit8"_s} + comunCliente
-                + QStringList {u"Edit27"_s, u"CheckBox1"_s, u"RadioButton5"_s} + resto;
-        QTest::newRow("personas físicas") << true
-                                          << botones + QStringList {u"Edit18"_s, u"Edit19"_s, u"Edit20"_s} + comunEmisor
-                + QStringList {u"Edit28"_s, u"RadioButton4"_s, u"Edit21"_s, u"Edit22"_s, u"Edit23"_s} + comunCliente
-                + QStringList {u"CheckBox1"_s, u"RadioButton6"_s} + resto;
+            // The cause of exemption (DBCheckBox1) is offered on a 0 % line only; there is none.
+            u"Edit25"_s, u"FechaFactura"_s, u"FechaVencimiento"_s, u"SMDBGrid1"_s, u"DBEdit1"_s, u"RzDBDateTimeEdit1"_s,
+            u"ComboBox1"_s, u"BotonNuevaFactura"_s, u"AdvSmoothButton2"_s, u"AdvSmoothButton3"_s, u"AdvSmoothButton1"_s,
+            u"AdvSmoothButton5"_s, u"BotonRegistro"_s, u"AdvSmoothButton6"_s};
+        QTest::newRow("personas jurídicas")
+            << false
+            << QStringList {u"AdvSmoothButton4"_s, u"RadioButton3"_s, u"Edit1"_s, u"Edit26"_s} + comunEmisor
+                + QStringList {u"CheckBox1"_s, u"RadioButton5"_s, u"Edit8"_s, u"Edit27"_s} + comunCliente + resto;
+        QTest::newRow("personas físicas")
+            << true
+            << QStringList {u"AdvSmoothButton4"_s, u"RadioButton4"_s, u"Edit18"_s, u"Edit19"_s, u"Edit20"_s}
+                + comunEmisor + QStringList {u"CheckBox1"_s, u"RadioButton6"_s, u"Edit21"_s, u"Edit22"_s, u"Edit23"_s}
+                + comunCliente + resto;
     }
 
     void ordenDeFoco()
@@ -253,7 +255,7 @@ private Q_SLOTS:
             Control<QRadioButton>(s.ventana, u"RadioButton4"_s)->click();
             Control<QRadioButton>(s.ventana, u"RadioButton6"_s)->click();
         }
-        QCOMPARE(RecorrerConTab(s).join(u" "_s), orden.join(u" "_s));
+        QCOMPARE(RecorrerConTab(s), orden);
     }
 
     void salirPideConfirmacion()
@@ -275,12 +277,18 @@ private Q_SLOTS:
         QVERIFY(!s.ventana.isVisible());
     }
 
-    void cerrarLaVentanaNoPregunta()
+    // The title bar's X asks as "Salir" does: nothing of the invoice is kept.
+    void cerrarLaVentanaPregunta()
     {
         Escena s;
         QVERIFY(s.Mostrar());
+        s.entorno.respuestasConfirmar = {false};
+        QVERIFY(!s.ventana.close());
+        QVERIFY(s.ventana.isVisible());
+        s.entorno.respuestasConfirmar = {true};
         QVERIFY(s.ventana.close());
-        QVERIFY(s.entorno.De(u"Confirmar"_s).empty());
+        QCOMPARE(s.entorno.De(u"Confirmar"_s).size(), 2u);
+        QCOMPARE(s.entorno.De(u"Confirmar"_s).back().texto, u"¿Desea Abandonar la Aplicación?"_s);
     }
 
     // Centred on its screen when it first appears; shown again, it stays where the user moved it.
@@ -288,7 +296,7 @@ private Q_SLOTS:
     {
         Escena s;
         QVERIFY(s.Mostrar());
-        TForm2& w = s.ventana;
+        VentanaPrincipal& w = s.ventana;
         QVERIFY(w.screen());
         // Up to the frame, which the window does not count.
         const QPoint desvio = w.geometry().center() - w.screen()->availableGeometry().center();
@@ -314,10 +322,10 @@ private Q_SLOTS:
     {
         Escena s;
         QVERIFY(s.Mostrar());
-        const std::pair<const char*, QString> botones[] {{"AdvSmoothButton2", u"Capturar Datos"_s},
-            {"AdvSmoothButton3", u"Generar Factura"_s}, {"AdvSmoothButton1", u"Firmar Factura"_s},
-            {"AdvSmoothButton5", u"Validar"_s}, {"AdvSmoothButton6", u"Contacto"_s},
-            {"AdvSmoothButton4", u"Salir / Cerrar Aplicación"_s}};
+        const std::pair<const char*, QString> botones[] {{"BotonNuevaFactura", u"Nueva factura"_s},
+            {"AdvSmoothButton2", u"Capturar Datos"_s}, {"AdvSmoothButton3", u"Generar Factura"_s},
+            {"AdvSmoothButton1", u"Firmar Factura"_s}, {"AdvSmoothButton5", u"Validar"_s},
+            {"AdvSmoothButton6", u"Contacto"_s}, {"AdvSmoothButton4", u"Salir / Cerrar Aplicación"_s}};
         int x = -1;
         for (const auto& [nombre, ayuda] : botones) {
             auto* b = Control<QToolButton>(s.ventana, QLatin1String(nombre));
@@ -470,13 +478,13 @@ private Q_SLOTS:
         QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(e->text(), u"a"_s + clave.repeated(19)); // never half a character
 
-        // A line's description keeps 150 characters, cut where the import cuts.
+        // A line's description keeps what the document holds, 2 500 characters, cut where the import cuts.
         LineasModel& m = s.ventana.Lineas().Modelo();
         m.Anadir();
-        QVERIFY(m.setData(m.index(0, LineasModel::Descripcion), clave.repeated(160)));
+        QVERIFY(m.setData(m.index(0, LineasModel::Descripcion), clave.repeated(2600)));
         QVERIFY(m.Guardar());
         std::string esperado;
-        for (int i = 0; i < 150; ++i)
+        for (int i = 0; i < 2500; ++i)
             esperado += "\xF0\x9D\x84\x9E";
         QCOMPARE(s.ventana.Lineas().Memoria().Filas().at(0).descripcion, esperado);
     }
@@ -504,7 +512,7 @@ private Q_SLOTS:
         QCOMPARE(e.text(), u"1.500,50"_s);
     }
 
-    void instantaneaLeeLosControles()
+    void instantaneaEsLaFacturaDelNucleo()
     {
         Escena s;
         s.entorno.Escribir("Registro.Ini", "[MISDATOS]\nENTIDAD=2100\nIBAN=ES11\nPERSONA=F\nNOMBRE=Ana\nMAIL=m@x.es\n");
@@ -512,15 +520,16 @@ private Q_SLOTS:
         s.Edit(u"Edit8"_s)->setText(u"Concello"_s);
         s.Edit(u"Edit24"_s)->setText(u"A"_s);
         s.Edit(u"Edit25"_s)->setText(u"17"_s);
-        s.Edit(u"eUnidad"_s)->setText(u"L01"_s);
-        {
-            // Ticked without opening the centres dialog.
-            const QSignalBlocker bloqueo(Control<QCheckBox>(s.ventana, u"CheckBox1"_s));
-            Control<QCheckBox>(s.ventana, u"CheckBox1"_s)->setChecked(true);
-        }
+        invoice::UnidadesAdmon unidades;
+        unidades.unidad = "L01";
+        s.ventana.Factura().PonerUnidades(unidades);
+        // Ticked, and the centres dialog closed without a choice: the box stays ticked.
+        Control<AdmonComprador>(s.ventana, u"AdmonComprador"_s)->Mostrar = [](TFormAdmon&) { return 0; };
+        Control<QCheckBox>(s.ventana, u"CheckBox1"_s)->setChecked(true);
         Control<QComboBox>(s.ventana, u"ComboBox1"_s)->setCurrentIndex(1);
         Control<EditFecha>(s.ventana, u"FechaVencimiento"_s)->setDate(QDate(1899, 12, 30));
-        Control<EditNumerico>(s.ventana, u"eTotal"_s)->setValue(10.005);
+        // The totals are shown, never typed.
+        QVERIFY(Control<EditNumerico>(s.ventana, u"eTotal"_s)->isReadOnly());
 
         const invoice::Invoice f = s.ventana.Instantanea();
         QCOMPARE(f.emisor.tipo, invoice::TipoPersona::Fisica);
@@ -537,8 +546,8 @@ private Q_SLOTS:
         QVERIFY(f.fechaFactura
             == (invoice::Fecha {std::chrono::year {2024}, std::chrono::month {3}, std::chrono::day {15}}));
         QVERIFY(f.fechaVencimiento == invoice::kFechaCero);
-        QCOMPARE(f.tasaIrpf.value_or("none"), "15"s);
-        QCOMPARE(f.totales.total, 10.01);
+        QCOMPARE(f.tasaIrpf.value_or("none"), "7"s);
+        QCOMPARE(f.totales, invoice::Totales {});
     }
 };
 

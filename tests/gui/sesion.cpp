@@ -1,9 +1,13 @@
 // A morning at the window, through keys and clicks only: three lines typed into the empty grid (the first one
-// into the grid as it starts), a file reference and its date for one of them, a wrong number corrected in its
-// cell, twenty lines and a scroll back to the first, an import with an administration buyer over all of it, the
-// next one without, and the document generated. The document is compared with the one the core writes for the
-// same import file and settings, so that it follows the program's rules for figures whatever they become.
+// into the grid as it starts), Enter through every column the user types into, the keypad's decimal key and the
+// grid's own "1.500,50", a file reference and its date for one of them, a wrong number corrected in its cell, a
+// 0 % line and its cause, twenty lines and a scroll back to the first, the window made larger, an import with an
+// administration buyer over all of it (asked first), the next one without, the document generated (and generated
+// again, asked before replacing), and the title bar's X answered both ways. The document is compared with the one
+// the core writes for the same import file and settings, so that it follows the program's rules for figures
+// whatever they become.
 
+#include "edicion/FacturaEnEdicion.h"
 #include "facturae/Comprobacion.h"
 #include "gui/Avisos.h"
 #include "gui/EntornoConCajas.h"
@@ -16,6 +20,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -73,15 +78,18 @@ private Q_SLOTS:
 
         EscenaCon<EntornoConCajas> s;
         EntornoConCajas& entorno = s.entorno;
-        TForm2& ventana = s.ventana;
+        VentanaPrincipal& ventana = s.ventana;
         entorno.Escribir("Registro.Ini", kRegistro);
         QVERIFY(s.Mostrar());
         auto* rejilla = Control<QTableView>(ventana, u"SMDBGrid1"_s);
         const invoice::Memoria& memoria = ventana.Lineas().Memoria();
         const auto ver = [rejilla](int fila, int col) { return rejilla->model()->index(fila, col).data().toString(); };
 
+        // The first field to fill has the focus: the buyer's name.
+        QCOMPARE(QApplication::focusWidget(), Control<QWidget>(ventana, u"Edit8"_s));
         // Three lines, the first typed into the grid as it starts; the price 12.50 is refused and corrected in
-        // its cell. Enter goes through the columns and stores the line in TOTAL.
+        // its cell. Enter goes through the columns the user types into and stores the line in I.V.A. %, a new
+        // line starting at its description.
         Clic(rejilla->viewport(), QPoint(200, 40));
         teclado::Escribir(u"Tornillos M8"_s);
         Tecla(Qt::Key_Return);
@@ -90,19 +98,28 @@ private Q_SLOTS:
         teclado::Escribir(u"12.50"_s);
         Tecla(Qt::Key_Return);
         QCOMPARE(entorno.De(u"Avisar"_s).size(), std::size_t(1));
-        QCOMPARE(entorno.De(u"Avisar"_s).at(0).texto, u"'12.50' no es un valor numérico válido"_s);
+        QCOMPARE(entorno.De(u"Avisar"_s).at(0).texto, u"PRECIO: '12.50' no es un valor numérico válido"_s);
         teclado::Escribir(u"12,50"_s);
-        for (int i = 0; i < 5; ++i)
-            Tecla(Qt::Key_Return);
-        const QStringList lineas[] = {{u"Arandelas"_s, u"100"_s, u"0,15"_s}, {u"Tuercas"_s, u"50"_s, u"0,2"_s}};
+        Tecla(Qt::Key_Return); // DTO %
+        QCOMPARE(rejilla->currentIndex().column(), int(Dto));
+        Tecla(Qt::Key_Return); // I.V.A. %
+        QCOMPARE(rejilla->currentIndex().column(), int(Iva));
+        Tecla(Qt::Key_Return); // stored
+        QCOMPARE(rejilla->currentIndex(), rejilla->model()->index(1, Desc));
+        // The price with the keypad's decimal key, the quantity in the grid's own form.
+        const QStringList lineas[] = {{u"Arandelas"_s, u"100"_s, u"0.15"_s}, {u"Tuercas"_s, u"50"_s, u"0,2"_s}};
         for (const QStringList& l : lineas) {
-            Tecla(Qt::Key_Down);
             teclado::Escribir(l.at(0));
             Tecla(Qt::Key_Return);
             teclado::Escribir(l.at(1));
             Tecla(Qt::Key_Return);
-            teclado::Escribir(l.at(2));
-            for (int i = 0; i < 5; ++i)
+            for (const QChar c : l.at(2)) {
+                if (c == u'.')
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Period, Qt::KeypadModifier);
+                else
+                    teclado::Escribir(QString(c));
+            }
+            for (int i = 0; i < 3; ++i)
                 Tecla(Qt::Key_Return);
         }
         QCOMPARE(memoria.Filas().size(), std::size_t(3));
@@ -110,6 +127,37 @@ private Q_SLOTS:
             QStringList({u"Tornillos M8"_s, u"12,50"_s, u"37,50"_s}));
         QCOMPARE(ver(2, Desc), u"Tuercas"_s);
         QCOMPARE(Control<QLineEdit>(ventana, u"eBase"_s)->text(), u"62,50"_s);
+        QVERIFY(entorno.De(u"Avisar"_s).size() == 1);
+
+        // A book at 0 %: its cause is chosen in the band, never by itself.
+        teclado::Escribir(u"Libro de taller"_s);
+        Tecla(Qt::Key_Return);
+        teclado::Escribir(u"1.500,50"_s);
+        Tecla(Qt::Key_Return);
+        teclado::Escribir(u"1"_s);
+        Tecla(Qt::Key_Return);
+        Tecla(Qt::Key_Return);
+        teclado::Escribir(u"0"_s);
+        Tecla(Qt::Key_Return);
+        Tecla(Qt::Key_Up);
+        QCOMPARE(memoria.Filas().at(3).cantidad, 1500.5);
+        auto* causa = Control<QComboBox>(ventana, u"DBCheckBox1"_s);
+        QVERIFY(causa->isEnabled());
+        QCOMPARE(memoria.Filas().at(3).causaExencion, std::string());
+        Clic(causa);
+        if (QWidget* lista = QApplication::activePopupWidget()) lista->close();
+        causa->setFocus();
+        while (causa->currentData().toString() != u"E1"_s && causa->currentIndex() < causa->count() - 1)
+            Tecla(Qt::Key_Down);
+        QCOMPARE(causa->currentData().toString(), u"E1"_s);
+        QCOMPARE(memoria.Fila(3).causaExencion, std::string("E1"));
+        Clic(rejilla->viewport(), rejilla->visualRect(rejilla->model()->index(3, Desc)).center());
+        Tecla(Qt::Key_Down); // stored, a new line below
+        QCOMPARE(memoria.Filas().at(3).causaExencion, std::string("E1"));
+        Tecla(Qt::Key_Up);
+        entorno.respuestasConfirmar = {true};
+        Tecla(Qt::Key_Delete); // the book goes: the rest of the morning counts three lines
+        QCOMPARE(memoria.Filas().size(), std::size_t(3));
 
         // The second line gets a file reference and its date, typed into the band below the grid.
         Clic(rejilla->viewport(), rejilla->visualRect(rejilla->model()->index(1, Desc)).center());
@@ -137,21 +185,40 @@ private Q_SLOTS:
         QCOMPARE(rejilla->rowViewportPosition(0), 0);
         QCOMPARE(ver(0, Desc), u"Tornillos M8"_s);
 
+        // Made larger, the window gives the room to the lines.
+        QVERIFY(ventana.maximumSize().height() > ventana.height());
+        const int altoRejilla = rejilla->height();
+        ventana.resize(ventana.width() + 100, ventana.height() + 200);
+        QTRY_COMPARE(rejilla->height(), altoRejilla + 200);
+
         // An import with an administration buyer over all of it, then the next one without; both files are
         // picked in the open dialog, so no catalogue opens and the document goes beside the last one.
         auto* importar = Control<QToolButton>(ventana, u"AdvSmoothButton2"_s);
         auto* admon = Control<QCheckBox>(ventana, u"CheckBox1"_s);
+        // Typed lines are not replaced without a word: the first answer keeps them.
+        entorno.respuestasConfirmar = {false};
+        Clic(importar);
+        QCOMPARE(memoria.Filas().size(), std::size_t(20));
+        QCOMPARE(entorno.De(u"Confirmar"_s).back().texto,
+            u"¿Desea importar un fichero? La factura actual y sus líneas serán sustituidas."_s);
+        entorno.respuestasConfirmar = {true};
         entorno.respuestasFichero = {conAdmon};
         Clic(importar);
         QVERIFY(admon->isChecked());
         QCOMPARE(memoria.Filas().size(), std::size_t(2));
+        entorno.respuestasConfirmar = {true};
         entorno.respuestasFichero = {sinAdmon};
         Clic(importar);
         QVERIFY(!admon->isChecked());
         QCOMPARE(memoria.Filas().size(), std::size_t(3));
 
+        // Beside the import file; where it went is said, and signing is offered (not now).
+        const auto confirmaciones = entorno.De(u"Confirmar"_s).size();
+        entorno.respuestasConfirmar = {false};
         Clic(Control<QToolButton>(ventana, u"AdvSmoothButton3"_s));
-        QCOMPARE(s.Metodos(), (QStringList {u"Avisar"_s, u"FicheroAbrir"_s, u"FicheroAbrir"_s}));
+        QCOMPARE(entorno.De(u"Confirmar"_s).size(), confirmaciones + 1);
+        QCOMPARE(entorno.De(u"Confirmar"_s).back().texto,
+            u"La factura se ha guardado en\n%1\n\n¿Desea firmarla ahora?"_s.arg(carpeta.filePath(u"F-0002.XML"_s)));
         const std::string documento = LeerFichero(carpeta.filePath(u"F-0002.XML"_s));
         QVERIFY(documento.find("<InvoiceNumber>0002</InvoiceNumber>") != std::string::npos);
         QVERIFY(documento.find("<CorporateName>Ferretería Souto S.L.</CorporateName>") != std::string::npos);
@@ -160,12 +227,24 @@ private Q_SLOTS:
         // The expected document: what the core writes for a fresh start with the same settings and this file.
         std::string error;
         std::vector<facturae::Problema> problemas;
-        const auto factura = importacion::FacturaImportada(entorno.CarpetaPrograma(), ARuta(sinAdmon), "0",
-            invoice::FormatoFechaRegional(), AFecha(entorno.Hoy()), error, problemas);
+        const auto factura = edicion::FacturaImportada(entorno.CarpetaPrograma(), ARuta(sinAdmon), "0", AFecha(entorno.Hoy()), error, problemas);
         QVERIFY2(factura.has_value(), error.c_str());
         const std::filesystem::path esperado = ARuta(carpeta.filePath(u"esperado.XML"_s));
         QVERIFY2(importacion::GenerarDocumento(*factura, esperado, problemas, error), error.c_str());
         QCOMPARE(documento, LeerFichero(esperado));
+
+        // Generated again: the document there is not replaced without asking.
+        entorno.respuestasConfirmar = {false};
+        Clic(Control<QToolButton>(ventana, u"AdvSmoothButton3"_s));
+        QVERIFY(entorno.De(u"Confirmar"_s).back().texto.startsWith(u"Ya existe el documento"_s));
+        QCOMPARE(LeerFichero(carpeta.filePath(u"F-0002.XML"_s)), documento);
+
+        // The title bar's X asks as "Salir" does; Cancel keeps the invoice.
+        entorno.respuestasConfirmar = {false};
+        QVERIFY(!ventana.close());
+        QCOMPARE(memoria.Filas().size(), std::size_t(3));
+        entorno.respuestasConfirmar = {true};
+        QVERIFY(ventana.close());
     }
 };
 

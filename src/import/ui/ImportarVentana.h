@@ -1,37 +1,37 @@
 #pragma once
-// "Capturar Datos" on the main window: the import file is chosen, read and checked whole, and only then given back
-// to the window, so that a cancelled choice or a file that fails leaves the invoice on the window as it was.
-
-#include "invoice/Invoice.h"
+// "Capturar Datos" on the main window: which file is imported, and what the user is told when it is refused. The
+// import itself is the invoice's (FacturaEnEdicion::Importar), which leaves the invoice as it was when it fails.
 
 #include <QStringList>
 
 #include <filesystem>
-#include <functional>
 #include <optional>
 
 class Entorno;
 class QWidget;
+
+namespace edicion {
+struct ResultadoImportacion;
+}
 
 namespace importacion::ui {
 
 // The open dialog's filters, the first one selected.
 QStringList FiltrosImportacion();
 
-// What an import that went through decided.
-struct Importacion
+struct FicheroImportacion
 {
-    // The file the user chose in the dialog; empty for the default file beside the program.
-    std::filesystem::path elegido;
-    // The window's invoice with the file applied: its lines in `lineas`, stored, the IBAN derived, the totals
-    // counted.
-    invoice::Invoice factura;
+    std::filesystem::path ruta;
+    bool elegido = false; // picked in the open dialog, rather than the default file beside the program
 };
 
-// Importa/Factura.Ini beside the program when it is there, otherwise a file the user picks, applied over the
-// invoice `instantanea` gives (asked for once the file is read). Nothing when the choice is cancelled or the
-// file is refused; a refusal is reported.
-std::optional<Importacion> CapturarDatos(
-    QWidget* ventana, Entorno& entorno, const std::function<invoice::Invoice()>& instantanea);
+// Importa/Factura.Ini beside the program when it is there, otherwise a file the user picks; nothing when the choice
+// is cancelled.
+std::optional<FicheroImportacion> ElegirFichero(QWidget* ventana, Entorno& entorno);
+
+// The message of a refused import: the reader's, or every value that is no number.
+void InformarRechazo(QWidget* ventana, Entorno& entorno, const edicion::ResultadoImportacion& resultado);
+// What an import that went through took only in part, if anything.
+void InformarAvisos(QWidget* ventana, Entorno& entorno, const edicion::ResultadoImportacion& resultado);
 
 } // namespace importacion::ui

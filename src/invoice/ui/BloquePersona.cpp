@@ -237,26 +237,39 @@ void BloquePersona::AFisica()
 
 void BloquePersona::Cargar(const invoice::Party& persona)
 {
+    // The names of the other type keep their text; a natural person has no contact.
+    invoice::Party p = persona;
+    if (persona.tipo == invoice::TipoPersona::Juridica) {
+        p.nombre = S(m_c.nombre);
+        p.apellido1 = S(m_c.apellido1);
+        p.apellido2 = S(m_c.apellido2);
+    } else {
+        p.razonSocial = S(m_c.razonSocial);
+        p.contacto.clear();
+    }
+    Mostrar(p);
+}
+
+void BloquePersona::Mostrar(const invoice::Party& persona)
+{
     const bool juridica = persona.tipo == invoice::TipoPersona::Juridica;
     (juridica ? m_c.juridica : m_c.fisica)->setChecked(true);
-    if (juridica) {
-        PonerTexto(m_c.razonSocial, Q(persona.razonSocial));
-    } else {
-        PonerTexto(m_c.nombre, Q(persona.nombre));
-        PonerTexto(m_c.apellido1, Q(persona.apellido1));
-        PonerTexto(m_c.apellido2, Q(persona.apellido2));
-    }
+    PonerTexto(m_c.razonSocial, Q(persona.razonSocial));
+    PonerTexto(m_c.nombre, Q(persona.nombre));
+    PonerTexto(m_c.apellido1, Q(persona.apellido1));
+    PonerTexto(m_c.apellido2, Q(persona.apellido2));
     PonerTexto(m_c.direccion, Q(persona.direccion));
     PonerTexto(m_c.cp, Q(persona.cp));
     PonerTexto(m_c.poblacion, Q(persona.poblacion));
     PonerTexto(m_c.provincia, Q(persona.provincia));
     PonerTexto(m_c.nif, Q(persona.nif));
-    PonerTexto(m_c.contacto, Q(persona.contacto));
     if (m_c.mail) PonerTexto(m_c.mail, Q(persona.mail));
+    const QString contacto = Q(persona.contacto);
     if (juridica)
         MostrarJuridica();
     else
         AFisica();
+    PonerTexto(m_c.contacto, contacto);
 }
 
 invoice::Party BloquePersona::Leer() const

@@ -55,6 +55,9 @@ public:
     // Places a party read from the settings file: checks its type's button, fills the fields of that type
     // and the common ones, and applies the layout. A legal person keeps the contact person just placed.
     void Cargar(const invoice::Party& persona);
+    // Shows a party whole, the fields of the other type (hidden) included, in the layout of its type; nothing is
+    // emptied.
+    void Mostrar(const invoice::Party& persona);
     // Every field as it stands, the hidden ones included.
     invoice::Party Leer() const;
 

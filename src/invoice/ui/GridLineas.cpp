@@ -6,8 +6,10 @@
 #include "platform/Entorno.h"
 #include "platform/LimiteTecleo.h"
 
+#include "invoice/Centimos.h"
+#include "invoice/Exenciones.h"
+
 #include <QApplication>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -120,7 +122,7 @@ public:
         if (LineasModel::EsNumerica(indice.column())) {
             // The message box takes the focus; the editor must not close under it.
             m_avisando = true;
-            m_rechazado = !m_grid.AceptarNumero(texto);
+            m_rechazado = !m_grid.AceptarNumero(texto, indice.column());
             m_avisando = false;
             if (m_rechazado) return;
         }
@@ -132,11 +134,24 @@ public:
         auto* editor = qobject_cast<QLineEdit*>(objeto);
         if (m_avisando && e->type() == QEvent::FocusOut) return false;
         if (editor && e->type() == QEvent::KeyPress) {
-            const int tecla = static_cast<QKeyEvent*>(e)->key();
+            const auto* pulsada = static_cast<QKeyEvent*>(e);
+            const int tecla = pulsada->key();
+            // The keypad's decimal key writes the decimal comma, whatever the keyboard's layout puts there.
+            if ((pulsada->modifiers() & Qt::KeypadModifier) && (tecla == Qt::Key_Period || tecla == Qt::Key_Comma)
+                && editor->alignment() & Qt::AlignRight) {
+                editor->insert(QStringLiteral(","));
+                return true;
+            }
             if (EsIntro(tecla)) {
                 if (!Confirmar(editor)) return true;
                 Q_EMIT closeEditor(editor, QAbstractItemDelegate::NoHint);
                 m_grid.IntroEnEditor();
+                return true;
+            }
+            if ((tecla == Qt::Key_Tab || tecla == Qt::Key_Backtab) && (pulsada->modifiers() & Qt::ControlModifier)) {
+                if (!Confirmar(editor)) return true;
+                Q_EMIT closeEditor(editor, QAbstractItemDelegate::NoHint);
+                m_grid.SalirDeRejilla(tecla == Qt::Key_Backtab || (pulsada->modifiers() & Qt::ShiftModifier));
                 return true;
             }
             if (tecla == Qt::Key_Tab || tecla == Qt::Key_Backtab) {
@@ -233,22 +248,23 @@ protected:
     }
 };
 
-GridLineas::GridLineas(Entorno& entorno, const CamposLineas& campos, QObject* padre)
+GridLineas::GridLineas(Entorno& entorno, const CamposLineas& campos, invoice::Memoria& memoria, QObject* padre)
     : QObject(padre)
     , m_entorno(entorno)
     , m_campos(campos)
     , m_rejilla(campos.rejilla)
-    , m_modelo(m_memoria)
+    , m_memoria(memoria)
+    , m_modelo(memoria)
 {
-    m_memoria.Observar([this](const invoice::Memoria::Aviso& aviso) {
-        m_calculadora.Actualizar(m_memoria.Filas(), aviso);
-        Q_EMIT memoriaAfterPost();
+    m_observador = m_memoria.Observar([this](const invoice::Memoria::Aviso&) {
+        if (!m_enBloque) Q_EMIT lineasCambiadas();
     });
     Configurar();
 }
 
 GridLineas::~GridLineas()
 {
+    m_memoria.DejarDeObservar(m_observador);
     // The view may outlive the model and the delegate.
     if (!m_rejilla) return;
     m_rejilla->setItemDelegate(nullptr);
@@ -309,23 +325,24 @@ void GridLineas::Configurar()
         const std::string valor = texto.toStdString();
         ModificarDesdeBanda([&valor](InvoiceLine& l) { l.expediente = valor; });
     });
-    connect(m_campos.exento, &QCheckBox::clicked, this,
-        // The box only shows whether the line has a cause; unticking it takes the cause away.
-        [this](bool marcado) {
-            ModificarDesdeBanda([marcado](InvoiceLine& l) {
-                if (!marcado) l.causaExencion.clear();
-            });
-        });
+    QComboBox* causa = m_campos.causaExencion;
+    causa->addItem(QStringLiteral("Sin exención"), QString());
+    for (const invoice::CausaExencion& c : invoice::CausasExencion()) {
+        const QString codigo = QString::fromUtf8(c.codigo.data(), static_cast<qsizetype>(c.codigo.size()));
+        causa->addItem(
+            codigo + QStringLiteral(" — ") + QString::fromUtf8(c.texto.data(), static_cast<qsizetype>(c.texto.size())),
+            codigo);
+    }
+    connect(causa, &QComboBox::activated, this, [this](int i) {
+        const std::string codigo = m_campos.causaExencion->itemData(i).toString().toStdString();
+        ModificarDesdeBanda([&codigo](InvoiceLine& l) { l.causaExencion = codigo; });
+    });
     connect(m_campos.fechaExpediente, &EditFecha::dateChanged, this, [this](const QDate& fecha) {
         std::optional<invoice::Fecha> valor;
         if (fecha.isValid()) valor = AFecha(fecha);
         ModificarDesdeBanda([&valor](InvoiceLine& l) { l.fechaExpediente = valor; });
     });
     CargarBanda();
-
-    // Typed text never becomes a new entry of the rate list.
-    m_campos.tasaIrpf->setInsertPolicy(QComboBox::NoInsert);
-    connect(m_campos.tasaIrpf, &QComboBox::activated, this, [this] { Q_EMIT tasaElegida(); });
 }
 
 void GridLineas::AjustarColumnas()
@@ -344,17 +361,10 @@ void GridLineas::AjustarColumnas()
         r->setColumnWidth(c, ancho);
         otras += ancho;
     }
-    r->setColumnWidth(LineasModel::Descripcion, total - otras);
-}
-
-std::optional<std::string> GridLineas::TasaIrpfSeleccionada() const
-{
-    const QComboBox* lista = m_campos.tasaIrpf;
-    const int i = lista->currentIndex();
-    if (i < 0) return std::nullopt;
-    // Text typed over the entry deselects it, as in a drop-down list of the system.
-    if (lista->isEditable() && lista->currentText() != lista->itemText(i)) return std::nullopt;
-    return lista->itemText(i).toStdString();
+    // The description takes whatever width the window gives the grid beyond the number columns. Set here, when the
+    // grid changes size, rather than by a stretching header, which lays the columns out again at every new row.
+    const int visible = r->viewport()->width();
+    r->setColumnWidth(LineasModel::Descripcion, visible > 0 ? std::max(120, visible - otras) : total - otras);
 }
 
 void GridLineas::PrepararRecorrido()
@@ -363,46 +373,13 @@ void GridLineas::PrepararRecorrido()
     m_modelo.PrepararRecorrido();
 }
 
-void GridLineas::ReemplazarFilas(std::vector<invoice::InvoiceLine> filas)
+void GridLineas::CambiarEnBloque(const std::function<void()>& cambio)
 {
-    // Rows that come stored give the same values stored again, and the totals follow each one.
-    m_modelo.CambiarEnBloque([&filas](invoice::Memoria& m) {
-        m.Vaciar();
-        m.Reservar(filas.size());
-        for (invoice::InvoiceLine& fila : filas) {
-            m.Anadir();
-            m.Modificar([&fila](invoice::InvoiceLine& l) { l = std::move(fila); });
-            m.Guardar();
-        }
-    });
-}
-
-void GridLineas::MostrarTotales()
-{
-    const invoice::Totales t = m_calculadora.Valores(TasaIrpfSeleccionada());
-    m_campos.bruto->setValue(t.bruto);
-    m_campos.descuento->setValue(t.descuento);
-    m_campos.base->setValue(t.base);
-    m_campos.iva->setValue(t.iva);
-    m_campos.irpf->setValue(t.irpf);
-    m_campos.total->setValue(t.total);
-}
-
-void GridLineas::RecalcularTotales()
-{
-    // Nothing here can fail: a rate that is not a number counts as 0 and the rows are numbers already.
-    PrepararRecorrido();
-    MostrarTotales();
-}
-
-void GridLineas::TasaVaciaACero()
-{
-    QComboBox* lista = m_campos.tasaIrpf;
-    if (!lista->currentText().isEmpty()) return;
-    // The "0" shown is also the entry that counts, so that what the user sees is what the totals use.
-    const int cero = lista->findText(QStringLiteral("0"));
-    if (cero >= 0) lista->setCurrentIndex(cero);
-    lista->setEditText(QStringLiteral("0"));
+    CerrarEditor();
+    m_enBloque = true;
+    m_modelo.CambiarEnBloque([&cambio](invoice::Memoria&) { cambio(); });
+    m_enBloque = false;
+    Q_EMIT lineasCambiadas();
 }
 
 void GridLineas::SalirDeColumna()
@@ -419,33 +396,42 @@ void GridLineas::EliminarFila()
         m_entorno.MostrarError(ventana, kTitulo, QString::fromUtf8(invoice::kMensajeTablaVacia));
 }
 
-void GridLineas::TeclaPulsada(int tecla)
+void GridLineas::Intro()
 {
-    if (!EsIntro(tecla)) return;
     const QModelIndex actual = m_campos.rejilla->currentIndex();
     if (!actual.isValid()) return;
-    if (actual.column() >= LineasModel::Total) {
+    int siguiente = actual.column() + 1;
+    while (siguiente < LineasModel::NumColumnas && !LineasModel::EsEditable(siguiente))
+        ++siguiente;
+    if (siguiente >= LineasModel::NumColumnas) {
+        // The row is done: stored, and the next one (a new one after the last) starts at its description.
+        const int fila = m_modelo.FilaActual();
         m_modelo.Guardar();
+        if (fila == m_modelo.rowCount() - 1)
+            m_modelo.Anadir();
+        else
+            m_modelo.IrA(fila + 1);
         IrACelda(m_modelo.FilaActual(), LineasModel::Descripcion);
-        return;
+    } else {
+        IrACelda(actual.row(), siguiente);
     }
-    IrACelda(actual.row(), actual.column() + 1);
     // Enter in an open cell goes on editing, as Tab does.
     if (m_editandoAlPulsar) m_campos.rejilla->edit(m_campos.rejilla->currentIndex());
 }
 
-bool GridLineas::AceptarNumero(const QString& texto)
+bool GridLineas::AceptarNumero(const QString& texto, int columna)
 {
     if (LineasModel::LeerNumero(texto)) return true;
-    m_entorno.Avisar(
-        m_campos.rejilla->window(), kTitulo, QStringLiteral("'%1' no es un valor numérico válido").arg(texto));
+    const QString campo = m_modelo.headerData(columna, Qt::Horizontal).toString();
+    m_entorno.Avisar(m_campos.rejilla->window(), kTitulo,
+        QStringLiteral("%1: '%2' no es un valor numérico válido").arg(campo, texto));
     return false;
 }
 
 void GridLineas::IntroEnEditor()
 {
     m_editandoAlPulsar = true;
-    Q_EMIT teclaPulsada(Qt::Key_Return);
+    Intro();
     m_editandoAlPulsar = false;
 }
 
@@ -454,11 +440,12 @@ bool GridLineas::eventFilter(QObject* objeto, QEvent* e)
     QTableView* r = m_campos.rejilla;
     if (objeto == r->viewport() && e->type() == QEvent::MouseButtonDblClick
         && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
-        Q_EMIT dobleClic();
+        EliminarFila();
         return true;
     }
     if (objeto == r && e->type() == QEvent::KeyPress) return TeclaEnRejilla(static_cast<QKeyEvent*>(e));
-    if (objeto == r && e->type() == QEvent::FontChange) AjustarColumnas();
+    if ((objeto == r && e->type() == QEvent::FontChange) || (objeto == r->viewport() && e->type() == QEvent::Resize))
+        AjustarColumnas();
     return QObject::eventFilter(objeto, e);
 }
 
@@ -468,7 +455,13 @@ bool GridLineas::TeclaEnRejilla(QKeyEvent* tecla)
     const int filas = m_modelo.rowCount();
     const bool enUltima = filas == 0 || m_campos.rejilla->currentIndex().row() == filas - 1;
     if (EsIntro(tecla->key())) {
-        Q_EMIT teclaPulsada(tecla->key());
+        Intro();
+        return true;
+    }
+    // Ctrl+Tab leaves the grid, forwards or (with Shift) backwards, as in any other table of the system.
+    if ((tecla->key() == Qt::Key_Tab || tecla->key() == Qt::Key_Backtab) && (mods & Qt::ControlModifier)) {
+        CerrarEditor();
+        SalirDeRejilla(tecla->key() == Qt::Key_Backtab || (mods & Qt::ShiftModifier));
         return true;
     }
     // Typing into an empty grid starts a row, and the view then opens the editor with the key, capitals included.
@@ -500,11 +493,23 @@ bool GridLineas::TeclaEnRejilla(QKeyEvent* tecla)
     }
 }
 
+void GridLineas::SalirDeRejilla(bool atras)
+{
+    QWidget* w = m_campos.rejilla;
+    for (int i = 0; i < 500; ++i) {
+        w = atras ? w->previousInFocusChain() : w->nextInFocusChain();
+        if (!w || w == m_campos.rejilla) return;
+        if (DentroDeRejilla(w) || !(w->focusPolicy() & Qt::TabFocus) || !w->isVisible() || !w->isEnabled()) continue;
+        w->setFocus(atras ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+        return;
+    }
+}
+
 void GridLineas::FilaActualCambiada(const QModelIndex& actual, const QModelIndex& anterior)
 {
     // Programmatic moves, and the view's own while rows come or go, follow the table rather than lead it.
     if (m_sincronizando || m_modelo.CambiandoFilas()) return;
-    if (anterior.isValid() && actual.isValid() && anterior.column() != actual.column()) Q_EMIT columnaAbandonada();
+    if (anterior.isValid() && actual.isValid() && anterior.column() != actual.column()) SalirDeColumna();
     if (actual.isValid() && actual.row() != m_modelo.FilaActual()) m_modelo.IrA(actual.row());
 }
 
@@ -530,7 +535,12 @@ void GridLineas::CargarBanda()
     const QString expediente = QString::fromStdString(l.expediente);
     // Rewriting the same text would move the cursor of the user typing in it.
     if (m_campos.expediente->text() != expediente) m_campos.expediente->setText(expediente);
-    m_campos.exento->setChecked(!l.causaExencion.empty());
+    // A cause is offered only where there is no VAT to charge; nothing is chosen for the user.
+    QComboBox* causa = m_campos.causaExencion;
+    const bool sinIva = fila != LineasModel::kNinguna && invoice::RedondearCentimos(l.iva) == 0;
+    causa->setEnabled(sinIva);
+    const int elegida = causa->findData(QString::fromStdString(l.causaExencion));
+    causa->setCurrentIndex(sinIva && elegida >= 0 ? elegida : 0);
     m_campos.fechaExpediente->setDate(l.fechaExpediente ? AQDate(*l.fechaExpediente) : QDate());
     m_cargandoBanda = false;
 }
@@ -550,9 +560,6 @@ void GridLineas::FocoCambiado(QWidget* antes, QWidget* ahora)
     if (DentroDeRejilla(antes) && !DentroDeRejilla(ahora) && m_memoria.EstadoActual() == Estado::Insertar
         && !m_memoria.Modificada())
         m_modelo.Cancelar();
-    QComboBox* lista = m_campos.tasaIrpf;
-    const auto enLista = [lista](const QWidget* w) { return w == lista || lista->isAncestorOf(w); };
-    if (enLista(antes) && !enLista(ahora)) Q_EMIT tasaAbandonada();
 }
 
 void GridLineas::IrACelda(int fila, int columna)

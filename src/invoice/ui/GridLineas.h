@@ -1,23 +1,18 @@
 #pragma once
 // The line grid of the main window and what hangs on it: the cell editors, the keys and the mouse, the band
-// "Expediente" bound to the current row, and the totals group, which follows every store and delete. The window
-// connects the signals below to its handlers, which call back the matching function here.
+// "Expediente" bound to the current row (its file reference, date and the cause of a 0 % line). The table is the
+// invoice's; the window shows the totals when it hears that the lines changed.
 
 #include "invoice/Memoria.h"
-#include "invoice/Totales.h"
 #include "invoice/ui/LineasModel.h"
 
 #include <QObject>
 #include <QPointer>
 
-#include <optional>
-#include <string>
-#include <vector>
+#include <functional>
 
 class EditFecha;
-class EditNumerico;
 class Entorno;
-class QCheckBox;
 class QComboBox;
 class QKeyEvent;
 class QLineEdit;
@@ -29,23 +24,17 @@ struct CamposLineas
     QTableView* rejilla;
     QLineEdit* expediente;
     EditFecha* fechaExpediente;
-    QCheckBox* exento;
-    EditNumerico* bruto;
-    EditNumerico* descuento;
-    EditNumerico* base;
-    EditNumerico* iva;
-    EditNumerico* irpf;
-    EditNumerico* total;
-    QComboBox* tasaIrpf;
+    QComboBox* causaExencion; // the first entry: no cause
 };
 
 class GridLineas : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr const char* kPreguntaEliminar = "¿Desea Eliminar linea?";
+    static constexpr const char* kPreguntaEliminar = "¿Desea eliminar la línea?";
 
-    GridLineas(Entorno& entorno, const CamposLineas& campos, QObject* padre = nullptr);
+    // `memoria` is the invoice's line table; it outlives the grid.
+    GridLineas(Entorno& entorno, const CamposLineas& campos, invoice::Memoria& memoria, QObject* padre = nullptr);
     ~GridLineas() override;
 
     LineasModel& Modelo()
@@ -56,38 +45,24 @@ public:
     {
         return m_memoria;
     }
-    // Text of the selected withholding entry; nullopt when none is selected (typed text that is no entry).
-    std::optional<std::string> TasaIrpfSeleccionada() const;
 
     // Before the lines are read from the first: the row in progress is stored, an untouched new row dropped.
     void PrepararRecorrido();
-    // Every row replaced by `filas`, each stored again so that the totals follow it; the grid hears once.
-    void ReemplazarFilas(std::vector<invoice::InvoiceLine> filas);
-    // The six totals from the table and the selected rate.
-    void MostrarTotales();
-    // The rate list was closed on a choice: the row in progress is stored and the totals follow.
-    void RecalcularTotales();
-    // Leaving the rate list with nothing in it puts "0" back; the totals stay.
-    void TasaVaciaACero();
-    // Amounts of the row in progress when a column is left.
-    void SalirDeColumna();
+    // The table is about to be replaced whole (an import, a new invoice): an open editor is closed first, and the
+    // grid hears once, when `cambio` is done, instead of once a line.
+    void CambiarEnBloque(const std::function<void()>& cambio);
     // Asks, then deletes the current row.
     void EliminarFila();
-    // Enter: on to the next column; from "TOTAL" or "I.V.A. %" the row is stored and "DESCRIPCION" comes next.
-    void TeclaPulsada(int tecla);
 
-    // For the cell editors: a typed number that is no number is refused with a message.
-    bool AceptarNumero(const QString& texto);
+    // For the cell editors: a typed number that is no number is refused with a message naming the column.
+    bool AceptarNumero(const QString& texto, int columna);
     void IntroEnEditor();
+    // Ctrl+Tab (Ctrl+Shift+Tab): the focus goes on past the grid (back before it), as in the system's tables.
+    void SalirDeRejilla(bool atras);
 
 Q_SIGNALS:
-    // A row was stored or deleted.
-    void memoriaAfterPost();
-    void columnaAbandonada();
-    void dobleClic();
-    void teclaPulsada(int tecla);
-    void tasaElegida();
-    void tasaAbandonada();
+    // A row was stored or deleted, or the table replaced.
+    void lineasCambiadas();
 
 protected:
     bool eventFilter(QObject* objeto, QEvent* e) override;
@@ -95,6 +70,10 @@ protected:
 private:
     void Configurar();
     void AjustarColumnas();
+    // Enter: on to the next column the user types into; from "I.V.A. %" the row is stored and "DESCRIPCIÓN" of
+    // the next row comes next.
+    void Intro();
+    void SalirDeColumna();
     bool TeclaEnRejilla(QKeyEvent* tecla);
     void FilaActualCambiada(const QModelIndex& actual, const QModelIndex& anterior);
     void FocoCambiado(QWidget* antes, QWidget* ahora);
@@ -108,10 +87,11 @@ private:
     Entorno& m_entorno;
     CamposLineas m_campos;
     QPointer<QTableView> m_rejilla;
-    invoice::Memoria m_memoria;
+    invoice::Memoria& m_memoria;
     LineasModel m_modelo;
-    invoice::CalculadoraTotales m_calculadora;
     DelegadoLineas* m_delegado = nullptr;
+    int m_observador = -1;
+    bool m_enBloque = false;
     bool m_sincronizando = false;
     bool m_cargandoBanda = false;
     bool m_editandoAlPulsar = false;

@@ -19,7 +19,7 @@ struct DatosColumna
 
 // Column titles are UTF-8 ("DTO €").
 constexpr DatosColumna kColumnas[LineasModel::NumColumnas] = {
-    {"DESCRIPCION", nullptr},
+    {"DESCRIPCIÓN", nullptr},
     {"CANT.", &InvoiceLine::cantidad},
     {"PRECIO", &InvoiceLine::precio},
     {"IMPORTE", &InvoiceLine::importe},
@@ -53,10 +53,15 @@ bool LineasModel::EsNumerica(int columna)
     return columna > Descripcion && columna < NumColumnas;
 }
 
+bool LineasModel::EsEditable(int columna)
+{
+    return columna != Importe && columna != Descuento && columna != Total;
+}
+
 std::optional<std::optional<double>> LineasModel::LeerNumero(const QString& texto)
 {
     if (texto.trimmed().isEmpty()) return std::optional<double>();
-    const std::optional<double> n = invoice::TextoANumero(texto.toStdString());
+    const std::optional<double> n = invoice::LeerPantalla(texto.toStdString());
     if (!n) return std::nullopt;
     return n;
 }
@@ -71,8 +76,9 @@ QVariant LineasModel::data(const QModelIndex& indice, int rol) const
     case Qt::EditRole:
         if (c == Descripcion) return Q(l.descripcion);
         if (c == Descuento) {
-            // No display form of its own: the general number form, and nothing until the row is stored.
-            return l.descuento ? Q(invoice::FormatearGeneral(*l.descuento)) : QString();
+            // Before the row's amounts are worked out it is none, and shows as the other amounts do.
+            return Q(rol == Qt::DisplayRole ? invoice::FormatearPantalla(l.descuento.value_or(0))
+                                            : invoice::FormatearGeneral(l.descuento.value_or(0)));
         }
         // The editor gets the number without grouping, so that what it shows can be typed back.
         return Q(rol == Qt::DisplayRole ? invoice::FormatearPantalla(l.*kColumnas[c].campo)
@@ -118,7 +124,8 @@ QVariant LineasModel::headerData(int seccion, Qt::Orientation orientacion, int r
 Qt::ItemFlags LineasModel::flags(const QModelIndex& indice) const
 {
     if (!indice.isValid()) return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
+    const Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    return EsEditable(indice.column()) ? f | Qt::ItemIsEditable : f;
 }
 
 bool LineasModel::setData(const QModelIndex& indice, const QVariant& valor, int rol)

@@ -29,6 +29,8 @@ public:
     bool setData(const QModelIndex& indice, const QVariant& valor, int rol = Qt::EditRole) override;
 
     static bool EsNumerica(int columna);
+    // The columns the user types into; IMPORTE, DTO € and TOTAL are worked out from them.
+    static bool EsEditable(int columna);
     // A typed number: nullopt when the text is no number; an empty text reads as an empty value.
     static std::optional<std::optional<double>> LeerNumero(const QString& texto);
 

@@ -42,3 +42,29 @@ void RejillaLineas::doItemsLayout()
     QWidget* indicador = verticalHeader()->viewport();
     indicador->update(0, y, indicador->width(), indicador->height() - y);
 }
+
+QModelIndex RejillaLineas::moveCursor(CursorAction accion, Qt::KeyboardModifiers modificadores)
+{
+    const QModelIndex actual = currentIndex();
+    if ((accion != MoveNext && accion != MovePrevious) || !model() || !actual.isValid())
+        return QTableView::moveCursor(accion, modificadores);
+    const int filas = model()->rowCount();
+    const int columnas = model()->columnCount();
+    int fila = actual.row();
+    int columna = actual.column();
+    for (int paso = 0; paso < 2 * columnas; ++paso) {
+        columna += accion == MoveNext ? 1 : -1;
+        if (columna >= columnas) {
+            if (fila + 1 >= filas) return actual;
+            ++fila;
+            columna = 0;
+        } else if (columna < 0) {
+            if (fila == 0) return actual;
+            --fila;
+            columna = columnas - 1;
+        }
+        const QModelIndex i = model()->index(fila, columna);
+        if (model()->flags(i) & Qt::ItemIsEditable) return i;
+    }
+    return actual;
+}

@@ -21,6 +21,8 @@ public:
 protected:
     void rowsInserted(const QModelIndex& padre, int primera, int ultima) override;
     void rowsAboutToBeRemoved(const QModelIndex& padre, int primera, int ultima) override;
+    // Tab and Shift+Tab pass over the cells nobody types into.
+    QModelIndex moveCursor(CursorAction accion, Qt::KeyboardModifiers modificadores) override;
 
 private:
     // The first row appended at the end since the last layout.

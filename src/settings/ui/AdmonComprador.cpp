@@ -6,7 +6,6 @@
 #include "settings/Concellos.h"
 #include "settings/ui/uAdmon.h"
 
-#include <QCheckBox>
 #include <QLineEdit>
 
 namespace {
@@ -33,40 +32,23 @@ void CamposUnidades::Escribir(const invoice::UnidadesAdmon& u) const
     Poner(unidadName, u.unidadName);
 }
 
-AdmonComprador::AdmonComprador(Entorno& entorno, QWidget* ventana, const CamposAdmon& campos)
+AdmonComprador::AdmonComprador(Entorno& entorno, QWidget* ventana)
     : QObject(ventana)
     , Mostrar([](TFormAdmon& dialogo) { return dialogo.exec(); })
     , m_entorno(entorno)
     , m_ventana(ventana)
-    , m_c(campos)
 {
     setObjectName(QStringLiteral("AdmonComprador"));
 }
 
-void AdmonComprador::CheckBox1Click(bool importando)
+std::optional<EleccionAdmon> AdmonComprador::Elegir(const invoice::UnidadesAdmon& unidades)
 {
-    if (!m_c.CheckBox1->isChecked() || importando) return;
     TFormAdmon dialogo(m_entorno, m_ventana);
-    dialogo.PonerUnidades(m_c.unidades.Leer());
-    if (Mostrar(dialogo) != TFormAdmon::kAceptado) return;
-    m_c.unidades.Escribir(dialogo.Unidades());
-
-    // With no entry chosen there is no buyer to take: what the user typed or the import brought stays.
-    if (dialogo.ConcelloSeleccionado().isEmpty()) return;
-    const invoice::Party comprador = settings::LeerCompradorConcello(
-        m_entorno.Ubicaciones().ajustes, dialogo.ConcelloSeleccionado().toStdString());
-    Poner(m_c.Edit8, comprador.razonSocial);
-    Poner(m_c.Edit7, comprador.direccion);
-    Poner(m_c.Edit9, comprador.cp);
-    Poner(m_c.Edit10, comprador.poblacion);
-    Poner(m_c.Edit12, comprador.provincia);
-    Poner(m_c.Edit11, comprador.nif);
-}
-
-void AdmonComprador::CheckBox1MouseUp(Qt::MouseButton boton)
-{
-    if (boton != Qt::RightButton) return;
-    TFormAdmon dialogo(m_entorno, m_ventana);
-    dialogo.PonerUnidades(m_c.unidades.Leer());
-    Mostrar(dialogo);
+    dialogo.PonerUnidades(unidades);
+    if (Mostrar(dialogo) != TFormAdmon::kAceptado) return std::nullopt;
+    EleccionAdmon r {dialogo.Unidades(), std::nullopt};
+    if (!dialogo.ConcelloSeleccionado().isEmpty())
+        r.comprador = settings::LeerCompradorConcello(
+            m_entorno.Ubicaciones().ajustes, dialogo.ConcelloSeleccionado().toStdString());
+    return r;
 }

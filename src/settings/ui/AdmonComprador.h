@@ -1,14 +1,13 @@
 #pragma once
-// The box "Admón. del estado." of the main window: ticking it runs the catalogue dialog and, on acceptance,
-// takes the three administrative units into the window's hidden fields and the buyer block from the chosen
-// entry (no entry chosen, the buyer stays as it is); a right-button release on the box shows the dialog for
-// viewing only.
+// The catalogue behind the box "Admón. del estado." of the main window: the dialog run from the invoice's units,
+// and what the user accepted handed back for the invoice to take.
 
 #include "invoice/Invoice.h"
 
 #include <QObject>
 
 #include <functional>
+#include <optional>
 
 class Entorno;
 class QCheckBox;
@@ -16,8 +15,8 @@ class QLineEdit;
 class QWidget;
 class TFormAdmon;
 
-// Six fields holding the codes and names of the three administrative units: the main window's hidden ones and the
-// catalogue dialog's.
+// Six fields showing the codes and names of the three administrative units: the catalogue dialog's, and the main
+// window's hidden copies of the invoice's.
 struct CamposUnidades
 {
     QLineEdit* gestor = nullptr;
@@ -31,19 +30,11 @@ struct CamposUnidades
     void Escribir(const invoice::UnidadesAdmon& unidades) const;
 };
 
-// Controls of the main window this behaviour reads and fills; the window owns them.
-struct CamposAdmon
+// What the user accepted in the catalogue: the units, and the buyer of the entry chosen (none when no entry was).
+struct EleccionAdmon
 {
-    QCheckBox* CheckBox1 = nullptr;
-    // Hidden fields holding the units.
-    CamposUnidades unidades;
-    // Buyer: company name, address, postcode, town, province, tax number.
-    QLineEdit* Edit8 = nullptr;
-    QLineEdit* Edit7 = nullptr;
-    QLineEdit* Edit9 = nullptr;
-    QLineEdit* Edit10 = nullptr;
-    QLineEdit* Edit12 = nullptr;
-    QLineEdit* Edit11 = nullptr;
+    invoice::UnidadesAdmon unidades;
+    std::optional<invoice::Party> comprador;
 };
 
 class AdmonComprador : public QObject
@@ -51,12 +42,10 @@ class AdmonComprador : public QObject
     Q_OBJECT
 public:
     // A child of `ventana`, named "AdmonComprador" so that tests find it.
-    AdmonComprador(Entorno& entorno, QWidget* ventana, const CamposAdmon& campos);
+    AdmonComprador(Entorno& entorno, QWidget* ventana);
 
-    // The box changed state. Acts only when it is ticked and no import is filling the window.
-    void CheckBox1Click(bool importando);
-    // A mouse button was released over the box; the right one shows the dialog, and nothing is taken back.
-    void CheckBox1MouseUp(Qt::MouseButton boton);
+    // The catalogue dialog, started from `unidades`. Nothing when it is closed without accepting.
+    std::optional<EleccionAdmon> Elegir(const invoice::UnidadesAdmon& unidades);
 
     // Runs the dialog modally and returns its tag. Tests replace it to drive the dialog without a modal loop.
     std::function<int(TFormAdmon&)> Mostrar;
@@ -64,5 +53,4 @@ public:
 private:
     Entorno& m_entorno;
     QWidget* m_ventana;
-    CamposAdmon m_c;
 };

@@ -6,7 +6,9 @@
 #include "platform/Ventanas.h"
 #include "settings/Concellos.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -82,7 +84,7 @@ TFormAdmon::TFormAdmon(Entorno& entorno, QWidget* padre)
 
     auto* izquierda = new QVBoxLayout;
     izquierda->setSpacing(6);
-    izquierda->addWidget(Grupo(this, QStringLiteral("ORGANO GESTOR"), Edit6, Edit1));
+    izquierda->addWidget(Grupo(this, QStringLiteral("ÓRGANO GESTOR"), Edit6, Edit1));
     izquierda->addWidget(Grupo(this, QStringLiteral("OFICINA CONTABLE"), Edit5, Edit2));
     izquierda->addWidget(Grupo(this, QStringLiteral("UNIDAD TRAMITADORA"), Edit4, Edit3));
     izquierda->addSpacing(4);
@@ -167,8 +169,27 @@ void TFormAdmon::Button3Click()
         this, QStringLiteral("Guardar Datos Admón."), QStringLiteral("Introduce el nombre del concello"));
     if (!nombre) return;
     std::string error;
-    if (!settings::GuardarConcello(m_entorno.Ubicaciones().ajustes, nombre->toStdString(), Unidades(), error))
+    if (!settings::GuardarConcello(m_entorno.Ubicaciones().ajustes, nombre->toStdString(), Unidades(), error)) {
         m_entorno.MostrarError(this, QStringLiteral("Brasvel"), QString::fromStdString(error));
+        return;
+    }
+    // The new entry is in the list at once, the choice and the text in the list as they were.
+    const int elegido = ComboBox1->currentIndex();
+    const QString escrito = ComboBox1->currentText();
+    const QString antes = elegido >= 0 ? ComboBox1->itemText(elegido) : QString();
+    FormCreate();
+    if (!antes.isEmpty()) ComboBox1->setCurrentIndex(ComboBox1->findText(antes));
+    ComboBox1->setEditText(escrito);
+}
+
+void TFormAdmon::keyPressEvent(QKeyEvent* e)
+{
+    // Enter accepts, wherever the focus is, unless the list is open to choose from.
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !ComboBox1->view()->isVisible()) {
+        Button1Click();
+        return;
+    }
+    QDialog::keyPressEvent(e);
 }
 
 void TFormAdmon::Button1Click()

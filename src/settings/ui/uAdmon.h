@@ -11,6 +11,7 @@
 
 class Entorno;
 class QComboBox;
+class QKeyEvent;
 class QLineEdit;
 class QToolButton;
 
@@ -37,6 +38,9 @@ public Q_SLOTS:
     void Button1Click();
     void Button3Click();
     void AdvSmoothButton4Click();
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     void FormCreate();

@@ -148,7 +148,7 @@ TFormAutoFirma::TFormAutoFirma(Entorno& entorno, QWidget* padre)
     capa->setContentsMargins(12, 10, 12, 10);
     capa->setSpacing(4);
 
-    capa->addWidget(Titulo(this, QStringLiteral("INSTALACION AUTOFIRMA"), Edit29));
+    capa->addWidget(Titulo(this, QStringLiteral("INSTALACIÓN AUTOFIRMA"), Edit29));
     auto* filaCarpeta = new QHBoxLayout;
     filaCarpeta->addWidget(Edit29, 1);
     filaCarpeta->addWidget(AdvSmoothButton2);

@@ -49,7 +49,7 @@ invoice::Invoice FacturaCompleta()
     f.comprador.nif = "P1500000A";
 
     f.unidades = {"L01150001", "Alcaldía", "L01150002", "Intervención Municipal", "L01150003", "Servicios Generales"};
-    f.cuenta = {"2100", "0001", "12", "1234567890", "ES7921000001121234567890"};
+    f.cuenta = {"2100", "0001", "06", "1234567890", "ES2921000001061234567890"};
     f.serie = "A";
     f.numero = "2024-001";
     f.fechaFactura = year {2024} / March / 1;

@@ -16,7 +16,7 @@ template <class E>
 struct EscenaCon
 {
     E entorno;
-    TForm2 ventana {entorno};
+    VentanaPrincipal ventana {entorno};
 
     bool Mostrar()
     {

@@ -405,6 +405,17 @@ bool SinDatosBancarios(const invoice::BankAccount& cuenta)
     return cuenta.entidad.empty();
 }
 
+namespace {
+
+// A typo in the account (its control digits, the length of a part, the IBAN's check digits) named at its field.
+void AnadirProblemasCuenta(const invoice::BankAccount& cuenta, std::vector<facturae::Problema>& problemas)
+{
+    for (std::string& p : banking::ProblemasCuenta(cuenta))
+        problemas.push_back({facturae::Campo::Iban, facturae::kSinLinea, std::move(p)});
+}
+
+} // namespace
+
 std::vector<facturae::Problema> ComprobarDocumento(const invoice::Invoice& factura, std::string& error)
 {
     if (SinDatosBancarios(factura.cuenta)) {
@@ -418,8 +429,7 @@ std::vector<facturae::Problema> ComprobarDocumento(const invoice::Invoice& factu
         return {};
     }
     std::vector<facturae::Problema> problemas = facturae::ComprobarFactura(factura);
-    for (std::string& p : banking::ProblemasCuenta(factura.cuenta))
-        problemas.push_back({facturae::Campo::Iban, facturae::kSinLinea, std::move(p)});
+    AnadirProblemasCuenta(factura.cuenta, problemas);
     return problemas;
 }
 
@@ -431,6 +441,7 @@ std::vector<facturae::Problema> ProblemasDeImportacion(const invoice::Invoice& f
             {facturae::Campo::Entidad, facturae::kSinLinea, "no puede quedar vacía: faltan los datos bancarios"});
     std::vector<facturae::Problema> resto = facturae::ComprobarFactura(factura);
     problemas.insert(problemas.end(), std::make_move_iterator(resto.begin()), std::make_move_iterator(resto.end()));
+    if (!SinDatosBancarios(factura.cuenta)) AnadirProblemasCuenta(factura.cuenta, problemas);
     return problemas;
 }
 

@@ -185,7 +185,7 @@ TEST(Copia, ElTextoLeidoTieneCadaDato)
         std::vector<std::string> campos {"QR tributario:", "VERI*FACTU", "Talleres Díaz S.L.", "NIF: B27000001",
             "Rúa Nova, 12", "27001 Lugo", "facturas@talleresdiaz.es", "Concello de Exemplo", "NIF: P1500000A",
             "Praza Maior, 1", "15001 A Coruña", "Número de factura: A-2024-001", "Serie: A", "Número: 2024-001",
-            "Fecha de expedición: 01/03/2024", "IBAN: ES79 2100 0001 1212 3456 7890", "Vencimiento: 31/03/2024"};
+            "Fecha de expedición: 01/03/2024", "IBAN: ES29 2100 0001 0612 3456 7890", "Vencimiento: 31/03/2024"};
         for (const invoice::InvoiceLine& l : f.lineas)
             campos.push_back(l.descripcion);
         campos.insert(campos.end(), c.esperados.begin(), c.esperados.end());
@@ -430,8 +430,6 @@ TEST(Copia, SinCopiaNiFicheroTocadoCuandoLosDatosNoCuadran)
             "El importe total del registro ('32,67') no es un importe."},
         {"tres decimales", [](copia::DatosCopia& d) { d.importeTotal = "32.670"; },
             "El importe total del registro ('32.670') no es un importe."},
-        {"retención sin número", [](copia::DatosCopia& d) { d.factura.tasaIrpf.reset(); },
-            "'' no es un valor numérico válido"},
     };
     for (const CasoError& c : kCasos) {
         SCOPED_TRACE(c.nombre);

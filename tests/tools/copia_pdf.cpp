@@ -49,8 +49,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    for (invoice::InvoiceLine& l : factura->lineas)
-        if (l.centimos.tasa == 0) l.causaExencion = causa;
+    // --causa gives the 0 % lines a cause the file does not; the file's own causes stay otherwise.
+    if (!causa.empty())
+        for (invoice::InvoiceLine& l : factura->lineas)
+            if (l.centimos.tasa == 0) l.causaExencion = causa;
     copia::DatosCopia datos = copia::DatosDeFactura(*factura, pruebas);
     datos.anulada = anulada;
     const std::string_view salida = argv[2];

@@ -11,6 +11,7 @@
 #include "settings/Registro.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <string_view>
 #include <type_traits>
@@ -355,6 +356,14 @@ Lectura LeerImportacion(const std::filesystem::path& ruta, const invoice::Fecha&
     d.unidades.unidadName = admon("NOMBREUNIDAD");
 
     if (*cuenta > 0) LeerLineas(ini, static_cast<std::size_t>(*cuenta), d.lineas, r.numeros, r.avisos);
+    // A stored taxed line drops any cause, so the file's contradiction is named here, where it still shows.
+    for (std::size_t i = 0; i < d.lineas.size(); ++i) {
+        const LineaImportada& l = d.lineas[i];
+        if (!l.exencion.empty() && std::isfinite(l.iva) && invoice::RedondearCentimos(l.iva) != 0)
+            r.numeros.push_back({facturae::Campo::LineaExencion, i,
+                "una línea con I.V.A. del " + invoice::FormatearGeneral(l.iva) + " % no lleva causa de exención; es "
+                    + l.exencion});
+    }
     // In the lines' order, whatever the order of the keys in the file; the line count first.
     const auto orden = [](const facturae::Problema& p) { return p.linea == facturae::kSinLinea ? 0 : p.linea + 1; };
     std::stable_sort(r.numeros.begin(), r.numeros.end(),

@@ -2,8 +2,11 @@
 
 #include "register/Almacen.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/vfs.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -127,6 +130,28 @@ private:
     const std::string& m_ruta;
 };
 
+// An exclusive lock on a folder, held while the object lives (and dropped by the system if the process dies).
+class CandadoCarpeta
+{
+public:
+    CandadoCarpeta() = default;
+    CandadoCarpeta(const CandadoCarpeta&) = delete;
+    CandadoCarpeta& operator=(const CandadoCarpeta&) = delete;
+    ~CandadoCarpeta()
+    {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    void Tomar(const std::filesystem::path& carpeta)
+    {
+        m_fd = ::open(carpeta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_fd >= 0)
+            while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) { }
+    }
+
+private:
+    int m_fd = -1;
+};
+
 [[noreturn]] void Lanzar(sqlite3* db, const std::string& ruta)
 {
     const int rc = sqlite3_extended_errcode(db) & 0xFF;
@@ -198,9 +223,17 @@ class AlmacenSqlite : public Almacen
 public:
     AlmacenSqlite(const std::filesystem::path& ruta, bool crear, std::chrono::milliseconds espera)
         : m_ruta(ruta.string())
+        , m_espera(espera)
     {
         std::error_code ec;
-        const bool existe = std::filesystem::exists(ruta, ec);
+        bool existe = std::filesystem::exists(ruta, ec);
+        // Two first issues at once would race to make the tables and turn the new file to WAL, and SQLite does not
+        // wait while a file changes its journal; the folder's lock makes one opening wait for the other's.
+        CandadoCarpeta candado;
+        if (crear) {
+            candado.Tomar(ruta.has_parent_path() ? ruta.parent_path() : std::filesystem::path("."));
+            existe = std::filesystem::exists(ruta, ec);
+        }
         if (!existe && !crear) throw ErrorRegistro("No existe el registro de facturas " + m_ruta + ".");
         ComprobarSistemaDeFicheros(ruta);
         const int flags = SQLITE_OPEN_READWRITE | (crear ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
@@ -221,6 +254,12 @@ public:
             // A record's text takes some 2.5 kB: pages of 8 kB hold three of them where pages of 4 kB would hold
             // one and waste the rest, which a check reading them all would pay for. Only a new file takes it.
             if (!existe) Ejecutar("PRAGMA page_size=8192");
+            // Two first issues at once: turning a new file to WAL wants it alone, and SQLite answers "busy" at
+            // once instead of waiting, so the wait is ours.
+            const auto hasta = std::chrono::steady_clock::now() + espera;
+            while (sqlite3_exec(m_db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) == SQLITE_BUSY
+                && std::chrono::steady_clock::now() < hasta)
+                sqlite3_sleep(20);
             Ejecutar("PRAGMA journal_mode=WAL");
             Ejecutar("PRAGMA synchronous=FULL");
             Ejecutar("PRAGMA foreign_keys=ON");
@@ -234,8 +273,11 @@ public:
                 throw ErrorRegistro("El fichero " + m_ruta + " no es un registro de facturas de Brasvel.");
             if (tablas == 0) {
                 if (!crear) throw ErrorRegistro("El fichero " + m_ruta + " no es un registro de facturas de Brasvel.");
-                Ejecutar("BEGIN IMMEDIATE");
-                Ejecutar(kEsquema);
+                ComenzarEscritura();
+                // Another first issue may have made the tables while this one waited for the lock.
+                Sentencia otra(m_db, "SELECT count(*) FROM sqlite_schema WHERE type = 'table'", m_ruta);
+                otra.Paso();
+                if (otra.ColEntero(0) == 0) Ejecutar(kEsquema);
                 Ejecutar("COMMIT");
             }
         } catch (...) {
@@ -270,7 +312,7 @@ public:
 
     void Empezar() override
     {
-        Ejecutar("BEGIN IMMEDIATE");
+        ComenzarEscritura();
     }
     void Confirmar() override
     {
@@ -422,6 +464,18 @@ public:
     }
 
 private:
+    // The write lock before anything is read. SQLite may answer "busy" at once, without its own wait, when two
+    // processes reach a new register together; the wait is then ours, up to the same limit.
+    void ComenzarEscritura()
+    {
+        const auto hasta = std::chrono::steady_clock::now() + m_espera;
+        while (sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            if ((sqlite3_extended_errcode(m_db) & 0xFF) != SQLITE_BUSY || std::chrono::steady_clock::now() >= hasta)
+                Lanzar(m_db, m_ruta);
+            sqlite3_sleep(10);
+        }
+    }
+
     void Ejecutar(const char* sql)
     {
         if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) Lanzar(m_db, m_ruta);
@@ -454,6 +508,7 @@ private:
     }
 
     std::string m_ruta;
+    std::chrono::milliseconds m_espera;
     sqlite3* m_db = nullptr;
 };
 

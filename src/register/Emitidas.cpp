@@ -869,6 +869,17 @@ void RegistroFacturas::GuardarRespuesta(
     m_almacen->GuardarRespuesta(id, TextoEstadoEnvio(estado), codigo, descripcion, csv);
 }
 
+void RegistroFacturas::GuardarRespuestas(
+    const std::vector<RespuestaEnvio>& respuestas, const std::vector<std::pair<std::string, std::string>>& valoresCola)
+{
+    Transaccion t(*m_almacen);
+    for (const RespuestaEnvio& r : respuestas)
+        m_almacen->GuardarRespuesta(r.id, TextoEstadoEnvio(r.estado), r.codigo, r.descripcion, r.csv);
+    for (const auto& [clave, valor] : valoresCola)
+        m_almacen->PonerValorCola(clave, valor);
+    t.Confirmar();
+}
+
 std::optional<std::string> RegistroFacturas::ValorCola(std::string_view clave)
 {
     return m_almacen->ValorCola(clave);

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace registro {
@@ -97,6 +98,16 @@ struct Pendiente
 enum class EstadoEnvio { Pendiente, Correcto, AceptadoConErrores, Incorrecto };
 std::string_view TextoEstadoEnvio(EstadoEnvio e);
 
+// One record's answer as GuardarRespuestas stores it.
+struct RespuestaEnvio
+{
+    std::int64_t id = 0;
+    EstadoEnvio estado = EstadoEnvio::Pendiente;
+    std::string codigo;
+    std::string descripcion;
+    std::string csv;
+};
+
 class RegistroFacturas
 {
 public:
@@ -172,6 +183,9 @@ public:
     std::int64_t ContarPendientes();
     void GuardarRespuesta(std::int64_t id, EstadoEnvio estado, std::string_view codigo, std::string_view descripcion,
         std::string_view csv);
+    // The answers of one message and the sending queue's values after it, in one transaction: all or none.
+    void GuardarRespuestas(const std::vector<RespuestaEnvio>& respuestas,
+        const std::vector<std::pair<std::string, std::string>>& valoresCola);
     std::optional<std::string> ValorCola(std::string_view clave);
     void PonerValorCola(std::string_view clave, std::string_view valor);
     // The message header: the taxpayer of the register's records.

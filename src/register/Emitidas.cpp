@@ -909,4 +909,47 @@ std::int64_t RegistroFacturas::Subsanar(
     return id;
 }
 
+std::int64_t RegistroFacturas::Corregir(const Invoice& corregida, std::chrono::system_clock::time_point ahora)
+{
+    const std::string numSerie = NumSerie(corregida);
+    Transaccion t(*m_almacen);
+    const std::optional<FilaFactura> f = m_almacen->Factura(numSerie, ConDatos::Si);
+    if (!f) throw ErrorRegistro("No hay ninguna factura " + numSerie + " en el registro.");
+    if (f->anulada)
+        throw ErrorRegistro("La factura " + numSerie + " está anulada; su registro de facturación no se corrige.");
+    const std::optional<Invoice> emitida = LeerFacturaTexto(f->datos);
+    if (!emitida) throw ErrorRegistro("La factura " + numSerie + " del registro no se puede leer.");
+    if (emitida->emisor.nif != corregida.emisor.nif || emitida->fechaFactura != corregida.fechaFactura)
+        throw ErrorRegistro("La factura corregida no tiene el NIF del emisor y la fecha de la " + numSerie
+            + " emitida; otro número o fecha es otra factura.");
+
+    // The last RegistroAlta of the invoice and the agency's answer about it.
+    std::optional<FilaRegistro> ultima;
+    m_almacen->RecorrerRegistros(0, false, [&](const FilaRegistro& r) {
+        if (r.tipo == TipoRegistro::Alta && r.numSerie == numSerie) ultima = r;
+        return true;
+    });
+    if (!ultima) throw ErrorRegistro("La factura " + numSerie + " no tiene registro de facturación.");
+    if (ultima->estado.empty())
+        throw ErrorRegistro("El registro de la factura " + numSerie
+            + " aún espera la respuesta de la Agencia Tributaria; corríjalo cuando haya respondido.");
+    std::string rechazoPrevio;
+    if (ultima->estado == "Incorrecto")
+        // Rejected: the first record never reached the agency's books (X); a rejected correction did not replace
+        // the one the agency holds (S).
+        rechazoPrevio = ValorXml(ultima->xml, "sf:Subsanacion").value_or("") == "S" ? "S" : "X";
+
+    DatosAlta d = DatosDeAlta(corregida, ahora);
+    if (d.importeTotal != f->importeTotal || d.cuotaTotal != TextoCentimos(f->iva))
+        throw ErrorRegistro("Los importes de la factura corregida (total " + d.importeTotal + ", cuota " + d.cuotaTotal
+            + ") no son los de la " + numSerie + " emitida (total " + f->importeTotal + ", cuota "
+            + TextoCentimos(f->iva) + "); un cambio de importes se hace con una factura rectificativa.");
+    d.subsanacion = true;
+    d.rechazoPrevio = rechazoPrevio;
+    const RegistroXml r = ConstruirAlta(d);
+    const std::int64_t id = GuardarRegistro(TipoRegistro::Alta, d.nifEmisor, d.numSerie, d.fecha, d.anterior, r);
+    t.Confirmar();
+    return id;
+}
+
 } // namespace registro

@@ -195,6 +195,14 @@ public:
     std::int64_t Subsanar(
         std::string_view numSerie, std::string_view rechazoPrevio, std::chrono::system_clock::time_point ahora);
 
+    // Appends the correcting RegistroAlta of an issued invoice from `corregida`, the same invoice (issuer, number,
+    // date and amounts) with the data its record carries corrected: Subsanacion S, and RechazoPrevio as the
+    // agency's last answer about the invoice requires. The stored invoice and its document stay as issued.
+    // ErrorRegistro (nothing stored) when the number was never issued or is cancelled, its last record still
+    // waits for the agency's answer, or the issuer, date or amounts differ (a rectifying invoice's matter).
+    // The new record's id.
+    std::int64_t Corregir(const invoice::Invoice& corregida, std::chrono::system_clock::time_point ahora);
+
 private:
     RegistroFacturas(std::filesystem::path ruta, std::unique_ptr<Almacen> almacen);
 

@@ -13,6 +13,24 @@ extern char** environ;
 
 namespace prueba {
 
+namespace {
+
+// The test's own environment with `entorno`'s variables added or replacing theirs.
+std::vector<std::string> Variables(const std::vector<std::string>& entorno)
+{
+    std::vector<std::string> variables = entorno;
+    for (char** e = environ; *e; ++e) {
+        const std::string_view v(*e);
+        bool cambiada = false;
+        for (const std::string& nueva : entorno)
+            cambiada = cambiada || v.substr(0, v.find('=') + 1) == nueva.substr(0, nueva.find('=') + 1);
+        if (!cambiada) variables.emplace_back(v);
+    }
+    return variables;
+}
+
+} // namespace
+
 SalidaProceso Ejecutar(const std::vector<std::string>& argumentos, const std::vector<std::string>& entorno)
 {
     SalidaProceso r;
@@ -22,14 +40,7 @@ SalidaProceso Ejecutar(const std::vector<std::string>& argumentos, const std::ve
         argv.push_back(a.data());
     argv.push_back(nullptr);
 
-    std::vector<std::string> variables = entorno;
-    for (char** e = environ; *e; ++e) {
-        const std::string_view v(*e);
-        bool cambiada = false;
-        for (const std::string& nueva : entorno)
-            cambiada = cambiada || v.substr(0, v.find('=') + 1) == nueva.substr(0, nueva.find('=') + 1);
-        if (!cambiada) variables.emplace_back(v);
-    }
+    std::vector<std::string> variables = Variables(entorno);
     std::vector<char*> envp;
     for (std::string& v : variables)
         envp.push_back(v.data());
@@ -58,6 +69,29 @@ SalidaProceso Ejecutar(const std::vector<std::string>& argumentos, const std::ve
     }
     std::fclose(salida);
     return r;
+}
+
+pid_t Lanzar(const std::vector<std::string>& argumentos, const std::vector<std::string>& entorno)
+{
+    std::vector<std::string> args = argumentos;
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> variables = Variables(entorno);
+    std::vector<char*> envp;
+    for (std::string& v : variables)
+        envp.push_back(v.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t acciones;
+    posix_spawn_file_actions_init(&acciones);
+    posix_spawn_file_actions_addopen(&acciones, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&acciones, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&acciones, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], &acciones, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&acciones);
+    return pid;
 }
 
 } // namespace prueba

@@ -869,6 +869,24 @@ void RegistroFacturas::GuardarRespuesta(
     m_almacen->GuardarRespuesta(id, TextoEstadoEnvio(estado), codigo, descripcion, csv);
 }
 
+void RegistroFacturas::RecorrerEnvios(const std::function<void(const EnvioRegistro&)>& f)
+{
+    m_almacen->RecorrerRegistros(0, false, [&](const FilaRegistro& r) {
+        EnvioRegistro e;
+        e.id = r.id;
+        e.tipo = r.tipo;
+        e.numSerie = r.numSerie;
+        for (const EstadoEnvio estado :
+            {EstadoEnvio::Correcto, EstadoEnvio::AceptadoConErrores, EstadoEnvio::Incorrecto})
+            if (r.estado == TextoEstadoEnvio(estado)) e.estado = estado;
+        e.codigo = r.codigo;
+        e.descripcion = r.descripcion;
+        e.csv = r.csv;
+        f(e);
+        return true;
+    });
+}
+
 void RegistroFacturas::GuardarRespuestas(
     const std::vector<RespuestaEnvio>& respuestas, const std::vector<std::pair<std::string, std::string>>& valoresCola)
 {

@@ -98,6 +98,18 @@ struct Pendiente
 enum class EstadoEnvio { Pendiente, Correcto, AceptadoConErrores, Incorrecto };
 std::string_view TextoEstadoEnvio(EstadoEnvio e);
 
+// A billing record and what the agency answered about it, for the list of issued invoices.
+struct EnvioRegistro
+{
+    std::int64_t id = 0;
+    TipoRegistro tipo = TipoRegistro::Alta;
+    std::string numSerie;
+    EstadoEnvio estado = EstadoEnvio::Pendiente;
+    std::string codigo; // the agency's error code, empty when none
+    std::string descripcion; // the agency's words
+    std::string csv;
+};
+
 // One record's answer as GuardarRespuestas stores it.
 struct RespuestaEnvio
 {
@@ -183,6 +195,8 @@ public:
     std::int64_t ContarPendientes();
     void GuardarRespuesta(std::int64_t id, EstadoEnvio estado, std::string_view codigo, std::string_view descripcion,
         std::string_view csv);
+    // Every record in chain order with its answer: the last one of an invoice's number tells its state.
+    void RecorrerEnvios(const std::function<void(const EnvioRegistro&)>& f);
     // The answers of one message and the sending queue's values after it, in one transaction: all or none.
     void GuardarRespuestas(const std::vector<RespuestaEnvio>& respuestas,
         const std::vector<std::pair<std::string, std::string>>& valoresCola);

@@ -129,7 +129,12 @@ TEST_F(OrdenesEmitidas, SendEnviaLoEmitidoYGuardaCadaRespuesta)
     const auto recibidas = servidor->Recibidas();
     ASSERT_EQ(recibidas.size(), 1u);
     EXPECT_EQ(prueba::ValidarMensajeAgencia(recibidas[0].cuerpo, "SuministroLR.xsd"), std::vector<std::string> {});
-    EXPECT_TRUE(Pendientes().empty());
+    // Each answer kept with the message's CSV.
+    std::vector<std::string> guardadas;
+    registro::RegistroFacturas::Abrir(Registro())->RecorrerEnvios([&](const registro::EnvioRegistro& e) {
+        guardadas.push_back(e.numSerie + " " + std::string(registro::TextoEstadoEnvio(e.estado)) + " " + e.csv);
+    });
+    EXPECT_EQ(guardadas, (std::vector<std::string> {"F-1 Correcto A-PRUEBA2", "F-2 Correcto A-PRUEBA2"}));
 
     // Nothing left: nothing sent, no password needed.
     const prueba::SalidaProceso otra = Cli({"send", "--cert", s_p12->string(), "--endpoint", servidor->Direccion()});

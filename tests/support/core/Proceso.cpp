@@ -29,22 +29,26 @@ std::vector<std::string> Variables(const std::vector<std::string>& entorno)
     return variables;
 }
 
+// The null-terminated array of pointers that the spawn functions take, into `textos`.
+std::vector<char*> Punteros(std::vector<std::string>& textos)
+{
+    std::vector<char*> p;
+    for (std::string& t : textos)
+        p.push_back(t.data());
+    p.push_back(nullptr);
+    return p;
+}
+
 } // namespace
 
 SalidaProceso Ejecutar(const std::vector<std::string>& argumentos, const std::vector<std::string>& entorno)
 {
     SalidaProceso r;
     std::vector<std::string> args = argumentos;
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
+    const std::vector<char*> argv = Punteros(args);
 
     std::vector<std::string> variables = Variables(entorno);
-    std::vector<char*> envp;
-    for (std::string& v : variables)
-        envp.push_back(v.data());
-    envp.push_back(nullptr);
+    const std::vector<char*> envp = Punteros(variables);
 
     std::FILE* salida = std::tmpfile();
     if (!salida) return r;
@@ -74,15 +78,9 @@ SalidaProceso Ejecutar(const std::vector<std::string>& argumentos, const std::ve
 pid_t Lanzar(const std::vector<std::string>& argumentos, const std::vector<std::string>& entorno)
 {
     std::vector<std::string> args = argumentos;
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
+    const std::vector<char*> argv = Punteros(args);
     std::vector<std::string> variables = Variables(entorno);
-    std::vector<char*> envp;
-    for (std::string& v : variables)
-        envp.push_back(v.data());
-    envp.push_back(nullptr);
+    const std::vector<char*> envp = Punteros(variables);
     posix_spawn_file_actions_t acciones;
     posix_spawn_file_actions_init(&acciones);
     posix_spawn_file_actions_addopen(&acciones, 0, "/dev/null", O_RDONLY, 0);

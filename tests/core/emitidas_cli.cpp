@@ -29,7 +29,7 @@ std::string Ini(
 {
     std::ostringstream s;
     s << "[DATOS_GENERALES]\nSERIE=F\nFACTURA=" << numero << "\nFECHA=" << fecha << "\nLINEAS=" << lineas
-      << "\n[VENDEDOR]\nENTIDAD=2100\nOFICINA=0001\nDC=12\nCUENTA=1234567890\nPERSONA=J\n"
+      << "\n[VENDEDOR]\nENTIDAD=2100\nOFICINA=0001\nDC=06\nCUENTA=1234567890\nPERSONA=J\n"
          "NOMBRE=Talleres Díaz S.L.\nDIRECCION=Rúa Nova, 12\nCP=27001\nPOBLACION=Lugo\nPROVINCIA=Lugo\nNIF=B27000001\n"
          "[COMPRADOR]\nPERSONA=J\nNOMBRE=Cliente & Hijos S.A.\nDIRECCION=Praza Maior, 1\nCP=15001\n"
          "POBLACION=A Coruña\nPROVINCIA=A Coruña\nNIF=A15000001\n[LINEAS]\n";

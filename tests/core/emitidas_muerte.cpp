@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 std::string Ini(int n)
 {
     return "[DATOS_GENERALES]\nSERIE=K\nFACTURA=" + std::to_string(n)
-        + "\nFECHA=02/06/2025\nLINEAS=2\n[VENDEDOR]\nENTIDAD=2100\nOFICINA=0001\nDC=12\nCUENTA=1234567890\n"
+        + "\nFECHA=02/06/2025\nLINEAS=2\n[VENDEDOR]\nENTIDAD=2100\nOFICINA=0001\nDC=06\nCUENTA=1234567890\n"
           "PERSONA=J\nNOMBRE=Talleres Díaz S.L.\nDIRECCION=Rúa Nova, 12\nCP=27001\nPOBLACION=Lugo\nPROVINCIA=Lugo\n"
           "NIF=B27000001\n[COMPRADOR]\nPERSONA=J\nNOMBRE=Cliente S.A.\nDIRECCION=Praza Maior, 1\nCP=15001\n"
           "POBLACION=A Coruña\nPROVINCIA=A Coruña\nNIF=A15000001\n[LINEAS]\nNOMBRE1=Servicio\nPRECIO1=10\n"

@@ -136,7 +136,7 @@ TEST_F(OrdenesEmitidas, SendEnviaLoEmitidoYGuardaCadaRespuesta)
     });
     EXPECT_EQ(guardadas, (std::vector<std::string> {"F-1 Correcto A-PRUEBA2", "F-2 Correcto A-PRUEBA2"}));
 
-    // Nothing left: nothing sent, no password needed.
+    // Nothing left: nothing is sent.
     const prueba::SalidaProceso otra = Cli({"send", "--cert", s_p12->string(), "--endpoint", servidor->Direccion()});
     EXPECT_EQ(otra.codigo, 0) << otra.salida;
     EXPECT_EQ(servidor->Recibidas().size(), 1u);

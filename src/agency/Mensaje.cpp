@@ -1,22 +1,11 @@
 #include "agency/Mensaje.h"
 
 #include "agency/LecturaXml.h"
-#include "facturae/EscritorXml.h"
+#include "register/Registros.h"
 
 namespace agencia {
 
 namespace {
-
-void Elemento(std::string& s, std::string_view nombre, std::string_view valor)
-{
-    s += '<';
-    s += nombre;
-    s += '>';
-    facturae::AnadirTextoXml(s, valor, false);
-    s += "</";
-    s += nombre;
-    s += '>';
-}
 
 // A stored fragment may start with its own XML declaration, which cannot stand inside another document.
 std::string_view SinDeclaracion(std::string_view xml)
@@ -36,28 +25,13 @@ std::string_view SinDeclaracion(std::string_view xml)
 
 std::string ConstruirMensaje(const Cabecera& cabecera, const std::vector<std::string_view>& registros)
 {
-    std::size_t tamano = 1024;
+    // The register's own message, the one its export writes, so that what is sent and what is exported agree.
+    std::vector<std::string_view> fragmentos;
+    fragmentos.reserve(registros.size());
     for (const std::string_view r : registros)
-        tamano += r.size() + 64;
-    std::string s;
-    s.reserve(tamano);
-    s += "<sfLR:RegFactuSistemaFacturacion xmlns:sfLR=\"";
-    s += kEspacioLR;
-    s += "\" xmlns:sf=\"";
-    s += kEspacioSF;
-    s += "\"><sfLR:Cabecera><sf:ObligadoEmision>";
-    Elemento(s, "sf:NombreRazon", cabecera.obligado.nombreRazon);
-    Elemento(s, "sf:NIF", cabecera.obligado.nif);
-    s += "</sf:ObligadoEmision>";
-    if (cabecera.incidencia) s += "<sf:RemisionVoluntaria><sf:Incidencia>S</sf:Incidencia></sf:RemisionVoluntaria>";
-    s += "</sfLR:Cabecera>";
-    for (const std::string_view r : registros) {
-        s += "\n<sfLR:RegistroFactura>";
-        s += SinDeclaracion(r);
-        s += "</sfLR:RegistroFactura>";
-    }
-    s += "\n</sfLR:RegFactuSistemaFacturacion>";
-    return s;
+        fragmentos.push_back(SinDeclaracion(r));
+    return registro::ConstruirMensaje(
+        {cabecera.obligado.nombreRazon, cabecera.obligado.nif, cabecera.incidencia}, fragmentos);
 }
 
 std::string EnvolverEnSoap(std::string_view mensaje)

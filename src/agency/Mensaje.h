@@ -36,7 +36,7 @@ struct Cabecera
     bool incidencia = false;
 };
 
-// The RegFactuSistemaFacturacion message, UTF-8, without XML declaration. Each record is the stored fragment (a
+// The RegFactuSistemaFacturacion message, UTF-8, as the register writes it. Each record is the stored fragment (a
 // RegistroAlta or RegistroAnulacion that declares its own namespace) placed byte for byte, without an XML
 // declaration it may carry.
 std::string ConstruirMensaje(const Cabecera& cabecera, const std::vector<std::string_view>& registros);

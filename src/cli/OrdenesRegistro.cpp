@@ -3,7 +3,10 @@
 #include "edicion/FacturaEnEdicion.h"
 #include "invoice/Totales.h"
 
+#include "agency/EnvioRegistro.h"
+#include "agency/Orden.h"
 #include "base/ArchivoAtomico.h"
+#include "copy/CopiaRegistro.h"
 #include "facturae/Facturae.h"
 #include "import/Emision.h"
 #include "import/ImportaFactura.h"
@@ -142,13 +145,36 @@ void SinConfiguracionOpenSsl()
     OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
 }
 
+base::ArchivoAtomico Destino(const fs::path& salida)
+{
+    return salida.native() == "-" ? base::ArchivoAtomico(base::ArchivoAtomico::SalidaEstandar {})
+                                  : base::ArchivoAtomico(salida);
+}
+
+// The PDF copy of an issued invoice; false after saying why.
+bool EscribirPdf(registro::RegistroFacturas& reg, std::string_view numSerie, const fs::path& salida)
+{
+    const std::optional<copia::DatosCopia> datos = copia::DatosDeRegistro(reg, numSerie);
+    if (!datos) {
+        std::cerr << "No hay ninguna factura " << numSerie << " en el registro.\n";
+        return false;
+    }
+    base::ArchivoAtomico destino = Destino(salida);
+    std::string error;
+    if (!copia::EscribirCopia(*datos, destino, error)) {
+        std::cerr << error << "\n";
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int Emitir(const std::vector<std::string_view>& args, const base::Ubicaciones& ubicaciones)
 {
     SinConfiguracionOpenSsl();
     int codigo = 0;
-    const std::optional<Opciones> o = Leer(args, {"-o", "--output", "--irpf", "--register"}, {}, codigo);
+    const std::optional<Opciones> o = Leer(args, {"-o", "--output", "--irpf", "--register", "--pdf"}, {}, codigo);
     if (!o) return codigo;
     if (o->posicionales.size() != 1)
         return ErrorDeUso(o->posicionales.empty() ? "falta el fichero de importación" : "sobra un argumento");
@@ -161,6 +187,9 @@ int Emitir(const std::vector<std::string_view>& args, const base::Ubicaciones& u
         tasa = it->second;
     }
     const std::optional<fs::path> salida = Valor(*o, "-o");
+    const std::optional<fs::path> pdf = Valor(*o, "--pdf");
+    if (salida && pdf && salida->native() == "-" && pdf->native() == "-")
+        return ErrorDeUso("el documento y la copia en PDF no pueden ir los dos a la salida estándar");
 
     std::string error;
     std::vector<facturae::Problema> problemas;
@@ -175,6 +204,7 @@ int Emitir(const std::vector<std::string_view>& args, const base::Ubicaciones& u
         problemas.insert(problemas.end(), propios.begin(), propios.end());
     }
     importacion::ResultadoEmision r;
+    bool copiaFallida = false;
     if (factura && problemas.empty()) {
         // Refusals of the invoice itself come before the register is even opened.
         std::vector<facturae::Problema> previos = importacion::ComprobarDocumento(*factura, error);
@@ -189,12 +219,23 @@ int Emitir(const std::vector<std::string_view>& args, const base::Ubicaciones& u
                 : base::ArchivoAtomico(salida ? *salida : importacion::RutaDocumento(entrada));
             r = importacion::EmitirDocumento(
                 *factura, *reg, destino, hoy, std::chrono::system_clock::now(), problemas, error);
+            if (r.emision && pdf) {
+                try {
+                    if (!EscribirPdf(*reg, r.emision->numSerie, *pdf)) copiaFallida = true;
+                } catch (const registro::ErrorRegistro& e) {
+                    std::cerr << e.what() << "\n";
+                    copiaFallida = true;
+                }
+                if (copiaFallida)
+                    std::cerr << "La factura " << r.emision->numSerie
+                              << " está emitida; su copia en PDF puede hacerse con «brasvel-cli pdf».\n";
+            }
         }
     }
     for (const facturae::Problema& p : problemas)
         std::cerr << importacion::TextoImportacion(p) << "\n";
     if (!error.empty()) std::cerr << error << "\n";
-    return r.documentoEscrito ? 0 : 1;
+    return r.documentoEscrito && !copiaFallida ? 0 : 1;
 }
 
 int Anular(const std::vector<std::string_view>& args, const base::Ubicaciones& ubicaciones)
@@ -358,6 +399,135 @@ int Registro(const std::vector<std::string_view>& args, const base::Ubicaciones&
         return 1;
     }
     return 0;
+}
+
+int Corregir(const std::vector<std::string_view>& args, const base::Ubicaciones& ubicaciones)
+{
+    SinConfiguracionOpenSsl();
+    int codigo = 0;
+    const std::optional<Opciones> o = Leer(args, {"--register"}, {}, codigo);
+    if (!o) return codigo;
+    if (o->posicionales.size() != 2)
+        return ErrorDeUso(o->posicionales.size() > 2
+                ? "sobra un argumento"
+                : "correct necesita el número de la factura y su fichero de importación corregido");
+    const std::string& numSerie = o->posicionales[0];
+    const fs::path entrada = o->posicionales[1];
+    const auto reg = AbrirRegistro(RutaDeRegistro(*o, ubicaciones));
+    if (!reg) return 1;
+    try {
+        // The withholding is the issued invoice's: the record's amounts do not change.
+        const std::optional<invoice::Invoice> emitida = reg->Leer(numSerie);
+        if (!emitida) {
+            std::cerr << "No hay ninguna factura " << numSerie << " en el registro.\n";
+            return 1;
+        }
+        std::string error;
+        std::vector<facturae::Problema> problemas, avisos;
+        const invoice::Fecha hoy = invoice::Hoy();
+        const std::optional<invoice::Invoice> factura = edicion::FacturaImportada(
+            ubicaciones.ajustes, entrada, emitida->tasaIrpf.value_or("0"), hoy, error, problemas, &avisos);
+        for (const facturae::Problema& p : avisos)
+            std::cerr << "aviso: " << importacion::TextoImportacion(p) << "\n";
+        if (factura && problemas.empty()) {
+            problemas = importacion::ProblemasDeImportacion(*factura);
+            if (problemas.empty()) problemas = importacion::ComprobarDocumento(*factura, error);
+            if (error.empty() && problemas.empty()) problemas = registro::ComprobarEmision(*factura, hoy);
+        }
+        for (const facturae::Problema& p : problemas)
+            std::cerr << importacion::TextoImportacion(p) << "\n";
+        if (!factura || !problemas.empty() || !error.empty()) {
+            if (!error.empty()) std::cerr << error << "\n";
+            std::cerr << "No se ha corregido el registro de la factura " << numSerie << ".\n";
+            return 1;
+        }
+        if (registro::NumSerie(*factura) != numSerie) {
+            std::cerr << "El fichero " << entrada.string() << " es de la factura " << registro::NumSerie(*factura)
+                      << ", no de la " << numSerie << ".\n";
+            return 1;
+        }
+        reg->Corregir(*factura, std::chrono::system_clock::now());
+    } catch (const registro::ErrorRegistro& e) {
+        std::cerr << e.what() << "\n";
+        return 1;
+    }
+    std::cout << "Registro de subsanación de la factura " << numSerie
+              << " añadido; se envía con «brasvel-cli send». El documento emitido no cambia.\n";
+    return 0;
+}
+
+int Pdf(const std::vector<std::string_view>& args, const base::Ubicaciones& ubicaciones)
+{
+    SinConfiguracionOpenSsl();
+    int codigo = 0;
+    const std::optional<Opciones> o = Leer(args, {"--register", "-o", "--output"}, {}, codigo);
+    if (!o) return codigo;
+    if (o->posicionales.size() != 1)
+        return ErrorDeUso(o->posicionales.empty() ? "falta el número de la factura" : "sobra un argumento");
+    const std::optional<fs::path> salida = Valor(*o, "-o");
+    if (!salida) return ErrorDeUso("falta la salida (-o FICHERO.pdf, o -o - para la salida estándar)");
+    const auto reg = AbrirRegistro(RutaDeRegistro(*o, ubicaciones));
+    if (!reg) return 1;
+    try {
+        return EscribirPdf(*reg, o->posicionales[0], *salida) ? 0 : 1;
+    } catch (const registro::ErrorRegistro& e) {
+        std::cerr << e.what() << "\n";
+        return 1;
+    }
+}
+
+int Enviar(const std::vector<std::string_view>& args, const base::Ubicaciones& ubicaciones, const FuenteClave& clave)
+{
+    int codigo = 0;
+    const std::optional<Opciones> o = Leer(args, {"--cert", "--register", "--endpoint", "--ca"}, {}, codigo);
+    if (!o) return codigo;
+    if (!o->posicionales.empty()) return ErrorDeUso("sobra el argumento " + o->posicionales[0]);
+    const std::optional<fs::path> certificado = Valor(*o, "--cert");
+    if (!certificado) return ErrorDeUso("falta el certificado (--cert FICHERO.p12)");
+    const auto reg = AbrirRegistro(RutaDeRegistro(*o, ubicaciones));
+    if (!reg) return 1;
+    agencia::AlmacenRegistro almacen(*reg);
+    agencia::OrdenEnviar orden;
+    try {
+        // Nothing to send costs no password.
+        if (almacen.ContarPendientes() == 0) {
+            std::cout << "No hay registros pendientes de envío.\n";
+            return 0;
+        }
+        orden.entorno = agencia::EntornoDeRegistro(*reg);
+    } catch (const registro::ErrorRegistro& e) {
+        std::cerr << e.what() << "\n";
+        return 1;
+    }
+    if (const auto it = o->valores.find("--endpoint"); it != o->valores.end()) orden.direccion = it->second;
+    if (const std::optional<fs::path> ca = Valor(*o, "--ca")) orden.ca = *ca;
+
+    std::string error;
+    const std::optional<signing::Secreto> secreto = clave(error);
+    if (!secreto) {
+        std::cerr << "brasvel-cli: " << error << "\n";
+        return 1;
+    }
+    const signing::AperturaCertificado apertura
+        = signing::AbrirCertificado(*certificado, *secreto, std::chrono::system_clock::now());
+    if (!apertura.credencial) {
+        std::cerr << apertura.error << "\n";
+        return 1;
+    }
+    agencia::RelojSistema reloj;
+    agencia::Obligado obligado;
+    try {
+        obligado = agencia::ObligadoDeRegistro(*reg);
+    } catch (const registro::ErrorRegistro& e) {
+        std::cerr << e.what() << "\n";
+        return 1;
+    }
+    const agencia::SalidaEnviar salida = agencia::EjecutarEnviar(almacen, obligado, *apertura.credencial, orden, reloj,
+        [](const std::string& texto) { std::cerr << texto << std::endl; });
+    for (const std::string& l : salida.lineas)
+        std::cout << l << "\n";
+    std::cout << salida.resumen << std::endl;
+    return salida.codigo;
 }
 
 } // namespace cli

@@ -1,9 +1,13 @@
 #pragma once
-// brasvel-cli's orders about the register of issued invoices: issue, cancel and register ….
+// brasvel-cli's orders about the register of issued invoices: issue, cancel, correct, pdf, send and register ….
 
 #include "base/Ubicaciones.h"
+#include "signing/Certificado.h"
 
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -15,5 +19,11 @@ int ErrorDeUso(std::string_view motivo);
 int Emitir(const std::vector<std::string_view>& args, const base::Ubicaciones& ubicaciones);
 int Anular(const std::vector<std::string_view>& args, const base::Ubicaciones& ubicaciones);
 int Registro(const std::vector<std::string_view>& args, const base::Ubicaciones& ubicaciones);
+int Corregir(const std::vector<std::string_view>& args, const base::Ubicaciones& ubicaciones);
+int Pdf(const std::vector<std::string_view>& args, const base::Ubicaciones& ubicaciones);
+
+// The certificate's password, or none with the reason in the string.
+using FuenteClave = std::function<std::optional<signing::Secreto>(std::string& error)>;
+int Enviar(const std::vector<std::string_view>& args, const base::Ubicaciones& ubicaciones, const FuenteClave& clave);
 
 } // namespace cli

@@ -51,6 +51,7 @@ constexpr const char* kUso
       "      documento, con la dirección de cotejo de la Agencia. El registro es\n"
       "      Facturas.db en la carpeta de datos (al final de esta ayuda), salvo --register o\n"
       "      la variable BRASVEL_REGISTER; si no existe, se crea para el entorno de producción.\n"
+      "      Con --pdf FICHERO.pdf escribe además su copia en PDF (-: salida estándar).\n"
       "  brasvel-cli cancel NUMERO [--register REGISTRO]\n"
       "      Anula una factura que no debió emitirse (registro de anulación encadenado).\n"
       "      Queda en el registro, anulada, y su número no se vuelve a emitir. Una\n"
@@ -73,6 +74,22 @@ constexpr const char* kUso
       "      separada por punto y coma y con coma decimal.\n"
       "  brasvel-cli register document NUMERO -o SALIDA [--register REGISTRO]\n"
       "      Escribe de nuevo el documento de una factura emitida, idéntico al original.\n"
+      "  brasvel-cli pdf NUMERO -o FICHERO.pdf [--register REGISTRO]\n"
+      "      La copia en PDF de una factura emitida, con el código QR de la Agencia; la\n"
+      "      de una factura anulada lo dice. Con -o - la escribe en la salida estándar.\n"
+      "  brasvel-cli send --cert CERTIFICADO.p12 [--register REGISTRO] [--endpoint URL]\n"
+      "                  [--ca AUTORIDAD.pem]\n"
+      "      Envía a la Agencia Tributaria (VERI*FACTU) los registros pendientes, al\n"
+      "      servicio de producción o de pruebas según el registro, y escribe una línea\n"
+      "      por registro (NUMERO: Correcto, …, con el código y el texto de la Agencia)\n"
+      "      y un resumen. Termina con 0 si todos son correctos, con 1 si alguno es\n"
+      "      incorrecto, aceptado con errores o sigue pendiente, y con 2 si la orden está\n"
+      "      mal escrita. La contraseña, como en sign. --endpoint y --ca son solo para\n"
+      "      pruebas: otra dirección del servicio y otra autoridad en que confiar.\n"
+      "  brasvel-cli correct NUMERO FICHERO_IMPORTACION [--register REGISTRO]\n"
+      "      Añade el registro de subsanación de una factura emitida con los datos\n"
+      "      corregidos del fichero (mismo número, fecha e importes); el documento\n"
+      "      emitido no cambia. Un cambio de importes necesita una factura rectificativa.\n"
       "  brasvel-cli check [--ca AUTORIDAD.pem]... FICHERO...\n"
       "      Comprueba documentos Facturae 3.2.1, de este programa o de otro, firmados o no:\n"
       "      el esquema, las sumas y reglas que comprueba el portal y, si lo lleva, la firma.\n"
@@ -424,6 +441,9 @@ int main(int argc, char** argv)
     if (orden == "issue") return cli::Emitir({args.begin() + 1, args.end()}, Ubicaciones(argv[0]));
     if (orden == "cancel") return cli::Anular({args.begin() + 1, args.end()}, Ubicaciones(argv[0]));
     if (orden == "register") return cli::Registro({args.begin() + 1, args.end()}, Ubicaciones(argv[0]));
+    if (orden == "correct") return cli::Corregir({args.begin() + 1, args.end()}, Ubicaciones(argv[0]));
+    if (orden == "pdf") return cli::Pdf({args.begin() + 1, args.end()}, Ubicaciones(argv[0]));
+    if (orden == "send") return cli::Enviar({args.begin() + 1, args.end()}, Ubicaciones(argv[0]), ClaveDelCertificado);
     if (orden == "sign") return Firmar({args.begin() + 1, args.end()}, argv[0]);
     if (orden == "verify") return Verificar({args.begin() + 1, args.end()});
     if (orden == "iban") {

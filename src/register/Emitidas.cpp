@@ -869,6 +869,35 @@ void RegistroFacturas::GuardarRespuesta(
     m_almacen->GuardarRespuesta(id, TextoEstadoEnvio(estado), codigo, descripcion, csv);
 }
 
+void RegistroFacturas::RecorrerEnvios(const std::function<void(const EnvioRegistro&)>& f)
+{
+    m_almacen->RecorrerRegistros(0, false, [&](const FilaRegistro& r) {
+        EnvioRegistro e;
+        e.id = r.id;
+        e.tipo = r.tipo;
+        e.numSerie = r.numSerie;
+        for (const EstadoEnvio estado :
+            {EstadoEnvio::Correcto, EstadoEnvio::AceptadoConErrores, EstadoEnvio::Incorrecto})
+            if (r.estado == TextoEstadoEnvio(estado)) e.estado = estado;
+        e.codigo = r.codigo;
+        e.descripcion = r.descripcion;
+        e.csv = r.csv;
+        f(e);
+        return true;
+    });
+}
+
+void RegistroFacturas::GuardarRespuestas(
+    const std::vector<RespuestaEnvio>& respuestas, const std::vector<std::pair<std::string, std::string>>& valoresCola)
+{
+    Transaccion t(*m_almacen);
+    for (const RespuestaEnvio& r : respuestas)
+        m_almacen->GuardarRespuesta(r.id, TextoEstadoEnvio(r.estado), r.codigo, r.descripcion, r.csv);
+    for (const auto& [clave, valor] : valoresCola)
+        m_almacen->PonerValorCola(clave, valor);
+    t.Confirmar();
+}
+
 std::optional<std::string> RegistroFacturas::ValorCola(std::string_view clave)
 {
     return m_almacen->ValorCola(clave);
@@ -892,6 +921,49 @@ std::int64_t RegistroFacturas::Subsanar(
     DatosAlta d = DatosDeAlta(*factura, ahora);
     d.subsanacion = true;
     d.rechazoPrevio = std::string(rechazoPrevio);
+    const RegistroXml r = ConstruirAlta(d);
+    const std::int64_t id = GuardarRegistro(TipoRegistro::Alta, d.nifEmisor, d.numSerie, d.fecha, d.anterior, r);
+    t.Confirmar();
+    return id;
+}
+
+std::int64_t RegistroFacturas::Corregir(const Invoice& corregida, std::chrono::system_clock::time_point ahora)
+{
+    const std::string numSerie = NumSerie(corregida);
+    Transaccion t(*m_almacen);
+    const std::optional<FilaFactura> f = m_almacen->Factura(numSerie, ConDatos::Si);
+    if (!f) throw ErrorRegistro("No hay ninguna factura " + numSerie + " en el registro.");
+    if (f->anulada)
+        throw ErrorRegistro("La factura " + numSerie + " está anulada; su registro de facturación no se corrige.");
+    const std::optional<Invoice> emitida = LeerFacturaTexto(f->datos);
+    if (!emitida) throw ErrorRegistro("La factura " + numSerie + " del registro no se puede leer.");
+    if (emitida->emisor.nif != corregida.emisor.nif || emitida->fechaFactura != corregida.fechaFactura)
+        throw ErrorRegistro("La factura corregida no tiene el NIF del emisor y la fecha de la " + numSerie
+            + " emitida; otro número o fecha es otra factura.");
+
+    // The last RegistroAlta of the invoice and the agency's answer about it.
+    std::optional<FilaRegistro> ultima;
+    m_almacen->RecorrerRegistros(0, false, [&](const FilaRegistro& r) {
+        if (r.tipo == TipoRegistro::Alta && r.numSerie == numSerie) ultima = r;
+        return true;
+    });
+    if (!ultima) throw ErrorRegistro("La factura " + numSerie + " no tiene registro de facturación.");
+    if (ultima->estado.empty())
+        throw ErrorRegistro("El registro de la factura " + numSerie
+            + " aún espera la respuesta de la Agencia Tributaria; corríjalo cuando haya respondido.");
+    std::string rechazoPrevio;
+    if (ultima->estado == "Incorrecto")
+        // Rejected: the first record never reached the agency's books (X); a rejected correction did not replace
+        // the one the agency holds (S).
+        rechazoPrevio = ValorXml(ultima->xml, "sf:Subsanacion").value_or("") == "S" ? "S" : "X";
+
+    DatosAlta d = DatosDeAlta(corregida, ahora);
+    if (d.importeTotal != f->importeTotal || d.cuotaTotal != TextoCentimos(f->iva))
+        throw ErrorRegistro("Los importes de la factura corregida (total " + d.importeTotal + ", cuota " + d.cuotaTotal
+            + ") no son los de la " + numSerie + " emitida (total " + f->importeTotal + ", cuota "
+            + TextoCentimos(f->iva) + "); un cambio de importes se hace con una factura rectificativa.");
+    d.subsanacion = true;
+    d.rechazoPrevio = rechazoPrevio;
     const RegistroXml r = ConstruirAlta(d);
     const std::int64_t id = GuardarRegistro(TipoRegistro::Alta, d.nifEmisor, d.numSerie, d.fecha, d.anterior, r);
     t.Confirmar();

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace registro {
@@ -97,6 +98,28 @@ struct Pendiente
 enum class EstadoEnvio { Pendiente, Correcto, AceptadoConErrores, Incorrecto };
 std::string_view TextoEstadoEnvio(EstadoEnvio e);
 
+// A billing record and what the agency answered about it, for the list of issued invoices.
+struct EnvioRegistro
+{
+    std::int64_t id = 0;
+    TipoRegistro tipo = TipoRegistro::Alta;
+    std::string numSerie;
+    EstadoEnvio estado = EstadoEnvio::Pendiente;
+    std::string codigo; // the agency's error code, empty when none
+    std::string descripcion; // the agency's words
+    std::string csv;
+};
+
+// One record's answer as GuardarRespuestas stores it.
+struct RespuestaEnvio
+{
+    std::int64_t id = 0;
+    EstadoEnvio estado = EstadoEnvio::Pendiente;
+    std::string codigo;
+    std::string descripcion;
+    std::string csv;
+};
+
 class RegistroFacturas
 {
 public:
@@ -172,6 +195,11 @@ public:
     std::int64_t ContarPendientes();
     void GuardarRespuesta(std::int64_t id, EstadoEnvio estado, std::string_view codigo, std::string_view descripcion,
         std::string_view csv);
+    // Every record in chain order with its answer: the last one of an invoice's number tells its state.
+    void RecorrerEnvios(const std::function<void(const EnvioRegistro&)>& f);
+    // The answers of one message and the sending queue's values after it, in one transaction: all or none.
+    void GuardarRespuestas(const std::vector<RespuestaEnvio>& respuestas,
+        const std::vector<std::pair<std::string, std::string>>& valoresCola);
     std::optional<std::string> ValorCola(std::string_view clave);
     void PonerValorCola(std::string_view clave, std::string_view valor);
     // The message header: the taxpayer of the register's records.
@@ -180,6 +208,14 @@ public:
     // the agency's answers require. The new record's id.
     std::int64_t Subsanar(
         std::string_view numSerie, std::string_view rechazoPrevio, std::chrono::system_clock::time_point ahora);
+
+    // Appends the correcting RegistroAlta of an issued invoice from `corregida`, the same invoice (issuer, number,
+    // date and amounts) with the data its record carries corrected: Subsanacion S, and RechazoPrevio as the
+    // agency's last answer about the invoice requires. The stored invoice and its document stay as issued.
+    // ErrorRegistro (nothing stored) when the number was never issued or is cancelled, its last record still
+    // waits for the agency's answer, or the issuer, date or amounts differ (a rectifying invoice's matter).
+    // The new record's id.
+    std::int64_t Corregir(const invoice::Invoice& corregida, std::chrono::system_clock::time_point ahora);
 
 private:
     RegistroFacturas(std::filesystem::path ruta, std::unique_ptr<Almacen> almacen);

@@ -2,6 +2,7 @@
 // whole, and every document on disk has its invoice and record in the register (an invoice stored whose document
 // was not written yet is fine: its document can be written again from the register).
 
+#include "core/Proceso.h"
 #include "core/TempDir.h"
 #include "register/Emitidas.h"
 
@@ -10,16 +11,11 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <iostream>
 #include <random>
-#include <spawn.h>
 #include <string>
 #include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -37,26 +33,7 @@ std::string Ini(int n)
 
 pid_t Lanzar(const std::vector<std::string>& argumentos)
 {
-    std::vector<char*> argv;
-    for (const std::string& a : argumentos)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<std::string> entorno {"LC_ALL=C.UTF-8"};
-    for (char** e = environ; *e; ++e)
-        if (std::string_view(*e).substr(0, 3) != "LC_" && std::string_view(*e).substr(0, 17) != "BRASVEL_REGISTER=")
-            entorno.emplace_back(*e);
-    std::vector<char*> envp;
-    for (std::string& v : entorno)
-        envp.push_back(v.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t acciones;
-    posix_spawn_file_actions_init(&acciones);
-    posix_spawn_file_actions_addopen(&acciones, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&acciones, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &acciones, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&acciones);
-    return pid;
+    return prueba::Lanzar(argumentos, {"LC_ALL=C.UTF-8", "BRASVEL_REGISTER="});
 }
 
 TEST(EmisionMatada, CadenaEnteraYCadaDocumentoConSuRegistro)

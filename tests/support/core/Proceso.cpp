@@ -13,15 +13,11 @@ extern char** environ;
 
 namespace prueba {
 
-SalidaProceso Ejecutar(const std::vector<std::string>& argumentos, const std::vector<std::string>& entorno)
-{
-    SalidaProceso r;
-    std::vector<std::string> args = argumentos;
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
+namespace {
 
+// The test's own environment with `entorno`'s variables added or replacing theirs.
+std::vector<std::string> Variables(const std::vector<std::string>& entorno)
+{
     std::vector<std::string> variables = entorno;
     for (char** e = environ; *e; ++e) {
         const std::string_view v(*e);
@@ -30,10 +26,29 @@ SalidaProceso Ejecutar(const std::vector<std::string>& argumentos, const std::ve
             cambiada = cambiada || v.substr(0, v.find('=') + 1) == nueva.substr(0, nueva.find('=') + 1);
         if (!cambiada) variables.emplace_back(v);
     }
-    std::vector<char*> envp;
-    for (std::string& v : variables)
-        envp.push_back(v.data());
-    envp.push_back(nullptr);
+    return variables;
+}
+
+// The null-terminated array of pointers that the spawn functions take, into `textos`.
+std::vector<char*> Punteros(std::vector<std::string>& textos)
+{
+    std::vector<char*> p;
+    for (std::string& t : textos)
+        p.push_back(t.data());
+    p.push_back(nullptr);
+    return p;
+}
+
+} // namespace
+
+SalidaProceso Ejecutar(const std::vector<std::string>& argumentos, const std::vector<std::string>& entorno)
+{
+    SalidaProceso r;
+    std::vector<std::string> args = argumentos;
+    const std::vector<char*> argv = Punteros(args);
+
+    std::vector<std::string> variables = Variables(entorno);
+    const std::vector<char*> envp = Punteros(variables);
 
     std::FILE* salida = std::tmpfile();
     if (!salida) return r;
@@ -58,6 +73,23 @@ SalidaProceso Ejecutar(const std::vector<std::string>& argumentos, const std::ve
     }
     std::fclose(salida);
     return r;
+}
+
+pid_t Lanzar(const std::vector<std::string>& argumentos, const std::vector<std::string>& entorno)
+{
+    std::vector<std::string> args = argumentos;
+    const std::vector<char*> argv = Punteros(args);
+    std::vector<std::string> variables = Variables(entorno);
+    const std::vector<char*> envp = Punteros(variables);
+    posix_spawn_file_actions_t acciones;
+    posix_spawn_file_actions_init(&acciones);
+    posix_spawn_file_actions_addopen(&acciones, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&acciones, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&acciones, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], &acciones, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&acciones);
+    return pid;
 }
 
 } // namespace prueba

@@ -18,6 +18,7 @@
 #include "platform/LimiteTecleo.h"
 #include "platform/NuevosControles.h"
 #include "platform/Ventanas.h"
+#include "register/Emitidas.h"
 #include "settings/ui/AdmonComprador.h"
 #include "settings/ui/uRegistro.h"
 #include "signing/ui/FirmarVentana.h"
@@ -484,6 +485,8 @@ void VentanaPrincipal::PrimeraVista()
     // Today's dates, and the bank account and the issuer from the settings file.
     m_factura.LeerAjustes(m_entorno.Ubicaciones().ajustes, AFecha(m_entorno.Hoy()));
     MostrarFactura();
+    ComprobarRegistro();
+    ProponerSiguienteNumero();
     // The first thing to fill: the buyer's name (the issuer comes from the settings).
     const CamposPersona& c = m_comprador->Campos();
     (c.razonSocial->isVisible() ? c.razonSocial : c.nombre)->setFocus(Qt::OtherFocusReason);
@@ -583,15 +586,51 @@ void VentanaPrincipal::CapturarDatos()
 void VentanaPrincipal::GenerarFactura()
 {
     const QString carpeta = m_carpetaGuardado.isEmpty() ? QString() : m_carpetaGuardado + QLatin1Char('/');
-    const QString guardado = importacion::ui::GenerarFactura(this, m_entorno,
+    const importacion::ui::Generada hecha = importacion::ui::GenerarFactura(this, m_entorno,
         {m_factura.Cuenta(), m_factura.DocumentoJunto(),
             [this] {
                 m_lineas->PrepararRecorrido();
                 return m_factura.Instantanea();
             },
             carpeta + Q(m_factura.NombrePropuesto())});
-    if (!guardado.isEmpty() && m_factura.DocumentoJunto().empty())
-        m_carpetaGuardado = AQString(ARuta(guardado).parent_path());
+    if (!hecha.guardado.isEmpty() && m_factura.DocumentoJunto().empty())
+        m_carpetaGuardado = AQString(ARuta(hecha.guardado).parent_path());
+    // The number just issued cannot be issued again: the next one of its series is offered.
+    if (!hecha.numSerie.empty()) ProponerSiguienteNumero();
+}
+
+void VentanaPrincipal::ProponerSiguienteNumero()
+{
+    std::string error;
+    const std::unique_ptr<registro::RegistroFacturas> reg = importacion::ui::AbrirExistente(m_entorno, error);
+    if (!reg) return;
+    try {
+        if (const std::optional<std::string> siguiente = reg->SiguienteNumero(m_factura.Serie())) {
+            m_factura.PonerNumeracion(m_factura.Serie(), *siguiente);
+            MostrarFactura();
+        }
+    } catch (const registro::ErrorRegistro&) {
+        // The number is only a proposal: the issue itself says what is wrong with the register.
+    }
+}
+
+void VentanaPrincipal::ComprobarRegistro()
+{
+    std::string error;
+    const std::unique_ptr<registro::RegistroFacturas> reg = importacion::ui::AbrirExistente(m_entorno, error);
+    std::optional<std::string> mensaje;
+    if (!error.empty())
+        mensaje = error;
+    else if (reg) {
+        try {
+            mensaje = reg->ComprobarUltimoEnlace();
+        } catch (const registro::ErrorRegistro& e) {
+            mensaje = e.what();
+        }
+    }
+    // Invoicing goes on: the box only says what was found.
+    if (mensaje)
+        m_entorno.Avisar(this, QStringLiteral("Registro de facturas emitidas"), QString::fromStdString(*mensaje));
 }
 
 void VentanaPrincipal::FirmarFactura()

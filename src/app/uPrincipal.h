@@ -100,6 +100,10 @@ private:
     void ElegirAdministracion();
     // A date typed into one of the date boxes that is no date.
     void FechaNoValida(const QString& texto);
+    // The next number of the invoice's series when the register holds invoices of it.
+    void ProponerSiguienteNumero();
+    // The start-up check of the register's last link; a tampered or unreadable register is said in a box.
+    void ComprobarRegistro();
     // Fits the first size to the screen the window opens on.
     void AjustarAPantalla();
 

@@ -149,6 +149,15 @@ Generada GenerarFactura(QWidget* ventana, Entorno& entorno, const Generacion& da
     }
     if (!ReemplazarSiExiste(ventana, entorno, destino)) return {};
 
+    // A folder that is gone or cannot be written is found before the number is issued, which could not be
+    // taken back.
+    {
+        base::ArchivoAtomico prueba(destino);
+        if (!prueba.Abrir(error)) {
+            entorno.MostrarError(ventana, kBrasvel, QString::fromStdString(std::string(base::SinCola(error))));
+            return {};
+        }
+    }
     base::ArchivoAtomico archivo(destino);
     const ResultadoEmision r = EmitirDocumento(
         factura, *reg, archivo, AFecha(entorno.Hoy()), std::chrono::system_clock::now(), problemas, error);

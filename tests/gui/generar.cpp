@@ -15,6 +15,7 @@
 #include "invoice/Conversiones.h"
 #include "invoice/ui/EditFecha.h"
 #include "invoice/ui/GridLineas.h"
+#include "platform/ConversionQt.h"
 #include "register/Emitidas.h"
 #include "signing/Xades.h"
 
@@ -61,10 +62,10 @@ struct Escena : EscenaPrincipal
 
     // A day the register takes invoices on, and the register already made (its question at first use is
     // the register's own test).
-    Escena()
+    explicit Escena(bool conRegistro = true)
     {
         entorno.hoyFijo = QDate(2025, 3, 15);
-        registro::RegistroFacturas::Abrir(importacion::ui::RutaRegistro(entorno), true);
+        if (conRegistro) registro::RegistroFacturas::Abrir(importacion::ui::RutaRegistro(entorno), true);
     }
 
     QString Ruta(const QString& nombre) const
@@ -449,6 +450,65 @@ private Q_SLOTS:
                 QCOMPARE(QDir(s.carpeta.path()).entryList(QDir::Files), QStringList {u"F001.XML"_s});
             }
         }
+    }
+
+    // At first use the register is made for the environment the user says, production unless they say test.
+    void primeraEmisionPreguntaElEntorno_data()
+    {
+        QTest::addColumn<bool>("pruebas");
+        QTest::newRow("produccion") << false;
+        QTest::newRow("pruebas") << true;
+    }
+
+    void primeraEmisionPreguntaElEntorno()
+    {
+        QFETCH(bool, pruebas);
+        Escena s(false);
+        DatosValidos(s.ventana);
+        s.LineaSinGuardar();
+        const QString destino = s.Ruta(u"F001.XML"_s);
+        s.entorno.respuestasFichero = {destino};
+        s.entorno.respuestasConfirmar = {pruebas, false};
+        s.Generar();
+        QCOMPARE(s.Metodos(), (QStringList {u"PreguntarSiNo"_s, u"FicheroGuardar"_s, u"Confirmar"_s}));
+        const QString ruta = AQString(importacion::ui::RutaRegistro(s.entorno));
+        QVERIFY(s.entorno.llamadas.at(0).texto.contains(ruta));
+        QVERIFY(s.entorno.llamadas.at(0).texto.contains(u"¿Es este registro para el entorno de PRUEBAS?"_s));
+        const auto reg = registro::RegistroFacturas::Abrir(ARuta(ruta));
+        QCOMPARE(reg->EntornoRegistro(), pruebas ? registro::Entorno::Pruebas : registro::Entorno::Produccion);
+        QVERIFY(reg->Buscar(registro::NumSerie(FacturaValida())));
+        QVERIFY(Contiene(LeerFichero(destino), "<InvoiceNumber>"));
+    }
+
+    // A number issued before, and a register that cannot be opened, end before the save dialog: nothing is
+    // issued or written.
+    void emisionRechazadaPorElRegistro()
+    {
+        Escena s;
+        DatosValidos(s.ventana);
+        s.LineaSinGuardar();
+        s.entorno.respuestasFichero = {s.Ruta(u"F001.XML"_s)};
+        s.Generar();
+        const std::string numSerie = registro::NumSerie(FacturaValida());
+        s.Edit(u"Edit25"_s)->setText(QString::fromStdString(FacturaValida().numero));
+        s.entorno.llamadas.clear();
+        s.entorno.respuestasFichero = {s.Ruta(u"F002.XML"_s)};
+        s.Generar();
+        QCOMPARE(s.Metodos(), QStringList {u"Avisar"_s});
+        QCOMPARE(s.entorno.llamadas.at(0).texto,
+            u"La factura %1 ya se emitió el 01/03/2025.\n\nCambie el número para emitir otra."_s.arg(
+                QString::fromStdString(numSerie)));
+        QVERIFY(!QFile::exists(s.Ruta(u"F002.XML"_s)));
+
+        Escena t(false);
+        t.entorno.Escribir("Facturas.db", std::string(4096, 'x'));
+        DatosValidos(t.ventana);
+        t.LineaSinGuardar();
+        t.entorno.respuestasFichero = {t.Ruta(u"F001.XML"_s)};
+        t.Generar();
+        QVERIFY2(t.Metodos() == QStringList {u"MostrarError"_s}, qPrintable(t.Metodos().join(u' ')));
+        QVERIFY(!t.entorno.llamadas.at(0).texto.isEmpty());
+        QVERIFY(QDir(t.carpeta.path()).isEmpty());
     }
 
     void retencionQueNoEsUnNumero()

@@ -19,6 +19,7 @@
 #include "platform/NuevosControles.h"
 #include "platform/Ventanas.h"
 #include "register/Emitidas.h"
+#include "register/ui/VentanaEmitidas.h"
 #include "settings/ui/AdmonComprador.h"
 #include "settings/ui/uRegistro.h"
 #include "signing/ui/FirmarVentana.h"
@@ -322,12 +323,18 @@ QWidget* VentanaPrincipal::CrearBotonera()
     m_botonRegistro->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_botonRegistro->setIconSize(QSize(24, 24));
     m_botonRegistro->setFixedWidth(130);
+    m_botonEmitidas = boton(QStringLiteral("BotonEmitidas"), QStringLiteral("Facturas emitidas"), iconos::Generar());
+    m_botonEmitidas->setText(QStringLiteral("Facturas\nemitidas"));
+    m_botonEmitidas->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_botonEmitidas->setIconSize(QSize(24, 24));
+    m_botonEmitidas->setFixedWidth(130);
     m_botonContacto = boton(QStringLiteral("AdvSmoothButton6"), QStringLiteral("Contacto"), iconos::Contacto());
     m_botonSalir
         = boton(QStringLiteral("AdvSmoothButton4"), QStringLiteral("Salir / Cerrar Aplicación"), iconos::Salir());
     for (QToolButton* b : {m_botonNueva, m_botonImportar, m_botonGenerar, m_botonFirmar, m_botonValidar})
         capa->addWidget(b);
     capa->addStretch();
+    capa->addWidget(m_botonEmitidas);
     capa->addWidget(m_botonRegistro);
     capa->addWidget(m_botonContacto);
     capa->addWidget(m_botonSalir);
@@ -338,6 +345,7 @@ QWidget* VentanaPrincipal::CrearBotonera()
     connect(m_botonFirmar, &QToolButton::clicked, this, &VentanaPrincipal::FirmarFactura);
     connect(m_botonValidar, &QToolButton::clicked, this, &VentanaPrincipal::AbrirPaginaValidacion);
     connect(m_botonRegistro, &QToolButton::clicked, this, &VentanaPrincipal::MostrarRegistro);
+    connect(m_botonEmitidas, &QToolButton::clicked, this, &VentanaPrincipal::MostrarEmitidas);
     connect(m_botonContacto, &QToolButton::clicked, this, &VentanaPrincipal::MostrarAcercaDe);
     connect(m_botonSalir, &QToolButton::clicked, this, &VentanaPrincipal::Salir);
     return barra;
@@ -597,6 +605,51 @@ void VentanaPrincipal::GenerarFactura()
         m_carpetaGuardado = AQString(ARuta(hecha.guardado).parent_path());
     // The number just issued cannot be issued again: the next one of its series is offered.
     if (!hecha.numSerie.empty()) ProponerSiguienteNumero();
+}
+
+void VentanaPrincipal::MostrarEmitidas()
+{
+    std::string error;
+    const std::unique_ptr<registro::RegistroFacturas> reg = importacion::ui::AbrirExistente(m_entorno, error);
+    if (!reg) {
+        if (!error.empty())
+            m_entorno.MostrarError(this, kBrasvel, QString::fromStdString(error));
+        else
+            m_entorno.Informar(this, QStringLiteral("Facturas emitidas"),
+                QStringLiteral("Todavía no se ha emitido ninguna factura: el registro se crea con la primera, al "
+                               "pulsar «Generar Factura»."));
+        return;
+    }
+    VentanaEmitidas lista(
+        m_entorno, *reg, [this](const invoice::Invoice& f, const std::string& siguiente) { NuevaDesde(f, siguiente); },
+        this);
+    m_entorno.Mostrar(lista);
+}
+
+void VentanaPrincipal::NuevaDesde(const invoice::Invoice& emitida, const std::string& siguiente)
+{
+    if (m_factura.TieneDatos()
+        && !m_entorno.Confirmar(this,
+            QStringLiteral("¿Desea empezar una factura nueva a partir de la %1? Se perderán los datos de la "
+                           "factura actual que no se hayan generado.")
+                .arg(QString::fromStdString(registro::NumSerie(emitida)))))
+        return;
+    m_lineas->CambiarEnBloque([&] {
+        const std::string tasa = m_factura.TasaIrpf();
+        m_factura.Empezar(m_entorno.Ubicaciones().ajustes, AFecha(m_entorno.Hoy()));
+        m_factura.PonerTasaIrpf(tasa);
+        m_factura.PonerComprador(emitida.comprador);
+        m_factura.PonerAdministracion(emitida.administracion);
+        m_factura.PonerUnidades(emitida.unidades);
+        m_factura.PonerNumeracion(emitida.serie, siguiente);
+        invoice::Memoria& lineas = m_factura.Lineas();
+        for (const invoice::InvoiceLine& linea : emitida.lineas) {
+            lineas.Anadir();
+            lineas.Modificar([&linea](invoice::InvoiceLine& l) { l = linea; });
+            lineas.Guardar();
+        }
+    });
+    MostrarFactura();
 }
 
 void VentanaPrincipal::ProponerSiguienteNumero()

@@ -56,7 +56,7 @@ constexpr const char* kPaginaValidar = "/es/facturas/validar-visualizar-facturas
 // and a few lines.
 constexpr int kAncho = 978;
 constexpr int kAlto = 729;
-constexpr int kAnchoMinimo = 900;
+constexpr int kAnchoMinimo = 976; // the button bar whole
 constexpr int kAltoMinimo = 560;
 
 const QString kBrasvel = QStringLiteral("Brasvel");
@@ -327,7 +327,7 @@ QWidget* VentanaPrincipal::CrearBotonera()
     m_botonEmitidas->setText(QStringLiteral("Facturas\nemitidas"));
     m_botonEmitidas->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_botonEmitidas->setIconSize(QSize(24, 24));
-    m_botonEmitidas->setFixedWidth(130);
+    m_botonEmitidas->setFixedWidth(100);
     m_botonContacto = boton(QStringLiteral("AdvSmoothButton6"), QStringLiteral("Contacto"), iconos::Contacto());
     m_botonSalir
         = boton(QStringLiteral("AdvSmoothButton4"), QStringLiteral("Salir / Cerrar Aplicación"), iconos::Salir());
@@ -380,8 +380,8 @@ void VentanaPrincipal::OrdenarFoco()
         c.apellido1, c.apellido2, c.razonSocial, c.contacto, c.direccion, c.cp, c.poblacion, c.provincia, c.nif,
         m_cuenta.entidad, m_cuenta.oficina, m_cuenta.dc, m_cuenta.cuenta, m_cuenta.iban, m_serie, m_numero,
         m_fechaFactura, m_fechaVencimiento, m_rejilla, m_expediente, m_causaExencion, m_fechaExpediente, m_tasaIrpf,
-        m_botonNueva, m_botonImportar, m_botonGenerar, m_botonFirmar, m_botonValidar, m_botonRegistro, m_botonContacto,
-        m_botonSalir};
+        m_botonNueva, m_botonImportar, m_botonGenerar, m_botonFirmar, m_botonValidar, m_botonEmitidas, m_botonRegistro,
+        m_botonContacto, m_botonSalir};
     for (qsizetype i = 1; i < orden.size(); ++i)
         setTabOrder(orden.at(i - 1), orden.at(i));
 }

@@ -7,6 +7,7 @@
 #include "core/FacturaPrueba.h"
 #include "core/Proceso.h"
 #include "core/TempDir.h"
+#include "edicion/FacturaEnEdicion.h"
 #include "import/ImportaFactura.h"
 
 #include <gtest/gtest.h>
@@ -408,8 +409,8 @@ TEST(Copia, FuentesIncrustadasYLosMismosBytesDeCualquierLlamada)
     ASSERT_EQ(r.codigo, 0) << r.salida;
     std::string error;
     std::vector<facturae::Problema> numeros;
-    const std::optional<invoice::Invoice> f = importacion::FacturaImportada(
-        ini.parent_path(), ini, "15", invoice::FormatoFechaRegional(), invoice::Hoy(), error, numeros);
+    const std::optional<invoice::Invoice> f
+        = edicion::FacturaImportada(ini.parent_path(), ini, "15", invoice::Hoy(), error, numeros);
     ASSERT_TRUE(f) << error;
     EXPECT_EQ(dir.Leer("herramienta.pdf"), Pdf(copia::DatosDeFactura(*f)));
 }

@@ -5,6 +5,7 @@
 
 #include "base/ArchivoAtomico.h"
 #include "copy/Copia.h"
+#include "edicion/FacturaEnEdicion.h"
 #include "import/ImportaFactura.h"
 
 #include <cstdio>
@@ -42,8 +43,8 @@ int main(int argc, char** argv)
     const std::filesystem::path entrada = argv[1];
     std::string error;
     std::vector<facturae::Problema> numeros;
-    std::optional<invoice::Invoice> factura = importacion::FacturaImportada(
-        entrada.parent_path(), entrada, tasa, invoice::FormatoFechaRegional(), invoice::Hoy(), error, numeros);
+    std::optional<invoice::Invoice> factura
+        = edicion::FacturaImportada(entrada.parent_path(), entrada, tasa, invoice::Hoy(), error, numeros);
     if (!factura) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;

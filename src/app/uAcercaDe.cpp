@@ -6,12 +6,16 @@
 #include "platform/Iconos.h"
 #include "platform/NuevosControles.h"
 #include "platform/Ventanas.h"
+#include "register/Productor.h"
 #include "settings/ui/uRegistro.h"
 #include "signing/ui/uAutoFirma.h"
 
+#include <QDialogButtonBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStringList>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -94,8 +98,16 @@ VentanaAcercaDe::VentanaAcercaDe(Entorno& entorno, QWidget* padre)
         iconos::Contacto(), QSize(70, 61), QSize(46, 46));
     m_botonCerrar = NuevoBoton(barra, QStringLiteral("AdvSmoothButton4"), QString(), iconos::Cerrar(), QSize(70, 61),
         QSize(46, 46), QStringLiteral("Cerrar"));
+    auto* declaracion = new QPushButton(QStringLiteral("Declaración\nresponsable"), barra);
+    declaracion->setObjectName(QStringLiteral("BotonDeclaracion"));
+    declaracion->setToolTip(
+        QStringLiteral("Declaración responsable del productor del sistema informático de facturación"));
+    declaracion->setFixedSize(130, 61);
     botones->addWidget(m_botonAutoFirma);
-    botones->addSpacing(281);
+    // The declaration sits in the gap that kept the registration button in its place.
+    botones->addSpacing(75);
+    botones->addWidget(declaracion);
+    botones->addSpacing(76);
     botones->addWidget(m_botonRegistro);
     botones->addStretch();
     botones->addWidget(m_botonCerrar);
@@ -104,6 +116,7 @@ VentanaAcercaDe::VentanaAcercaDe(Entorno& entorno, QWidget* padre)
     connect(m_botonRegistro, &QToolButton::clicked, this, &VentanaAcercaDe::AbrirRegistro);
     connect(m_botonAutoFirma, &QToolButton::clicked, this, &VentanaAcercaDe::AbrirAutoFirma);
     connect(m_botonCerrar, &QToolButton::clicked, this, &VentanaAcercaDe::Cerrar);
+    connect(declaracion, &QPushButton::clicked, this, &VentanaAcercaDe::MostrarDeclaracion);
 }
 
 VentanaAcercaDe::~VentanaAcercaDe() = default;
@@ -118,6 +131,25 @@ void VentanaAcercaDe::AbrirAutoFirma()
 {
     TFormAutoFirma autoFirma(m_entorno, this);
     autoFirma.exec();
+}
+
+void VentanaAcercaDe::MostrarDeclaracion()
+{
+    QDialog vista(this);
+    vista.setObjectName(QStringLiteral("FormDeclaracion"));
+    vista.setWindowTitle(QStringLiteral("Declaración responsable"));
+    vista.resize(680, 520);
+    auto* capa = new QVBoxLayout(&vista);
+    const std::string_view declaracion = registro::DeclaracionResponsable();
+    auto* texto
+        = new QPlainTextEdit(QString::fromUtf8(declaracion.data(), static_cast<qsizetype>(declaracion.size())), &vista);
+    texto->setObjectName(QStringLiteral("TextoDeclaracion"));
+    texto->setReadOnly(true);
+    capa->addWidget(texto);
+    auto* cerrar = new QDialogButtonBox(QDialogButtonBox::Close, &vista);
+    connect(cerrar, &QDialogButtonBox::rejected, &vista, &QDialog::reject);
+    capa->addWidget(cerrar);
+    m_entorno.Mostrar(vista);
 }
 
 void VentanaAcercaDe::Cerrar()

@@ -17,6 +17,8 @@ public:
 public Q_SLOTS:
     void AbrirRegistro();
     void AbrirAutoFirma();
+    // The producer's responsible declaration, in a scrollable read-only text.
+    void MostrarDeclaracion();
     void Cerrar();
 
 private:

@@ -18,6 +18,8 @@
 #include "platform/LimiteTecleo.h"
 #include "platform/NuevosControles.h"
 #include "platform/Ventanas.h"
+#include "register/Emitidas.h"
+#include "register/ui/VentanaEmitidas.h"
 #include "settings/ui/AdmonComprador.h"
 #include "settings/ui/uRegistro.h"
 #include "signing/ui/FirmarVentana.h"
@@ -54,7 +56,7 @@ constexpr const char* kPaginaValidar = "/es/facturas/validar-visualizar-facturas
 // and a few lines.
 constexpr int kAncho = 978;
 constexpr int kAlto = 729;
-constexpr int kAnchoMinimo = 900;
+constexpr int kAnchoMinimo = 976; // the button bar whole
 constexpr int kAltoMinimo = 560;
 
 const QString kBrasvel = QStringLiteral("Brasvel");
@@ -321,12 +323,18 @@ QWidget* VentanaPrincipal::CrearBotonera()
     m_botonRegistro->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_botonRegistro->setIconSize(QSize(24, 24));
     m_botonRegistro->setFixedWidth(130);
+    m_botonEmitidas = boton(QStringLiteral("BotonEmitidas"), QStringLiteral("Facturas emitidas"), iconos::Generar());
+    m_botonEmitidas->setText(QStringLiteral("Facturas\nemitidas"));
+    m_botonEmitidas->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_botonEmitidas->setIconSize(QSize(24, 24));
+    m_botonEmitidas->setFixedWidth(100);
     m_botonContacto = boton(QStringLiteral("AdvSmoothButton6"), QStringLiteral("Contacto"), iconos::Contacto());
     m_botonSalir
         = boton(QStringLiteral("AdvSmoothButton4"), QStringLiteral("Salir / Cerrar Aplicación"), iconos::Salir());
     for (QToolButton* b : {m_botonNueva, m_botonImportar, m_botonGenerar, m_botonFirmar, m_botonValidar})
         capa->addWidget(b);
     capa->addStretch();
+    capa->addWidget(m_botonEmitidas);
     capa->addWidget(m_botonRegistro);
     capa->addWidget(m_botonContacto);
     capa->addWidget(m_botonSalir);
@@ -337,6 +345,7 @@ QWidget* VentanaPrincipal::CrearBotonera()
     connect(m_botonFirmar, &QToolButton::clicked, this, &VentanaPrincipal::FirmarFactura);
     connect(m_botonValidar, &QToolButton::clicked, this, &VentanaPrincipal::AbrirPaginaValidacion);
     connect(m_botonRegistro, &QToolButton::clicked, this, &VentanaPrincipal::MostrarRegistro);
+    connect(m_botonEmitidas, &QToolButton::clicked, this, &VentanaPrincipal::MostrarEmitidas);
     connect(m_botonContacto, &QToolButton::clicked, this, &VentanaPrincipal::MostrarAcercaDe);
     connect(m_botonSalir, &QToolButton::clicked, this, &VentanaPrincipal::Salir);
     return barra;
@@ -371,8 +380,8 @@ void VentanaPrincipal::OrdenarFoco()
         c.apellido1, c.apellido2, c.razonSocial, c.contacto, c.direccion, c.cp, c.poblacion, c.provincia, c.nif,
         m_cuenta.entidad, m_cuenta.oficina, m_cuenta.dc, m_cuenta.cuenta, m_cuenta.iban, m_serie, m_numero,
         m_fechaFactura, m_fechaVencimiento, m_rejilla, m_expediente, m_causaExencion, m_fechaExpediente, m_tasaIrpf,
-        m_botonNueva, m_botonImportar, m_botonGenerar, m_botonFirmar, m_botonValidar, m_botonRegistro, m_botonContacto,
-        m_botonSalir};
+        m_botonNueva, m_botonImportar, m_botonGenerar, m_botonFirmar, m_botonValidar, m_botonEmitidas, m_botonRegistro,
+        m_botonContacto, m_botonSalir};
     for (qsizetype i = 1; i < orden.size(); ++i)
         setTabOrder(orden.at(i - 1), orden.at(i));
 }
@@ -484,6 +493,8 @@ void VentanaPrincipal::PrimeraVista()
     // Today's dates, and the bank account and the issuer from the settings file.
     m_factura.LeerAjustes(m_entorno.Ubicaciones().ajustes, AFecha(m_entorno.Hoy()));
     MostrarFactura();
+    ComprobarRegistro();
+    ProponerSiguienteNumero();
     // The first thing to fill: the buyer's name (the issuer comes from the settings).
     const CamposPersona& c = m_comprador->Campos();
     (c.razonSocial->isVisible() ? c.razonSocial : c.nombre)->setFocus(Qt::OtherFocusReason);
@@ -583,15 +594,96 @@ void VentanaPrincipal::CapturarDatos()
 void VentanaPrincipal::GenerarFactura()
 {
     const QString carpeta = m_carpetaGuardado.isEmpty() ? QString() : m_carpetaGuardado + QLatin1Char('/');
-    const QString guardado = importacion::ui::GenerarFactura(this, m_entorno,
+    const importacion::ui::Generada hecha = importacion::ui::GenerarFactura(this, m_entorno,
         {m_factura.Cuenta(), m_factura.DocumentoJunto(),
             [this] {
                 m_lineas->PrepararRecorrido();
                 return m_factura.Instantanea();
             },
             carpeta + Q(m_factura.NombrePropuesto())});
-    if (!guardado.isEmpty() && m_factura.DocumentoJunto().empty())
-        m_carpetaGuardado = AQString(ARuta(guardado).parent_path());
+    if (!hecha.guardado.isEmpty() && m_factura.DocumentoJunto().empty())
+        m_carpetaGuardado = AQString(ARuta(hecha.guardado).parent_path());
+    // The number just issued cannot be issued again: the next one of its series is offered.
+    if (!hecha.numSerie.empty()) ProponerSiguienteNumero();
+}
+
+void VentanaPrincipal::MostrarEmitidas()
+{
+    std::string error;
+    const std::unique_ptr<registro::RegistroFacturas> reg = importacion::ui::AbrirExistente(m_entorno, error);
+    if (!reg) {
+        if (!error.empty())
+            m_entorno.MostrarError(this, kBrasvel, QString::fromStdString(error));
+        else
+            m_entorno.Informar(this, QStringLiteral("Facturas emitidas"),
+                QStringLiteral("Todavía no se ha emitido ninguna factura: el registro se crea con la primera, al "
+                               "pulsar «Generar Factura»."));
+        return;
+    }
+    VentanaEmitidas lista(
+        m_entorno, *reg, [this](const invoice::Invoice& f, const std::string& siguiente) { NuevaDesde(f, siguiente); },
+        this);
+    m_entorno.Mostrar(lista);
+}
+
+void VentanaPrincipal::NuevaDesde(const invoice::Invoice& emitida, const std::string& siguiente)
+{
+    if (m_factura.TieneDatos()
+        && !m_entorno.Confirmar(this,
+            QStringLiteral("¿Desea empezar una factura nueva a partir de la %1? Se perderán los datos de la "
+                           "factura actual que no se hayan generado.")
+                .arg(QString::fromStdString(registro::NumSerie(emitida)))))
+        return;
+    m_lineas->CambiarEnBloque([&] {
+        const std::string tasa = m_factura.TasaIrpf();
+        m_factura.Empezar(m_entorno.Ubicaciones().ajustes, AFecha(m_entorno.Hoy()));
+        m_factura.PonerTasaIrpf(tasa);
+        m_factura.PonerComprador(emitida.comprador);
+        m_factura.PonerAdministracion(emitida.administracion);
+        m_factura.PonerUnidades(emitida.unidades);
+        m_factura.PonerNumeracion(emitida.serie, siguiente);
+        invoice::Memoria& lineas = m_factura.Lineas();
+        for (const invoice::InvoiceLine& linea : emitida.lineas) {
+            lineas.Anadir();
+            lineas.Modificar([&linea](invoice::InvoiceLine& l) { l = linea; });
+            lineas.Guardar();
+        }
+    });
+    MostrarFactura();
+}
+
+void VentanaPrincipal::ProponerSiguienteNumero()
+{
+    std::string error;
+    const std::unique_ptr<registro::RegistroFacturas> reg = importacion::ui::AbrirExistente(m_entorno, error);
+    if (!reg) return;
+    try {
+        if (const std::optional<std::string> siguiente = reg->SiguienteNumero(m_factura.Serie())) {
+            m_factura.PonerNumeracion(m_factura.Serie(), *siguiente);
+            MostrarFactura();
+        }
+    } catch (const registro::ErrorRegistro&) {
+        // The number is only a proposal: the issue itself says what is wrong with the register.
+    }
+}
+
+void VentanaPrincipal::ComprobarRegistro()
+{
+    std::string error;
+    const std::unique_ptr<registro::RegistroFacturas> reg = importacion::ui::AbrirExistente(m_entorno, error);
+    std::optional<std::string> mensaje;
+    if (!error.empty())
+        mensaje = error;
+    else if (reg) {
+        try {
+            mensaje = reg->ComprobarUltimoEnlace();
+        } catch (const registro::ErrorRegistro& e) {
+            mensaje = e.what();
+        }
+    }
+    // Invoicing goes on: the box only says what was found.
+    if (mensaje)
+        m_entorno.Avisar(this, QStringLiteral("Registro de facturas emitidas"), QString::fromStdString(*mensaje));
 }
 
 void VentanaPrincipal::FirmarFactura()

@@ -67,6 +67,8 @@ public Q_SLOTS:
     void MostrarRegistro();
     // Empties the invoice after asking when it holds anything.
     void NuevaFactura();
+    // "Facturas emitidas": the register's list.
+    void MostrarEmitidas();
     // The account fields were left: control digits and IBAN checked against the other parts.
     void CuentaAbandonada();
     // The state administration box changed at the user's hand.
@@ -100,6 +102,12 @@ private:
     void ElegirAdministracion();
     // A date typed into one of the date boxes that is no date.
     void FechaNoValida(const QString& texto);
+    // A new invoice with the buyer and lines of an issued one and the next number of its series.
+    void NuevaDesde(const invoice::Invoice& emitida, const std::string& siguiente);
+    // The next number of the invoice's series when the register holds invoices of it.
+    void ProponerSiguienteNumero();
+    // The start-up check of the register's last link; a tampered or unreadable register is said in a box.
+    void ComprobarRegistro();
     // Fits the first size to the screen the window opens on.
     void AjustarAPantalla();
 
@@ -133,5 +141,5 @@ private:
     QComboBox* m_tasaIrpf = nullptr;
     QToolButton *m_botonImportar = nullptr, *m_botonGenerar = nullptr, *m_botonFirmar = nullptr,
                 *m_botonValidar = nullptr, *m_botonNueva = nullptr, *m_botonRegistro = nullptr,
-                *m_botonContacto = nullptr, *m_botonSalir = nullptr;
+                *m_botonEmitidas = nullptr, *m_botonContacto = nullptr, *m_botonSalir = nullptr;
 };

@@ -5,19 +5,25 @@
 #include "gui/Avisos.h"
 #include "gui/EscenaPrincipal.h"
 #include "gui/Ficheros.h"
+#include "register/Productor.h"
 #include "settings/Registro.h"
 #include "settings/ui/uRegistro.h"
 #include "signing/ui/uAutoFirma.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
 #include <functional>
+#include <string>
+#include <string_view>
 
 using namespace Qt::StringLiterals;
 
@@ -107,6 +113,23 @@ private Q_SLOTS:
         const int x4 = Control<QWidget>(d, u"AdvSmoothButton4"_s)->x();
         QCOMPARE(x1 - (x2 + 70), 281);
         QVERIFY(x4 + 70 >= d.width() - 4);
+    }
+
+    // The producer's responsible declaration, whole and read-only, from the one place the sources keep it.
+    void declaracionResponsable()
+    {
+        FakeEntorno entorno;
+        VentanaAcercaDe d(entorno);
+        bool vista = false;
+        entorno.respuestasDialogo = {[&vista](QDialog& v) {
+            auto* texto = Control<QPlainTextEdit>(v, u"TextoDeclaracion"_s);
+            const std::string_view esperado = registro::DeclaracionResponsable();
+            vista = texto->isReadOnly() && !esperado.empty()
+                && texto->toPlainText().toStdString() == std::string(esperado);
+            return int(QDialog::Rejected);
+        }};
+        Control<QPushButton>(d, u"BotonDeclaracion"_s)->click();
+        QVERIFY(vista);
     }
 
     void registroGuardadoLlegaEnseguida()

@@ -157,11 +157,13 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("fichero");
         QTest::addColumn<QString>("aviso"); // what the window says after the import, if anything
         const std::string linea = "NOMBRE1=Revisión\r\nPRECIO1=100\r\nCANTIDAD1=1\r\nIVA1=21\r\n";
+        // Days the register takes invoices on.
+        const std::string fechas = "FECHA=05/03/2025\r\nVENCIMIENTO=04/04/2025\r\n";
         QTest::newRow("persona en minúscula") << QByteArray::fromStdString(
             Importacion("PERSONA=j\r\nNOMBRE=Cliente S.A.\r\nNIF=A15000001\r\n"
                         "DIRECCION=Praza Maior, 1\r\nCP=15001\r\nPOBLACION=A Coruña\r\n"
                         "PROVINCIA=A Coruña\r\n",
-                linea, 1)) << QString();
+                linea, 1, fechas)) << QString();
         const std::string comprador = "PERSONA=J\r\nNOMBRE=Cliente S.A.\r\nNIF=A15000001\r\nDIRECCION=Praza Maior, "
                                       "1\r\nCP=15001\r\nPOBLACION=A Coruña\r\nPROVINCIA=A Coruña\r\n";
         std::string larga;
@@ -171,11 +173,11 @@ private Q_SLOTS:
             << QByteArray::fromStdString(Importacion(comprador,
                    linea + "NOMBRE2=" + std::string(165, 'd') + "\r\nPRECIO2=1\r\nCANTIDAD2=1\r\nIVA2=21\r\nNOMBRE3="
                        + larga + "\r\nPRECIO3=1\r\nCANTIDAD3=1\r\nIVA3=21\r\n",
-                   3))
+                   3, fechas))
             << u"Se ha importado el fichero, pero no entero:\n[LINEAS] NOMBRE3: se ha cortado a 2.500 caracteres, lo "
                u"más que admite la factura"_s;
         QTest::newRow("día antes que mes")
-            << QByteArray::fromStdString(Importacion(comprador, linea, 1, "FECHA=12/01/2024\r\n")) << QString();
+            << QByteArray::fromStdString(Importacion(comprador, linea, 1, "FECHA=12/01/2025\r\n")) << QString();
     }
 
     void mismaFacturaQueLaLineaDeOrdenes()
@@ -183,6 +185,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, fichero);
         QFETCH(QString, aviso);
         EscenaPrincipal s;
+        s.entorno.hoyFijo = QDate(2025, 3, 15);
         s.entorno.Escribir("Registro.Ini", kRegistro);
         s.entorno.InstalarEsquemas();
         QVERIFY(s.Mostrar());
@@ -219,7 +222,9 @@ private Q_SLOTS:
         const QString cli = AQString(s.entorno.CarpetaPrograma() / "brasvel-cli");
         QVERIFY(QFile::copy(QString::fromLocal8Bit(bin) + u"/brasvel-cli"_s, cli));
         QProcess proceso;
-        proceso.start(cli, {u"convert"_s, ruta, u"-o"_s, carpeta.filePath(u"cli.XML"_s)});
+        proceso.start(cli,
+            {u"issue"_s, ruta, u"-o"_s, carpeta.filePath(u"cli.XML"_s), u"--register"_s,
+                carpeta.filePath(u"cli.db"_s)});
         QVERIFY(proceso.waitForFinished(-1));
         QCOMPARE(proceso.exitCode(), 0);
         QCOMPARE(LeerFichero(carpeta.filePath(u"cli.XML"_s)), documento);

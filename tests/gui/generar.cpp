@@ -11,9 +11,12 @@
 #include "gui/FakeEntorno.h"
 #include "gui/Ficheros.h"
 #include "import/ImportaFactura.h"
+#include "import/ui/GenerarVentana.h"
 #include "invoice/Conversiones.h"
 #include "invoice/ui/EditFecha.h"
 #include "invoice/ui/GridLineas.h"
+#include "platform/ConversionQt.h"
+#include "register/Emitidas.h"
 #include "signing/Xades.h"
 
 #include <QCheckBox>
@@ -41,6 +44,13 @@ const QString kSinBanco = u"¡¡¡ Debes de cumplimentar los datos bancarios !!!
 const std::string kFirmador = "[AUTOFIRMA]\nRUTAPROGRAMA=/opt/AutoFirma\nPROGRAMA=AutoFirma\n"
                               "COMANDO=Sign -certgui\nFIRMA=-format FACTURAE\n";
 
+// What follows an issue: the number issued, where its document went, and signing offered.
+QString Emitida(const QString& numSerie, const QString& destino)
+{
+    return u"La factura %1 se ha emitido y su documento se ha guardado en\n%2\n\n¿Desea firmarla ahora?"_s.arg(
+        numSerie, destino);
+}
+
 bool Contiene(const std::string& texto, const std::string& trozo)
 {
     return texto.find(trozo) != std::string::npos;
@@ -49,6 +59,14 @@ bool Contiene(const std::string& texto, const std::string& trozo)
 struct Escena : EscenaPrincipal
 {
     QTemporaryDir carpeta;
+
+    // A day the register takes invoices on, and the register already made (its question at first use is
+    // the register's own test).
+    explicit Escena(bool conRegistro = true)
+    {
+        entorno.hoyFijo = QDate(2025, 3, 15);
+        if (conRegistro) registro::RegistroFacturas::Abrir(importacion::ui::RutaRegistro(entorno), true);
+    }
 
     QString Ruta(const QString& nombre) const
     {
@@ -144,6 +162,8 @@ invoice::Invoice FacturaValida()
     f.unidades = {};
     f.lineas.clear();
     f.totales = {};
+    f.fechaFactura = std::chrono::year {2025} / std::chrono::March / 1;
+    f.fechaVencimiento = std::chrono::year {2025} / std::chrono::March / 31;
     return f;
 }
 
@@ -190,6 +210,7 @@ private Q_SLOTS:
         s.entorno.respuestasFichero = {destino};
         s.entorno.respuestasConfirmar = {true};
         s.entorno.respuestasEjecutar = {{true, {}}};
+        const QString propuesto = QString::fromStdString(s.ventana.Factura().NombrePropuesto());
         s.Generar();
 
         // Where the document went is said with the offer to sign it, and where the signed copy went after.
@@ -198,10 +219,10 @@ private Q_SLOTS:
         QCOMPARE(dialogo.filtros, QStringList {u"Facturas Electronicas sin Firmar (*.XML)"_s});
         QCOMPARE(dialogo.extension, u"XML"_s);
         // The name comes from the series and the number.
-        QCOMPARE(dialogo.anterior, QString::fromStdString(s.ventana.Factura().NombrePropuesto()));
+        QCOMPARE(dialogo.anterior, propuesto);
         QVERIFY(dialogo.anterior.endsWith(QString::fromStdString(FacturaValida().numero) + u".XML"_s));
         QCOMPARE(s.entorno.llamadas.at(1).texto,
-            u"La factura se ha guardado en\n%1\n\n¿Desea firmarla ahora?"_s.arg(destino));
+            Emitida(QString::fromStdString(registro::NumSerie(FacturaValida())), destino));
         QCOMPARE(s.entorno.llamadas.at(3).texto, u"Copia firmada en\n%1"_s.arg(s.Ruta(u"F001.XSIG"_s)));
         // The line still being edited was stored first, and the totals follow it.
         const std::string documento = LeerFichero(destino);
@@ -212,6 +233,12 @@ private Q_SLOTS:
         QCOMPARE(orden.argumentos,
             (std::vector<std::string> {"Sign", "-certgui", "-i", destino.toStdString(), "-o",
                 s.Ruta(u"F001.XSIG"_s).toStdString(), "-format", "FACTURAE"}));
+
+        // The invoice is in the register, and the number field offers the next one of its series.
+        const auto reg = registro::RegistroFacturas::Abrir(importacion::ui::RutaRegistro(s.entorno));
+        QVERIFY(reg->Buscar(registro::NumSerie(FacturaValida())));
+        QCOMPARE(s.Texto(u"Edit25"_s).toStdString(), *reg->SiguienteNumero(FacturaValida().serie));
+        QVERIFY(s.Texto(u"Edit25"_s) != QString::fromStdString(FacturaValida().numero));
 
         // The next invoice's name, in the folder of the last save; cancelling writes and signs nothing.
         s.Edit(u"Edit25"_s)->setText(u"99"_s);
@@ -290,8 +317,8 @@ private Q_SLOTS:
         QVERIFY(Contiene(LeerFichero(destino), "<InvoiceNumber>1</InvoiceNumber>"));
         // No dialog; where it went is said, and signing offered (declined here).
         QCOMPARE(s.Metodos(), QStringList {u"Confirmar"_s});
-        QCOMPARE(s.entorno.llamadas.at(0).texto,
-            u"La factura se ha guardado en\n%1\n\n¿Desea firmarla ahora?"_s.arg(destino));
+        QCOMPARE(
+            s.entorno.llamadas.at(0).texto, Emitida(QString::fromStdString(FacturaValida().serie) + u"-1"_s, destino));
 
         // The next one there asks before replacing it.
         s.Edit(u"Edit25"_s)->setText(u"2"_s);
@@ -425,6 +452,65 @@ private Q_SLOTS:
         }
     }
 
+    // At first use the register is made for the environment the user says, production unless they say test.
+    void primeraEmisionPreguntaElEntorno_data()
+    {
+        QTest::addColumn<bool>("pruebas");
+        QTest::newRow("produccion") << false;
+        QTest::newRow("pruebas") << true;
+    }
+
+    void primeraEmisionPreguntaElEntorno()
+    {
+        QFETCH(bool, pruebas);
+        Escena s(false);
+        DatosValidos(s.ventana);
+        s.LineaSinGuardar();
+        const QString destino = s.Ruta(u"F001.XML"_s);
+        s.entorno.respuestasFichero = {destino};
+        s.entorno.respuestasConfirmar = {pruebas, false};
+        s.Generar();
+        QCOMPARE(s.Metodos(), (QStringList {u"PreguntarSiNo"_s, u"FicheroGuardar"_s, u"Confirmar"_s}));
+        const QString ruta = AQString(importacion::ui::RutaRegistro(s.entorno));
+        QVERIFY(s.entorno.llamadas.at(0).texto.contains(ruta));
+        QVERIFY(s.entorno.llamadas.at(0).texto.contains(u"¿Es este registro para el entorno de PRUEBAS?"_s));
+        const auto reg = registro::RegistroFacturas::Abrir(ARuta(ruta));
+        QCOMPARE(reg->EntornoRegistro(), pruebas ? registro::Entorno::Pruebas : registro::Entorno::Produccion);
+        QVERIFY(reg->Buscar(registro::NumSerie(FacturaValida())));
+        QVERIFY(Contiene(LeerFichero(destino), "<InvoiceNumber>"));
+    }
+
+    // A number issued before, and a register that cannot be opened, end before the save dialog: nothing is
+    // issued or written.
+    void emisionRechazadaPorElRegistro()
+    {
+        Escena s;
+        DatosValidos(s.ventana);
+        s.LineaSinGuardar();
+        s.entorno.respuestasFichero = {s.Ruta(u"F001.XML"_s)};
+        s.Generar();
+        const std::string numSerie = registro::NumSerie(FacturaValida());
+        s.Edit(u"Edit25"_s)->setText(QString::fromStdString(FacturaValida().numero));
+        s.entorno.llamadas.clear();
+        s.entorno.respuestasFichero = {s.Ruta(u"F002.XML"_s)};
+        s.Generar();
+        QCOMPARE(s.Metodos(), QStringList {u"Avisar"_s});
+        QCOMPARE(s.entorno.llamadas.at(0).texto,
+            u"La factura %1 ya se emitió el 01/03/2025.\n\nCambie el número para emitir otra."_s.arg(
+                QString::fromStdString(numSerie)));
+        QVERIFY(!QFile::exists(s.Ruta(u"F002.XML"_s)));
+
+        Escena t(false);
+        t.entorno.Escribir("Facturas.db", std::string(4096, 'x'));
+        DatosValidos(t.ventana);
+        t.LineaSinGuardar();
+        t.entorno.respuestasFichero = {t.Ruta(u"F001.XML"_s)};
+        t.Generar();
+        QVERIFY2(t.Metodos() == QStringList {u"MostrarError"_s}, qPrintable(t.Metodos().join(u' ')));
+        QVERIFY(!t.entorno.llamadas.at(0).texto.isEmpty());
+        QVERIFY(QDir(t.carpeta.path()).isEmpty());
+    }
+
     void retencionQueNoEsUnNumero()
     {
         Escena s;
@@ -446,14 +532,23 @@ private Q_SLOTS:
         const QByteArray datos = qgetenv("BRASVEL_TEST_DATA");
         if (bin.isEmpty() || datos.isEmpty()) QSKIP("BRASVEL_BIN or BRASVEL_TEST_DATA not set");
         Escena s;
+        // Dated on a day the register takes.
         const QString importacion = s.Ruta(u"Factura 7.ini"_s);
-        QVERIFY(QFile::copy(QString::fromLocal8Bit(datos) + u"/import/completa.ini"_s, importacion));
+        std::string texto = LeerFichero(QString::fromLocal8Bit(datos) + u"/import/completa.ini"_s);
+        for (std::size_t i = texto.find("/2021"); i != std::string::npos; i = texto.find("/2021", i))
+            texto.replace(i, 5, "/2025");
+        {
+            QFile f(importacion);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(texto.data(), static_cast<qint64>(texto.size()));
+        }
 
         const QString cli = s.Ruta(u"cli.XML"_s);
         QProcess proceso;
-        proceso.start(QString::fromLocal8Bit(bin) + u"/brasvel-cli"_s, {u"convert"_s, importacion, u"-o"_s, cli});
+        proceso.start(QString::fromLocal8Bit(bin) + u"/brasvel-cli"_s,
+            {u"issue"_s, importacion, u"-o"_s, cli, u"--register"_s, s.Ruta(u"cli.db"_s)});
         QVERIFY(proceso.waitForFinished(-1));
-        QCOMPARE(proceso.exitCode(), 0);
+        QVERIFY2(proceso.exitCode() == 0, proceso.readAllStandardError().constData());
 
         // The same file imported into the window, written by the window beside it.
         s.Importar(importacion);

@@ -3,15 +3,18 @@
 
 #include "app/uPrincipal.h"
 #include "edicion/FacturaEnEdicion.h"
+#include "facturae/Facturae.h"
 #include "gui/Controles.h"
 #include "gui/EscenaPrincipal.h"
 #include "gui/FakeEntorno.h"
 #include "gui/Ficheros.h"
 #include "import/ImportaFactura.h"
+#include "import/ui/GenerarVentana.h"
 #include "invoice/Conversiones.h"
 #include "invoice/ui/EditFecha.h"
 #include "invoice/ui/EditNumerico.h"
 #include "invoice/ui/GridLineas.h"
+#include "register/Emitidas.h"
 #include "settings/ui/AdmonComprador.h"
 #include "settings/ui/uAdmon.h"
 
@@ -133,6 +136,22 @@ struct Escena : EscenaPrincipal
         if (AQString(ventana.DocumentoJunto()) != Ruta(u"Anterior.XML"_s))
             qFatal("the earlier import did not go through");
         entorno.llamadas.clear();
+    }
+    // `fixture` dated on a day the register takes, numbered `numero`, written as `nombre`; the register is made
+    // beforehand (its question at first use is the register's own test) and today is that day.
+    QString Emitible(const QString& fixture, const char* numero, const QString& nombre)
+    {
+        entorno.hoyFijo = QDate(2025, 4, 30);
+        registro::RegistroFacturas::Abrir(importacion::ui::RutaRegistro(entorno), true);
+        std::string texto = LeerFichero(Datos(fixture));
+        for (std::size_t i = texto.find("/2021"); i != std::string::npos; i = texto.find("/2021", i))
+            texto.replace(i, 5, "/2025");
+        texto.replace(texto.find("FACTURA=0001"), 12, std::string("FACTURA=") + numero);
+        const QString destino = Ruta(nombre);
+        QFile f(destino);
+        if (!f.open(QIODevice::WriteOnly) || f.write(texto.data(), static_cast<qint64>(texto.size())) < 0)
+            qFatal("cannot write %s", qPrintable(destino));
+        return destino;
     }
     void PonerPorDefecto(const QString& fixture) const
     {
@@ -423,8 +442,9 @@ private Q_SLOTS:
     {
         Escena s;
         s.entorno.Escribir("Registro.Ini", kMisDatos + kFirmador);
+        const QString elegido = s.Emitible(u"F-0001.ini"_s, "0001", u"F-0001.ini"_s);
         s.ventana.PrimeraVista();
-        s.Importar(s.Copiar(u"F-0001.ini"_s, u"F-0001.ini"_s));
+        s.Importar(elegido);
         s.entorno.respuestasConfirmar = {};
         s.Pulsar(u"AdvSmoothButton3"_s);
         // No save dialog; where it went is said and signing offered.
@@ -433,7 +453,9 @@ private Q_SLOTS:
 
         // The default file brings back the save dialog, offering the invoice's own name.
         s.entorno.llamadas.clear();
-        s.PonerPorDefecto(u"F-0001.ini"_s);
+        std::filesystem::create_directories(s.entorno.CarpetaPrograma() / importacion::kCarpetaImporta);
+        QVERIFY(QFile::rename(s.Emitible(u"F-0001.ini"_s, "0002", u"otra.ini"_s),
+            AQString(s.entorno.CarpetaPrograma() / importacion::kCarpetaImporta / "Factura.Ini")));
         s.Importar();
         s.entorno.respuestasFichero = {s.Ruta(u"guardada.XML"_s)};
         s.entorno.respuestasConfirmar = {true};
@@ -441,7 +463,7 @@ private Q_SLOTS:
         s.Pulsar(u"AdvSmoothButton3"_s);
         QCOMPARE(s.Metodos(),
             (QStringList {u"Confirmar"_s, u"FicheroGuardar"_s, u"Confirmar"_s, u"Ejecutar"_s, u"Informar"_s}));
-        QCOMPARE(s.entorno.De(u"FicheroGuardar"_s).at(0).anterior, u"F-0001.XML"_s);
+        QCOMPARE(s.entorno.De(u"FicheroGuardar"_s).at(0).anterior, u"F-0002.XML"_s);
         QVERIFY(QFile::exists(s.Ruta(u"guardada.XML"_s)));
     }
 
@@ -531,9 +553,9 @@ private Q_SLOTS:
         Escena s;
         s.entorno.Escribir(
             "Registro.Ini", kMisDatos + "ENTIDAD=2100\r\nOFICINA=0418\r\nDC=45\r\nCUENTA=0200051033\r\n");
+        const QString importacion = s.Emitible(u"F-0001.ini"_s, "0001", u"Factura 7.ini"_s);
         s.ventana.PrimeraVista();
         Control<QComboBox>(s.ventana, u"ComboBox1"_s)->setCurrentIndex(2);
-        const QString importacion = s.Copiar(u"F-0001.ini"_s, u"Factura 7.ini"_s);
         s.Importar(importacion);
         s.entorno.respuestasConfirmar = {};
         s.Pulsar(u"AdvSmoothButton3"_s);
@@ -549,7 +571,12 @@ private Q_SLOTS:
         const auto factura
             = edicion::FacturaImportada(programa, importacion.toStdString(), "15", invoice::Hoy(), error, problemas);
         QVERIFY2(factura.has_value(), error.c_str());
-        QVERIFY2(importacion::GenerarDocumento(*factura, programa / "nucleo.XML", problemas, error), error.c_str());
+        // Issued: the document carries the register's check address.
+        const auto emision = registro::RegistroFacturas::Abrir(::importacion::ui::RutaRegistro(s.entorno))
+                                 ->Documento(registro::NumSerie(*factura));
+        QVERIFY(emision);
+        QVERIFY2(
+            facturae::GuardarFacturae(*factura, programa / "nucleo.XML", error, emision->urlCotejo), error.c_str());
         QCOMPARE(ventana, LeerFichero(AQString(programa / "nucleo.XML")));
 
         // The tool itself, beside the same Registro.Ini.
@@ -562,7 +589,9 @@ private Q_SLOTS:
         QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
         entorno.insert(u"LC_ALL"_s, u"C.UTF-8"_s);
         proceso.setProcessEnvironment(entorno);
-        proceso.start(cli, {u"convert"_s, importacion, u"--irpf"_s, u"15"_s, u"-o"_s, s.Ruta(u"cli.XML"_s)});
+        proceso.start(cli,
+            {u"issue"_s, importacion, u"--irpf"_s, u"15"_s, u"-o"_s, s.Ruta(u"cli.XML"_s), u"--register"_s,
+                s.Ruta(u"cli.db"_s)});
         QVERIFY(proceso.waitForFinished(-1));
         QCOMPARE(proceso.exitCode(), 0);
         QCOMPARE(ventana, LeerFichero(s.Ruta(u"cli.XML"_s)));

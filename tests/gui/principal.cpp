@@ -233,7 +233,7 @@ private Q_SLOTS:
             // The cause of exemption (DBCheckBox1) is offered on a 0 % line only; there is none.
             u"Edit25"_s, u"FechaFactura"_s, u"FechaVencimiento"_s, u"SMDBGrid1"_s, u"DBEdit1"_s, u"RzDBDateTimeEdit1"_s,
             u"ComboBox1"_s, u"BotonNuevaFactura"_s, u"AdvSmoothButton2"_s, u"AdvSmoothButton3"_s, u"AdvSmoothButton1"_s,
-            u"AdvSmoothButton5"_s, u"BotonRegistro"_s, u"AdvSmoothButton6"_s};
+            u"AdvSmoothButton5"_s, u"BotonEmitidas"_s, u"BotonRegistro"_s, u"AdvSmoothButton6"_s};
         QTest::newRow("personas jurídicas")
             << false
             << QStringList {u"AdvSmoothButton4"_s, u"RadioButton3"_s, u"Edit1"_s, u"Edit26"_s} + comunEmisor

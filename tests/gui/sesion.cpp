@@ -9,14 +9,17 @@
 
 #include "edicion/FacturaEnEdicion.h"
 #include "facturae/Comprobacion.h"
+#include "facturae/Facturae.h"
 #include "gui/Avisos.h"
 #include "gui/EntornoConCajas.h"
 #include "gui/EscenaPrincipal.h"
 #include "gui/Ficheros.h"
 #include "gui/Teclado.h"
 #include "import/ImportaFactura.h"
+#include "import/ui/GenerarVentana.h"
 #include "invoice/Conversiones.h"
 #include "invoice/ui/GridLineas.h"
+#include "register/Emitidas.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -80,6 +83,7 @@ private Q_SLOTS:
         EntornoConCajas& entorno = s.entorno;
         VentanaPrincipal& ventana = s.ventana;
         entorno.Escribir("Registro.Ini", kRegistro);
+        entorno.hoyFijo = QDate(2025, 3, 15); // a day the register takes the morning's invoice on
         QVERIFY(s.Mostrar());
         auto* rejilla = Control<QTableView>(ventana, u"SMDBGrid1"_s);
         const invoice::Memoria& memoria = ventana.Lineas().Memoria();
@@ -218,7 +222,8 @@ private Q_SLOTS:
         Clic(Control<QToolButton>(ventana, u"AdvSmoothButton3"_s));
         QCOMPARE(entorno.De(u"Confirmar"_s).size(), confirmaciones + 1);
         QCOMPARE(entorno.De(u"Confirmar"_s).back().texto,
-            u"La factura se ha guardado en\n%1\n\n¿Desea firmarla ahora?"_s.arg(carpeta.filePath(u"F-0002.XML"_s)));
+            u"La factura F-0002 se ha emitido y su documento se ha guardado en\n%1\n\n¿Desea firmarla ahora?"_s.arg(
+                carpeta.filePath(u"F-0002.XML"_s)));
         const std::string documento = LeerFichero(carpeta.filePath(u"F-0002.XML"_s));
         QVERIFY(documento.find("<InvoiceNumber>0002</InvoiceNumber>") != std::string::npos);
         QVERIFY(documento.find("<CorporateName>Ferretería Souto S.L.</CorporateName>") != std::string::npos);
@@ -227,10 +232,15 @@ private Q_SLOTS:
         // The expected document: what the core writes for a fresh start with the same settings and this file.
         std::string error;
         std::vector<facturae::Problema> problemas;
-        const auto factura = edicion::FacturaImportada(entorno.CarpetaPrograma(), ARuta(sinAdmon), "0", AFecha(entorno.Hoy()), error, problemas);
+        const auto factura = edicion::FacturaImportada(
+            entorno.CarpetaPrograma(), ARuta(sinAdmon), "0", AFecha(entorno.Hoy()), error, problemas);
         QVERIFY2(factura.has_value(), error.c_str());
         const std::filesystem::path esperado = ARuta(carpeta.filePath(u"esperado.XML"_s));
-        QVERIFY2(importacion::GenerarDocumento(*factura, esperado, problemas, error), error.c_str());
+        // It is in the register, whose check address the document carries.
+        const auto emision
+            = registro::RegistroFacturas::Abrir(importacion::ui::RutaRegistro(entorno))->Documento("F-0002");
+        QVERIFY(emision);
+        QVERIFY2(facturae::GuardarFacturae(*factura, esperado, error, emision->urlCotejo), error.c_str());
         QCOMPARE(documento, LeerFichero(esperado));
 
         // Generated again: the document there is not replaced without asking.

@@ -1,14 +1,19 @@
 #include "import/ui/GenerarVentana.h"
 
+#include "base/ArchivoAtomico.h"
 #include "base/Texto.h"
 #include "facturae/Comprobacion.h"
+#include "import/Emision.h"
 #include "import/ImportaFactura.h"
 #include "platform/ConversionQt.h"
 #include "platform/Entorno.h"
+#include "register/Emitidas.h"
 #include "signing/Firma.h"
 #include "signing/ui/FirmarVentana.h"
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -40,9 +45,63 @@ bool ReemplazarSiExiste(QWidget* ventana, Entorno& entorno, const std::filesyste
     return entorno.Confirmar(ventana, texto);
 }
 
+const QString kPreguntaEntorno = QStringLiteral(
+    "Es la primera factura que se emite: el registro de facturas emitidas se crea ahora en\n%1\n\n"
+    "Cada factura emitida queda guardada en él con su registro de facturación, que se envía a la Agencia "
+    "Tributaria. Un registro sirve para el entorno de producción de la Agencia (facturas reales, con efectos "
+    "fiscales) o para su entorno de pruebas (ensayos sin efectos fiscales), y no se puede cambiar después.\n\n"
+    "¿Es este registro para el entorno de PRUEBAS?\n\n"
+    "Responda No, lo habitual, para facturar de verdad (entorno de producción).");
+
+// The register to issue into; at first use it is made, after asking for which environment. None, with the
+// reason shown, when it cannot be opened or made.
+std::unique_ptr<registro::RegistroFacturas> AbrirParaEmitir(QWidget* ventana, Entorno& entorno)
+{
+    const std::filesystem::path ruta = RutaRegistro(entorno);
+    std::error_code ec;
+    const bool existe = std::filesystem::exists(ruta, ec);
+    registro::Entorno destino = registro::Entorno::Produccion;
+    if (!existe) {
+        if (entorno.PreguntarSiNo(
+                ventana, QStringLiteral("Registro de facturas emitidas"), kPreguntaEntorno.arg(AQString(ruta))))
+            destino = registro::Entorno::Pruebas;
+        // An installed copy's first issue finds no data folder yet.
+        std::string error;
+        if (ruta.has_parent_path() && !std::filesystem::exists(ruta.parent_path(), ec)
+            && !base::CrearCarpeta(ruta.parent_path(), error)) {
+            entorno.MostrarError(ventana, kBrasvel, QString::fromStdString(error));
+            return nullptr;
+        }
+    }
+    try {
+        return registro::RegistroFacturas::Abrir(ruta, !existe, destino);
+    } catch (const registro::ErrorRegistro& e) {
+        entorno.MostrarError(ventana, kBrasvel, QString::fromUtf8(e.what()));
+        return nullptr;
+    }
+}
+
 } // namespace
 
-QString GenerarFactura(QWidget* ventana, Entorno& entorno, const Generacion& datos)
+std::filesystem::path RutaRegistro(const Entorno& entorno)
+{
+    return registro::RutaRegistro(entorno.Ubicaciones().datos);
+}
+
+std::unique_ptr<registro::RegistroFacturas> AbrirExistente(const Entorno& entorno, std::string& error)
+{
+    const std::filesystem::path ruta = RutaRegistro(entorno);
+    std::error_code ec;
+    if (!std::filesystem::exists(ruta, ec)) return nullptr;
+    try {
+        return registro::RegistroFacturas::Abrir(ruta);
+    } catch (const registro::ErrorRegistro& e) {
+        error = e.what();
+        return nullptr;
+    }
+}
+
+Generada GenerarFactura(QWidget* ventana, Entorno& entorno, const Generacion& datos)
 {
     if (SinDatosBancarios(datos.cuenta)) {
         entorno.Avisar(ventana, kBrasvel, QString::fromUtf8(kMensajeDatosBancarios));
@@ -57,8 +116,27 @@ QString GenerarFactura(QWidget* ventana, Entorno& entorno, const Generacion& dat
         entorno.MostrarError(ventana, kBrasvel, QString::fromStdString(error));
         return {};
     }
+    if (problemas.empty()) problemas = registro::ComprobarEmision(factura, AFecha(entorno.Hoy()));
     if (!problemas.empty()) {
         entorno.Avisar(ventana, kBrasvel, QString::fromStdString(facturae::MensajeVentana(problemas)));
+        return {};
+    }
+
+    // The register is opened before anyone is asked for a file name: a locked one, or one that is no longer
+    // there, ends here with nothing issued. So does a number issued before.
+    const std::unique_ptr<registro::RegistroFacturas> reg = AbrirParaEmitir(ventana, entorno);
+    if (!reg) return {};
+    const std::string numSerie = registro::NumSerie(factura);
+    try {
+        if (const std::optional<registro::Emitida> antes = reg->Buscar(numSerie)) {
+            entorno.Avisar(ventana, kBrasvel,
+                QStringLiteral("La factura %1 ya se emitió el %2%3.\n\nCambie el número para emitir otra.")
+                    .arg(QString::fromStdString(numSerie), AQDate(antes->fecha).toString(QStringLiteral("dd/MM/yyyy")),
+                        antes->anulada ? QStringLiteral(" y está anulada") : QString()));
+            return {};
+        }
+    } catch (const registro::ErrorRegistro& e) {
+        entorno.MostrarError(ventana, kBrasvel, QString::fromUtf8(e.what()));
         return {};
     }
 
@@ -71,17 +149,36 @@ QString GenerarFactura(QWidget* ventana, Entorno& entorno, const Generacion& dat
     }
     if (!ReemplazarSiExiste(ventana, entorno, destino)) return {};
 
-    if (!GenerarDocumento(factura, destino, problemas, error)) {
+    // A folder that is gone or cannot be written is found before the number is issued, which could not be
+    // taken back.
+    {
+        base::ArchivoAtomico prueba(destino);
+        if (!prueba.Abrir(error)) {
+            entorno.MostrarError(ventana, kBrasvel, QString::fromStdString(std::string(base::SinCola(error))));
+            return {};
+        }
+    }
+    base::ArchivoAtomico archivo(destino);
+    const ResultadoEmision r = EmitirDocumento(
+        factura, *reg, archivo, AFecha(entorno.Hoy()), std::chrono::system_clock::now(), problemas, error);
+    Generada hecha;
+    if (r.emision) {
+        hecha.serie = r.emision->factura.serie;
+        hecha.numSerie = r.emision->numSerie;
+    }
+    if (!r.documentoEscrito) {
         if (!problemas.empty())
             entorno.Avisar(ventana, kBrasvel, QString::fromStdString(facturae::MensajeVentana(problemas)));
         else
             entorno.MostrarError(ventana, kBrasvel, QString::fromStdString(std::string(base::SinCola(error))));
-        return {};
+        return hecha;
     }
 
     const QString guardado = AQString(destino);
-    if (entorno.Confirmar(
-            ventana, QStringLiteral("La factura se ha guardado en\n%1\n\n¿Desea firmarla ahora?").arg(guardado))) {
+    hecha.guardado = guardado;
+    if (entorno.Confirmar(ventana,
+            QStringLiteral("La factura %1 se ha emitido y su documento se ha guardado en\n%2\n\n¿Desea firmarla ahora?")
+                .arg(QString::fromStdString(hecha.numSerie), guardado))) {
         const std::filesystem::path firmado = ARuta(QString::fromStdString(signing::RutaSalida(destino.string())));
         const auto antes = Modificado(firmado);
         signing::ui::FirmarGenerada(ventana, entorno, guardado);
@@ -91,7 +188,7 @@ QString GenerarFactura(QWidget* ventana, Entorno& entorno, const Generacion& dat
             entorno.Informar(ventana, QStringLiteral("Factura Electrónica"),
                 QStringLiteral("Copia firmada en\n%1").arg(AQString(firmado)));
     }
-    return guardado;
+    return hecha;
 }
 
 } // namespace importacion::ui

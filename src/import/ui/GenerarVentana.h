@@ -1,7 +1,8 @@
 #pragma once
-// The main window's "Generar Factura": the invoice checked, its document saved beside the chosen import file or
-// where the user says (asking before replacing a file), where it went said, and signing offered. The window passes
-// the invoice in; this holds the order of the steps, the rules are the core's.
+// The main window's "Generar Factura": the invoice checked, issued into the register of issued invoices (which is
+// made at first use, the user saying for which of the agency's environments), its document saved beside the chosen
+// import file or where the user says (asking before replacing a file), where it went said, and signing offered.
+// The window passes the invoice in; this holds the order of the steps, the rules are the core's.
 
 #include "invoice/Invoice.h"
 
@@ -9,9 +10,15 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <string>
 
 class Entorno;
 class QWidget;
+
+namespace registro {
+class RegistroFacturas;
+}
 
 namespace importacion::ui {
 
@@ -27,7 +34,20 @@ struct Generacion
     QString propuesto;
 };
 
-// "Generar Factura". Returns the path the document was saved to; empty when none was saved.
-QString GenerarFactura(QWidget* ventana, Entorno& entorno, const Generacion& datos);
+struct Generada
+{
+    QString guardado; // where the document was saved; empty when none was
+    std::string serie; // the series of the invoice issued; empty with numSerie when none was issued
+    std::string numSerie;
+};
+
+// "Generar Factura". An invoice issued whose document could not be written afterwards keeps its place in the
+// register: numSerie is then set and guardado empty.
+Generada GenerarFactura(QWidget* ventana, Entorno& entorno, const Generacion& datos);
+
+// The register the program issues into: the data folder's, or the one BRASVEL_REGISTER names.
+std::filesystem::path RutaRegistro(const Entorno& entorno);
+// The register, opened when it exists; none, and the Spanish reason in `error` when it exists and cannot be opened.
+std::unique_ptr<registro::RegistroFacturas> AbrirExistente(const Entorno& entorno, std::string& error);
 
 } // namespace importacion::ui

@@ -1,0 +1,340 @@
+#include "register/ui/VentanaEmitidas.h"
+
+#include "invoice/Centimos.h"
+#include "platform/ConversionQt.h"
+#include "platform/Entorno.h"
+#include "register/Emitidas.h"
+
+#include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSortFilterProxyModel>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+namespace {
+
+const QString kTitulo = QStringLiteral("Facturas emitidas");
+// The earliest date of the date boxes stands for "no bound" and shows blank.
+const QDate kSinLimite(2000, 1, 1);
+
+enum Columna { Numero, Fecha, Comprador, Base, Iva, Total, Estado, Columnas };
+
+// Rows kept by the search text and the dates; the row's invoice is in the first column's data.
+class Filtro : public QSortFilterProxyModel
+{
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+    std::vector<registro::Emitida> filas;
+    std::string texto;
+    QDate desde, hasta;
+
+    void Cambiado()
+    {
+        invalidateFilter();
+    }
+
+protected:
+    bool filterAcceptsRow(int fila, const QModelIndex&) const override
+    {
+        const registro::Emitida& e = filas.at(static_cast<std::size_t>(fila));
+        const QDate fecha = AQDate(e.fecha);
+        if (desde.isValid() && fecha < desde) return false;
+        if (hasta.isValid() && fecha > hasta) return false;
+        return registro::Coincide(e, texto);
+    }
+};
+
+QString Importe(invoice::Centimos c)
+{
+    return QString::fromStdString(invoice::TextoCentimos(c, ','));
+}
+
+QStandardItem* Celda(const QString& texto, const QVariant& orden, bool derecha = false)
+{
+    auto* c = new QStandardItem(texto);
+    c->setData(orden, Qt::UserRole);
+    c->setEditable(false);
+    if (derecha) c->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return c;
+}
+
+QString NombreParte(const invoice::Party& p)
+{
+    if (p.tipo == invoice::TipoPersona::Juridica) return QString::fromStdString(p.razonSocial);
+    return QString::fromStdString(p.nombre + " " + p.apellido1 + " " + p.apellido2).simplified();
+}
+
+// The stored invoice as a person reads it, for the read-only view.
+QString TextoFactura(const invoice::Invoice& f)
+{
+    QString t;
+    t += QStringLiteral("Factura %1, de %2\n\n")
+             .arg(QString::fromStdString(registro::NumSerie(f)), AQDate(f.fechaFactura).toString(u"dd/MM/yyyy"));
+    t += QStringLiteral("Emisor: %1 (%2)\n").arg(NombreParte(f.emisor), QString::fromStdString(f.emisor.nif));
+    t += QStringLiteral("Cliente: %1 (%2)\n").arg(NombreParte(f.comprador), QString::fromStdString(f.comprador.nif));
+    t += QStringLiteral("%1, %2 %3 (%4)\n\n")
+             .arg(QString::fromStdString(f.comprador.direccion), QString::fromStdString(f.comprador.cp),
+                 QString::fromStdString(f.comprador.poblacion), QString::fromStdString(f.comprador.provincia));
+    t += QStringLiteral("Líneas:\n");
+    for (const invoice::InvoiceLine& l : f.lineas)
+        t += QStringLiteral("  %1 — %2 x %3 — dto. %4 % — IVA %5 %%6 — %7\n")
+                 .arg(QString::fromStdString(l.descripcion), QLocale().toString(l.cantidad),
+                     QLocale().toString(l.precio), QLocale().toString(l.dto), QLocale().toString(l.iva),
+                     l.causaExencion.empty() ? QString()
+                                             : QStringLiteral(" (%1)").arg(QString::fromStdString(l.causaExencion)),
+                     Importe(l.centimos.importe));
+    t += QStringLiteral("\nBase imponible: %1\nIVA: %2\nRetención I.R.P.F.: %3\nTotal: %4\n")
+             .arg(QLocale().toString(f.totales.base, 'f', 2), QLocale().toString(f.totales.iva, 'f', 2),
+                 QLocale().toString(f.totales.irpf, 'f', 2), QLocale().toString(f.totales.total, 'f', 2));
+    return t;
+}
+
+QDateEdit* NuevaFecha(QWidget* padre, const QString& nombre)
+{
+    auto* d = new QDateEdit(padre);
+    d->setObjectName(nombre);
+    d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    d->setCalendarPopup(true);
+    d->setMinimumDate(kSinLimite);
+    d->setSpecialValueText(QStringLiteral(" "));
+    d->setDate(kSinLimite);
+    return d;
+}
+
+} // namespace
+
+VentanaEmitidas::VentanaEmitidas(Entorno& entorno, registro::RegistroFacturas& registro, Nueva nueva, QWidget* padre)
+    : QDialog(padre)
+    , m_entorno(entorno)
+    , m_registro(registro)
+    , m_nueva(std::move(nueva))
+{
+    setObjectName(QStringLiteral("VentanaEmitidas"));
+    const bool pruebas = registro.EntornoRegistro() == registro::Entorno::Pruebas;
+    setWindowTitle(kTitulo + (pruebas ? QStringLiteral(" — entorno de PRUEBAS") : QStringLiteral(" — producción")));
+    resize(900, 560);
+    auto* capa = new QVBoxLayout(this);
+
+    auto* entornoAgencia = new QLabel(pruebas
+            ? QStringLiteral("Registro del entorno de PRUEBAS de la Agencia Tributaria: sus facturas no tienen "
+                             "efectos fiscales.")
+            : QStringLiteral("Registro del entorno de producción de la Agencia Tributaria."),
+        this);
+    entornoAgencia->setObjectName(QStringLiteral("EtiquetaEntorno"));
+    capa->addWidget(entornoAgencia);
+
+    auto* filtros = new QHBoxLayout;
+    m_texto = new QLineEdit(this);
+    m_texto->setObjectName(QStringLiteral("FiltroTexto"));
+    m_texto->setPlaceholderText(QStringLiteral("Número, N.I.F. o nombre del cliente"));
+    m_texto->setClearButtonEnabled(true);
+    m_desde = NuevaFecha(this, QStringLiteral("FiltroDesde"));
+    m_hasta = NuevaFecha(this, QStringLiteral("FiltroHasta"));
+    auto* buscar = new QLabel(QStringLiteral("&Buscar:"), this);
+    buscar->setBuddy(m_texto);
+    auto* desde = new QLabel(QStringLiteral("&Desde:"), this);
+    desde->setBuddy(m_desde);
+    auto* hasta = new QLabel(QStringLiteral("&Hasta:"), this);
+    hasta->setBuddy(m_hasta);
+    filtros->addWidget(buscar);
+    filtros->addWidget(m_texto, 1);
+    filtros->addWidget(desde);
+    filtros->addWidget(m_desde);
+    filtros->addWidget(hasta);
+    filtros->addWidget(m_hasta);
+    capa->addLayout(filtros);
+
+    m_modelo = new QStandardItemModel(0, Columnas, this);
+    m_modelo->setHorizontalHeaderLabels({QStringLiteral("Número"), QStringLiteral("Fecha"), QStringLiteral("Cliente"),
+        QStringLiteral("Base"), QStringLiteral("IVA"), QStringLiteral("Total"), QStringLiteral("Estado")});
+    m_filtro = new Filtro(this);
+    m_filtro->setSourceModel(m_modelo);
+    m_filtro->setSortRole(Qt::UserRole);
+    m_filtro->setSortLocaleAware(true);
+    m_tabla = new QTableView(this);
+    m_tabla->setObjectName(QStringLiteral("TablaEmitidas"));
+    m_tabla->setModel(m_filtro);
+    m_tabla->setSortingEnabled(true);
+    m_tabla->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_tabla->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_tabla->verticalHeader()->hide();
+    m_tabla->horizontalHeader()->setSectionResizeMode(Comprador, QHeaderView::Stretch);
+    capa->addWidget(m_tabla, 1);
+
+    auto* botones = new QHBoxLayout;
+    const auto boton = [this, botones](const char* nombre, const QString& texto, void (VentanaEmitidas::*accion)()) {
+        auto* b = new QPushButton(texto, this);
+        b->setObjectName(QString::fromLatin1(nombre));
+        b->setAutoDefault(false);
+        connect(b, &QPushButton::clicked, this, accion);
+        botones->addWidget(b);
+        return b;
+    };
+    boton("BotonVer", QStringLiteral("&Ver"), &VentanaEmitidas::Ver);
+    boton("BotonNuevaDesde", QStringLiteral("&Nueva a partir de esta"), &VentanaEmitidas::NuevaDesdeEsta);
+    boton("BotonAnular", QStringLiteral("&Anular…"), &VentanaEmitidas::Anular);
+    botones->addStretch();
+    boton("BotonCopia", QStringLiteral("&Copia de seguridad…"), &VentanaEmitidas::CopiaSeguridad);
+    boton("BotonCerrar", QStringLiteral("Cerrar"), &QDialog::reject);
+    capa->addLayout(botones);
+
+    connect(m_texto, &QLineEdit::textChanged, this, &VentanaEmitidas::Filtrar);
+    connect(m_desde, &QDateEdit::dateChanged, this, &VentanaEmitidas::Filtrar);
+    connect(m_hasta, &QDateEdit::dateChanged, this, &VentanaEmitidas::Filtrar);
+    connect(m_tabla, &QTableView::doubleClicked, this, &VentanaEmitidas::Ver);
+    Recargar();
+    m_tabla->sortByColumn(Numero, Qt::AscendingOrder);
+}
+
+VentanaEmitidas::~VentanaEmitidas() = default;
+
+void VentanaEmitidas::Recargar()
+{
+    auto* filtro = static_cast<Filtro*>(m_filtro);
+    std::vector<registro::Emitida> filas;
+    try {
+        filas = m_registro.Listar();
+    } catch (const registro::ErrorRegistro& e) {
+        m_entorno.MostrarError(this, kTitulo, QString::fromUtf8(e.what()));
+    }
+    m_modelo->removeRows(0, m_modelo->rowCount());
+    filtro->filas = std::move(filas);
+    for (const registro::Emitida& e : filtro->filas) {
+        const QDate fecha = AQDate(e.fecha);
+        const QString comprador = QString::fromStdString(e.nombreComprador);
+        m_modelo->appendRow({Celda(QString::fromStdString(e.numSerie), QString::fromStdString(e.numSerie)),
+            Celda(fecha.toString(u"dd/MM/yyyy"), fecha),
+            Celda(QString::fromStdString(e.nifComprador) + QStringLiteral("  ") + comprador, comprador),
+            Celda(Importe(e.base), QVariant::fromValue<qlonglong>(e.base), true),
+            Celda(Importe(e.iva), QVariant::fromValue<qlonglong>(e.iva), true),
+            Celda(Importe(e.total), QVariant::fromValue<qlonglong>(e.total), true),
+            Celda(QString::fromUtf8(registro::TextoEstado(e)), QString::fromUtf8(registro::TextoEstado(e)))});
+    }
+    m_tabla->resizeColumnsToContents();
+}
+
+void VentanaEmitidas::Filtrar()
+{
+    auto* filtro = static_cast<Filtro*>(m_filtro);
+    filtro->texto = m_texto->text().toStdString();
+    filtro->desde = m_desde->date() == kSinLimite ? QDate() : m_desde->date();
+    filtro->hasta = m_hasta->date() == kSinLimite ? QDate() : m_hasta->date();
+    filtro->Cambiado();
+}
+
+std::optional<std::string> VentanaEmitidas::Seleccionada()
+{
+    const QModelIndexList filas = m_tabla->selectionModel()->selectedRows(Numero);
+    if (filas.isEmpty()) {
+        m_entorno.Avisar(
+            const_cast<VentanaEmitidas*>(this), kTitulo, QStringLiteral("Elija antes una factura de la lista."));
+        return std::nullopt;
+    }
+    return filas.front().data(Qt::UserRole).toString().toStdString();
+}
+
+void VentanaEmitidas::Ver()
+{
+    const std::optional<std::string> numSerie = Seleccionada();
+    if (!numSerie) return;
+    std::optional<invoice::Invoice> f;
+    try {
+        f = m_registro.Leer(*numSerie);
+    } catch (const registro::ErrorRegistro& e) {
+        m_entorno.MostrarError(this, kTitulo, QString::fromUtf8(e.what()));
+        return;
+    }
+    if (!f) return;
+    QDialog vista(this);
+    vista.setObjectName(QStringLiteral("VistaEmitida"));
+    vista.setWindowTitle(QStringLiteral("Factura emitida %1").arg(QString::fromStdString(*numSerie)));
+    vista.resize(640, 480);
+    auto* capa = new QVBoxLayout(&vista);
+    auto* texto = new QPlainTextEdit(TextoFactura(*f), &vista);
+    texto->setObjectName(QStringLiteral("TextoFactura"));
+    texto->setReadOnly(true);
+    capa->addWidget(texto);
+    auto* cerrar = new QDialogButtonBox(QDialogButtonBox::Close, &vista);
+    connect(cerrar, &QDialogButtonBox::rejected, &vista, &QDialog::reject);
+    capa->addWidget(cerrar);
+    m_entorno.Mostrar(vista);
+}
+
+void VentanaEmitidas::NuevaDesdeEsta()
+{
+    const std::optional<std::string> numSerie = Seleccionada();
+    if (!numSerie) return;
+    try {
+        const std::optional<invoice::Invoice> f = m_registro.Leer(*numSerie);
+        if (!f) return;
+        const std::string siguiente = m_registro.SiguienteNumero(f->serie).value_or(std::string());
+        accept();
+        if (m_nueva) m_nueva(*f, siguiente);
+    } catch (const registro::ErrorRegistro& e) {
+        m_entorno.MostrarError(this, kTitulo, QString::fromUtf8(e.what()));
+    }
+}
+
+void VentanaEmitidas::Anular()
+{
+    const std::optional<std::string> numSerie = Seleccionada();
+    if (!numSerie) return;
+    const QString numero = QString::fromStdString(*numSerie);
+    if (!m_entorno.Confirmar(this,
+            QStringLiteral("Anular una factura es solo para una factura que nunca debió emitirse (por ejemplo, "
+                           "emitida por error o duplicada). La factura %1 queda en el registro marcada como anulada, "
+                           "se envía a la Agencia Tributaria su registro de anulación y su número no podrá volver a "
+                           "usarse.\n\nSi la factura es válida pero tiene algún error, no la anule: corríjala "
+                           "emitiendo una factura rectificativa.\n\n¿Desea anular la factura %1?")
+                .arg(numero)))
+        return;
+    try {
+        m_registro.Anular(*numSerie, std::chrono::system_clock::now());
+    } catch (const registro::ErrorRegistro& e) {
+        m_entorno.MostrarError(this, kTitulo, QString::fromUtf8(e.what()));
+        return;
+    }
+    Recargar();
+    m_entorno.Informar(this, kTitulo, QStringLiteral("La factura %1 ha quedado anulada.").arg(numero));
+}
+
+void VentanaEmitidas::CopiaSeguridad()
+{
+    const QString elegido = m_entorno.FicheroGuardar(this, {QStringLiteral("Registro de facturas (*.db)")},
+        QStringLiteral("db"), QStringLiteral("Copia de Facturas %1.db").arg(m_entorno.Hoy().toString(u"yyyy-MM-dd")));
+    if (elegido.isEmpty()) return;
+    const std::filesystem::path destino = ARuta(elegido);
+    std::error_code ec;
+    // The register itself is never the copy's destination: replacing it would lose it.
+    if (std::filesystem::equivalent(destino, m_registro.Ruta(), ec)) {
+        m_entorno.MostrarError(
+            this, kTitulo, QStringLiteral("La copia no puede guardarse sobre el propio registro de facturas."));
+        return;
+    }
+    if (std::filesystem::exists(destino, ec)) {
+        if (!m_entorno.Confirmar(this, QStringLiteral("Ya existe el fichero\n%1\n\n¿Desea reemplazarlo?").arg(elegido)))
+            return;
+        std::filesystem::remove(destino, ec);
+    }
+    try {
+        m_registro.CopiaSeguridad(destino);
+    } catch (const registro::ErrorRegistro& e) {
+        m_entorno.MostrarError(this, kTitulo, QString::fromUtf8(e.what()));
+        return;
+    }
+    m_entorno.Informar(this, kTitulo, QStringLiteral("Copia de seguridad del registro guardada en\n%1").arg(elegido));
+}

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QGenericPlugin>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTimer>
 
 #include <cstdio>
@@ -57,6 +58,18 @@ void Conducir()
                 Control<QLineEdit>(registro, "Edit1").setText(nombre);
                 // Saving closes the registration dialog; then About is closed and the program ends.
                 Cuando(QStringLiteral("FormAcercaDe"), [](QWidget& d) {
+                    // Leaving asks first, as closing the window does: the answer is yes.
+                    auto* respuesta = new QTimer(qApp);
+                    QObject::connect(respuesta, &QTimer::timeout, [] {
+                        if (auto* caja = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                            for (QAbstractButton* b : caja->buttons())
+                                if (caja->buttonRole(b) == QMessageBox::AcceptRole
+                                    || caja->buttonRole(b) == QMessageBox::YesRole) {
+                                    b->click();
+                                    return;
+                                }
+                    });
+                    respuesta->start(10);
                     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
                     Control<QAbstractButton>(d, "AdvSmoothButton4").click();
                 });

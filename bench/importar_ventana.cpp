@@ -147,8 +147,7 @@ int main(int argc, char** argv)
         }
 
         t = Reloj::now();
-        importacion::Lectura lectura
-            = importacion::LeerImportacion(ruta, invoice::Hoy());
+        importacion::Lectura lectura = importacion::LeerImportacion(ruta, invoice::Hoy());
         invoice::Invoice factura;
         invoice::Memoria memoria;
         importacion::AplicarImportacion(std::move(*lectura.datos), factura, memoria);

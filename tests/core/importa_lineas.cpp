@@ -45,8 +45,7 @@ TEST(LeerImportacion, ClavesDeLasLineasComoLasHallariaLeer)
 {
     TempDir dir;
     const auto ruta = dir.Escribir("Factura.Ini", kFichero);
-    const importacion::Lectura l
-        = importacion::LeerImportacion(ruta, year {2024} / 6 / 1);
+    const importacion::Lectura l = importacion::LeerImportacion(ruta, year {2024} / 6 / 1);
     ASSERT_TRUE(l.datos) << l.error;
     const std::vector<importacion::LineaImportada>& lineas = l.datos->lineas;
     ASSERT_EQ(lineas.size(), 4u);

@@ -64,9 +64,8 @@ private Q_SLOTS:
         QTest::newRow("dígitos de control") << QStringList {u"1234"_s, u"5678"_s, u"99"_s, u"0123456789"_s}
                                             << u"Cuenta bancaria: los dígitos de control 99 no corresponden a la "
                                                u"entidad, la oficina y la cuenta; deberían ser 01. Revise la cuenta"_s;
-        QTest::newRow("cuenta de nueve cifras")
-            << QStringList {u"1234"_s, u"5678"_s, u"01"_s, u"012345678"_s}
-            << u"Cuenta bancaria: el número de cuenta ha de tener 10 dígitos; tiene 9"_s;
+        QTest::newRow("cuenta de nueve cifras") << QStringList {u"1234"_s, u"5678"_s, u"01"_s,
+            u"012345678"_s} << u"Cuenta bancaria: el número de cuenta ha de tener 10 dígitos; tiene 9"_s;
         QTest::newRow("letras") << QStringList {u"12A4"_s, u"5678"_s, u""_s, u"0123456789"_s}
                                 << u"Cuenta bancaria: la entidad sólo puede tener dígitos: '12A4'"_s;
     }

@@ -10,11 +10,9 @@
 #include "settings/ui/uRegistro.h"
 #include "signing/ui/uAutoFirma.h"
 
-#include <QDialogButtonBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStringList>
 #include <QToolButton>
@@ -135,21 +133,11 @@ void VentanaAcercaDe::AbrirAutoFirma()
 
 void VentanaAcercaDe::MostrarDeclaracion()
 {
-    QDialog vista(this);
-    vista.setObjectName(QStringLiteral("FormDeclaracion"));
-    vista.setWindowTitle(QStringLiteral("Declaración responsable"));
-    vista.resize(680, 520);
-    auto* capa = new QVBoxLayout(&vista);
     const std::string_view declaracion = registro::DeclaracionResponsable();
-    auto* texto
-        = new QPlainTextEdit(QString::fromUtf8(declaracion.data(), static_cast<qsizetype>(declaracion.size())), &vista);
-    texto->setObjectName(QStringLiteral("TextoDeclaracion"));
-    texto->setReadOnly(true);
-    capa->addWidget(texto);
-    auto* cerrar = new QDialogButtonBox(QDialogButtonBox::Close, &vista);
-    connect(cerrar, &QDialogButtonBox::rejected, &vista, &QDialog::reject);
-    capa->addWidget(cerrar);
-    m_entorno.Mostrar(vista);
+    const std::unique_ptr<QDialog> vista = DialogoDeTexto(this, QStringLiteral("FormDeclaracion"),
+        QStringLiteral("Declaración responsable"), QStringLiteral("TextoDeclaracion"),
+        QString::fromUtf8(declaracion.data(), static_cast<qsizetype>(declaracion.size())), QSize(680, 520));
+    m_entorno.Mostrar(*vista);
 }
 
 void VentanaAcercaDe::Cerrar()

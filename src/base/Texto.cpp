@@ -137,4 +137,15 @@ void AnadirUtf8(std::string& salida, char32_t cp)
     }
 }
 
+std::string NombreDeFichero(std::string_view nombre)
+{
+    std::string r(nombre);
+    for (char& c : r) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos) c = '-';
+    }
+    if (r.find_first_not_of('.') == std::string::npos) r.clear();
+    return r;
+}
+
 } // namespace base

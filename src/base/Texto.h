@@ -41,4 +41,8 @@ bool EsUtf8(std::string_view texto);
 std::string Utf8Saneado(std::string_view texto);
 void AnadirUtf8(std::string& destino, char32_t cp);
 
+// `nombre` made fit for a file name on any system: control characters and / \ : * ? " < > | become "-". Empty
+// when nothing is left but full stops, which would name a folder.
+std::string NombreDeFichero(std::string_view nombre);
+
 } // namespace base

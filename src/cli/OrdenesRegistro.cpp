@@ -154,14 +154,9 @@ base::ArchivoAtomico Destino(const fs::path& salida)
 // The PDF copy of an issued invoice; false after saying why.
 bool EscribirPdf(registro::RegistroFacturas& reg, std::string_view numSerie, const fs::path& salida)
 {
-    const std::optional<copia::DatosCopia> datos = copia::DatosDeRegistro(reg, numSerie);
-    if (!datos) {
-        std::cerr << "No hay ninguna factura " << numSerie << " en el registro.\n";
-        return false;
-    }
     base::ArchivoAtomico destino = Destino(salida);
     std::string error;
-    if (!copia::EscribirCopia(*datos, destino, error)) {
+    if (!copia::EscribirCopiaDeRegistro(reg, numSerie, destino, error)) {
         std::cerr << error << "\n";
         return false;
     }
@@ -220,12 +215,7 @@ int Emitir(const std::vector<std::string_view>& args, const base::Ubicaciones& u
             r = importacion::EmitirDocumento(
                 *factura, *reg, destino, hoy, std::chrono::system_clock::now(), problemas, error);
             if (r.emision && pdf) {
-                try {
-                    if (!EscribirPdf(*reg, r.emision->numSerie, *pdf)) copiaFallida = true;
-                } catch (const registro::ErrorRegistro& e) {
-                    std::cerr << e.what() << "\n";
-                    copiaFallida = true;
-                }
+                copiaFallida = !EscribirPdf(*reg, r.emision->numSerie, *pdf);
                 if (copiaFallida)
                     std::cerr << "La factura " << r.emision->numSerie
                               << " está emitida; su copia en PDF puede hacerse con «brasvel-cli pdf».\n";
@@ -468,12 +458,7 @@ int Pdf(const std::vector<std::string_view>& args, const base::Ubicaciones& ubic
     if (!salida) return ErrorDeUso("falta la salida (-o FICHERO.pdf, o -o - para la salida estándar)");
     const auto reg = AbrirRegistro(RutaDeRegistro(*o, ubicaciones));
     if (!reg) return 1;
-    try {
-        return EscribirPdf(*reg, o->posicionales[0], *salida) ? 0 : 1;
-    } catch (const registro::ErrorRegistro& e) {
-        std::cerr << e.what() << "\n";
-        return 1;
-    }
+    return EscribirPdf(*reg, o->posicionales[0], *salida) ? 0 : 1;
 }
 
 int Enviar(const std::vector<std::string_view>& args, const base::Ubicaciones& ubicaciones, const FuenteClave& clave)

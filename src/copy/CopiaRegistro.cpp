@@ -20,4 +20,21 @@ std::optional<DatosCopia> DatosDeRegistro(registro::RegistroFacturas& registro, 
     return d;
 }
 
+bool EscribirCopiaDeRegistro(
+    registro::RegistroFacturas& registro, std::string_view numSerie, base::ArchivoAtomico& destino, std::string& error)
+{
+    std::optional<DatosCopia> datos;
+    try {
+        datos = DatosDeRegistro(registro, numSerie);
+    } catch (const registro::ErrorRegistro& e) {
+        error = e.what();
+        return false;
+    }
+    if (!datos) {
+        error = "No hay ninguna factura " + std::string(numSerie) + " en el registro.";
+        return false;
+    }
+    return EscribirCopia(*datos, destino, error);
+}
+
 } // namespace copia

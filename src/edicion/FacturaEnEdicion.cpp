@@ -1,6 +1,7 @@
 #include "edicion/FacturaEnEdicion.h"
 
 #include "banking/Banking.h"
+#include "base/Texto.h"
 
 #include <utility>
 
@@ -158,13 +159,8 @@ std::string FacturaEnEdicion::NombrePropuesto() const
     std::string nombre = m_datos.serie;
     if (!m_datos.serie.empty() && !m_datos.numero.empty()) nombre += '-';
     nombre += m_datos.numero;
+    nombre = base::NombreDeFichero(nombre);
     if (nombre.empty()) nombre = "Factura";
-    for (char& c : nombre) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos) c = '-';
-    }
-    // A name of dots only would name a folder.
-    if (nombre.find_first_not_of('.') == std::string::npos) nombre = "Factura";
     return nombre + ".XML";
 }
 

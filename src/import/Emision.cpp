@@ -4,6 +4,7 @@
 #include "facturae/Facturae.h"
 #include "import/ImportaFactura.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace importacion {
@@ -30,6 +31,17 @@ ResultadoEmision EmitirDocumento(const invoice::Invoice& factura, registro::Regi
         error += "\nLa factura " + r.emision->numSerie
             + " ya está emitida y guardada en el registro; su documento se puede escribir de nuevo desde él.";
     return r;
+}
+
+std::filesystem::path RutaCopia(const std::filesystem::path& documento)
+{
+    std::filesystem::path::string_type extension = documento.extension().native();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+        [](auto c) { return c >= 'A' && c <= 'Z' ? static_cast<decltype(c)>(c - 'A' + 'a') : c; });
+    std::filesystem::path copia = documento;
+    if (extension != std::filesystem::path(".pdf").native()) copia = RutaDocumento(documento).replace_extension();
+    copia += ".pdf";
+    return copia;
 }
 
 } // namespace importacion

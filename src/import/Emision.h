@@ -8,6 +8,7 @@
 #include "register/Emitidas.h"
 
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,5 +32,10 @@ struct ResultadoEmision
 ResultadoEmision EmitirDocumento(const invoice::Invoice& factura, registro::RegistroFacturas& registro,
     base::ArchivoAtomico& destino, const invoice::Fecha& hoy, std::chrono::system_clock::time_point ahora,
     std::vector<facturae::Problema>& problemas, std::string& error);
+
+// Where the PDF copy of the document `documento` goes: beside it, the same name up to its last dot, with ".pdf"
+// (F001.XML gives F001.pdf). A document itself named ".pdf" keeps its whole name before it, so the copy never
+// takes the document's place.
+std::filesystem::path RutaCopia(const std::filesystem::path& documento);
 
 } // namespace importacion

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QEvent>
+#include <QPlainTextEdit>
 #include <QScreen>
+#include <QVBoxLayout>
 #include <QWidget>
 
 namespace {
@@ -57,4 +61,22 @@ QSize TamanoQueCabe(QSize deseado, QSize minimo, const QRect& libre)
     const int ancho = std::max(minimo.width(), std::min(deseado.width(), libre.width() - 2 * kMarco));
     const int alto = std::max(minimo.height(), std::min(deseado.height(), libre.height() - kTitulo - kMarco));
     return {ancho, alto};
+}
+
+std::unique_ptr<QDialog> DialogoDeTexto(QWidget* padre, const QString& nombre, const QString& titulo,
+    const QString& nombreTexto, const QString& texto, QSize tamano)
+{
+    auto vista = std::make_unique<QDialog>(padre);
+    vista->setObjectName(nombre);
+    vista->setWindowTitle(titulo);
+    vista->resize(tamano);
+    auto* capa = new QVBoxLayout(vista.get());
+    auto* caja = new QPlainTextEdit(texto, vista.get());
+    caja->setObjectName(nombreTexto);
+    caja->setReadOnly(true);
+    capa->addWidget(caja);
+    auto* cerrar = new QDialogButtonBox(QDialogButtonBox::Close, vista.get());
+    QObject::connect(cerrar, &QDialogButtonBox::rejected, vista.get(), &QDialog::reject);
+    capa->addWidget(cerrar);
+    return vista;
 }

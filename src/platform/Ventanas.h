@@ -1,10 +1,14 @@
 #pragma once
-// What the program's windows share: their typeface and where they first appear.
+// What the program's windows share: their typeface, where they first appear, and the dialog that shows a text.
 
 #include <QFont>
 #include <QRect>
 #include <QSize>
+#include <QString>
 
+#include <memory>
+
+class QDialog;
 class QWidget;
 
 // Tahoma, falling back to the system's sans-serif face where it is not installed.
@@ -18,3 +22,8 @@ void CentrarAlMostrar(QWidget* ventana);
 // The first size of a window drawn for `deseado` on a screen whose free area is `libre`: no larger than that area
 // leaves room for, the title bar and frame included, and never below `minimo`.
 QSize TamanoQueCabe(QSize deseado, QSize minimo, const QRect& libre);
+
+// A dialog named `nombre` that shows `texto` read-only (it can be selected and copied) in a text box named
+// `nombreTexto`, with a Close button; `tamano` is its first size. Shown with the Entorno, as every dialog.
+std::unique_ptr<QDialog> DialogoDeTexto(QWidget* padre, const QString& nombre, const QString& titulo,
+    const QString& nombreTexto, const QString& texto, QSize tamano);

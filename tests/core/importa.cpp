@@ -5,6 +5,7 @@
 #include "core/Impresion.h"
 #include "core/TempDir.h"
 #include "facturae/Facturae.h"
+#include "import/Emision.h"
 #include "invoice/Memoria.h"
 
 #include <gtest/gtest.h>
@@ -438,6 +439,21 @@ TEST(RutaDocumento, NombreHastaElUltimoPunto)
         {"/d/sin_punto", "/d/sin_punto.XML"}, {"/d/carpeta.v2/F", "/d/carpeta.v2/F.XML"}, {"F.ini", "F.XML"}};
     for (const Caso& c : casos)
         EXPECT_EQ(importacion::RutaDocumento(c.fichero), std::filesystem::path(c.documento)) << c.fichero;
+}
+
+// The PDF copy beside its document; a document named .pdf is never the copy's name.
+TEST(RutaCopia, JuntoAlDocumentoYNuncaEnSuLugar)
+{
+    struct Caso
+    {
+        const char* documento;
+        const char* copia;
+    };
+    const Caso casos[]
+        = {{"/d/F-0001.XML", "/d/F-0001.pdf"}, {"/d/x.y.xml", "/d/x.y.pdf"}, {"/d/sin_punto", "/d/sin_punto.pdf"},
+            {"/d/carpeta.v2/F", "/d/carpeta.v2/F.pdf"}, {"/d/F.pdf", "/d/F.pdf.pdf"}, {"/d/F.PDF", "/d/F.PDF.pdf"}};
+    for (const Caso& c : casos)
+        EXPECT_EQ(importacion::RutaCopia(c.documento), std::filesystem::path(c.copia)) << c.documento;
 }
 
 // The window's refusal of an import names each bad value by its key, then counts what does not fit.

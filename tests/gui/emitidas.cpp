@@ -7,6 +7,7 @@
 #include "gui/Controles.h"
 #include "gui/EscenaPrincipal.h"
 #include "gui/FakeEntorno.h"
+#include "gui/Ficheros.h"
 #include "import/ui/GenerarVentana.h"
 #include "platform/ConversionQt.h"
 
@@ -172,6 +173,61 @@ private Q_SLOTS:
         const auto deCopia = registro::RegistroFacturas::Abrir(ARuta(copia));
         QVERIFY(deCopia->Verificar().empty());
         QVERIFY(deCopia->Buscar("F-0003")->anulada);
+    }
+
+    // The copy made again from the list: named after the number, asked before replacing, cancelled once the invoice
+    // is, the bytes brasvel-cli makes; never over the register, and a folder that is not there said.
+    void copiaEnPdf()
+    {
+        Escena s;
+        const std::filesystem::path registro = importacion::ui::RutaRegistro(s.entorno);
+        const QString pdf = AQString(s.entorno.CarpetaPrograma() / "copia F-0003.pdf");
+        std::string emitida;
+        s.Lista([&](QDialog& d) {
+            Elegir(d, u"F-0003"_s);
+            s.entorno.respuestasFichero = {pdf};
+            Control<QPushButton>(d, u"BotonPdf"_s)->click();
+            emitida = LeerFichero(pdf);
+            s.entorno.respuestasConfirmar = {true};
+            Control<QPushButton>(d, u"BotonAnular"_s)->click();
+            Elegir(d, u"F-0003"_s);
+            s.entorno.respuestasFichero = {pdf};
+            Control<QPushButton>(d, u"BotonPdf"_s)->click(); // declined
+            s.entorno.respuestasFichero = {pdf};
+            s.entorno.respuestasConfirmar = {true};
+            Control<QPushButton>(d, u"BotonPdf"_s)->click();
+
+            for (const char* boton : {"BotonPdf", "BotonCopia"}) {
+                s.entorno.respuestasFichero = {AQString(registro)};
+                s.entorno.respuestasConfirmar = {true};
+                Control<QPushButton>(d, QString::fromLatin1(boton))->click();
+            }
+            s.entorno.respuestasFichero = {AQString(s.entorno.CarpetaPrograma() / "no existe" / "F-0003.pdf")};
+            Control<QPushButton>(d, u"BotonPdf"_s)->click();
+        });
+        const auto guardar = s.entorno.De(u"FicheroGuardar"_s);
+        QCOMPARE(guardar.at(0).anterior, u"F-0003.pdf"_s);
+        QCOMPARE(guardar.at(0).filtros, QStringList {u"Copias en PDF (*.pdf)"_s});
+        QCOMPARE(
+            s.entorno.De(u"Confirmar"_s).at(1).texto, u"Ya existe el fichero\n%1\n\n¿Desea reemplazarlo?"_s.arg(pdf));
+        const auto informar = s.entorno.De(u"Informar"_s);
+        QCOMPARE(informar.front().texto, u"Copia en PDF de la factura F-0003 guardada en\n%1"_s.arg(pdf));
+        QCOMPARE(informar.size(), std::size_t {3}); // two copies and the cancellation
+
+        const auto errores = s.entorno.De(u"MostrarError"_s);
+        QCOMPARE(errores.size(), std::size_t {3});
+        QCOMPARE(errores.at(0).texto, u"La copia no puede guardarse sobre el propio registro de facturas."_s);
+        QCOMPARE(errores.at(1).texto, errores.at(0).texto);
+        QVERIFY2(errores.at(2).texto.startsWith(u"No se puede escribir"_s), qPrintable(errores.at(2).texto));
+        QVERIFY(registro::RegistroFacturas::Abrir(registro)->Verificar().empty());
+
+        const std::string anulada = LeerFichero(pdf);
+        QVERIFY(emitida.starts_with("%PDF-"));
+        QVERIFY(anulada != emitida);
+        const auto cli = CopiaDeLaLineaDeOrdenes(registro, "F-0003", pdf + u".cli"_s);
+        if (!cli) QSKIP("BRASVEL_BIN not set");
+        QVERIFY2(cli->codigo == 0, cli->salida.c_str());
+        QCOMPARE(anulada, LeerFichero(pdf + u".cli"_s));
     }
 
     // A record changed by hand: said in a box at start-up, and the window still works.

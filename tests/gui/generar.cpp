@@ -24,10 +24,13 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -44,11 +47,11 @@ const QString kSinBanco = u"¡¡¡ Debes de cumplimentar los datos bancarios !!!
 const std::string kFirmador = "[AUTOFIRMA]\nRUTAPROGRAMA=/opt/AutoFirma\nPROGRAMA=AutoFirma\n"
                               "COMANDO=Sign -certgui\nFIRMA=-format FACTURAE\n";
 
-// What follows an issue: the number issued, where its document went, and signing offered.
+// What follows an issue: the number issued, where its document (a .XML) and its PDF copy went, and signing offered.
 QString Emitida(const QString& numSerie, const QString& destino)
 {
-    return u"La factura %1 se ha emitido y su documento se ha guardado en\n%2\n\n¿Desea firmarla ahora?"_s.arg(
-        numSerie, destino);
+    return u"La factura %1 se ha emitido y su documento se ha guardado en\n%2\ny su copia en PDF en\n%3\n\n"
+           u"¿Desea firmarla ahora?"_s.arg(numSerie, destino, destino.chopped(4) + u".pdf"_s);
 }
 
 bool Contiene(const std::string& texto, const std::string& trozo)
@@ -271,7 +274,7 @@ private Q_SLOTS:
         s.Generar();
         QCOMPARE(s.Metodos(), (QStringList {u"FicheroGuardar"_s, u"Confirmar"_s, u"Mostrar"_s}));
         QCOMPARE(s.entorno.llamadas.at(2).texto, u"FormCertificado"_s);
-        QCOMPARE(QDir(s.carpeta.path()).entryList(QDir::Files), QStringList {u"F001.XML"_s});
+        QCOMPARE(QDir(s.carpeta.path()).entryList(QDir::Files), (QStringList {u"F001.pdf"_s, u"F001.XML"_s}));
     }
 
     void firmaConCertificadoTrasGenerar()
@@ -329,8 +332,10 @@ private Q_SLOTS:
         s.Generar();
         QVERIFY(Contiene(LeerFichero(destino), "<InvoiceNumber>2</InvoiceNumber>"));
         QCOMPARE(s.Metodos(), (QStringList(4, u"Confirmar"_s)));
-        QVERIFY(s.entorno.llamadas.at(1).texto.startsWith(u"Ya existe el documento\n%1"_s.arg(destino)));
-        QCOMPARE(QDir(s.carpeta.path()).entryList(QDir::Files), QStringList {u"F001.XML"_s});
+        QCOMPARE(s.entorno.llamadas.at(1).texto,
+            u"Ya existe el documento\n%1\n\nSu copia en PDF\n%2\nse reemplazará también.\n\n¿Desea reemplazarlo?"_s.arg(
+                destino, s.Ruta(u"F001.pdf"_s)));
+        QCOMPARE(QDir(s.carpeta.path()).entryList(QDir::Files), (QStringList {u"F001.pdf"_s, u"F001.XML"_s}));
     }
 
     void escrituraQueFalla_data()
@@ -559,6 +564,64 @@ private Q_SLOTS:
         QVERIFY(Contiene(ventana, "<InvoiceNumber>0042</InvoiceNumber>"));
         QVERIFY(Contiene(ventana, "<AdministrativeCentres>"));
         QCOMPARE(ventana, LeerFichero(cli));
+
+        // Its PDF copy beside it, the one brasvel-cli makes of the same issued invoice.
+        const std::filesystem::path registro = importacion::ui::RutaRegistro(s.entorno);
+        const std::string numSerie = registro::RegistroFacturas::Abrir(registro)->Listar().at(0).numSerie;
+        const auto copia = CopiaDeLaLineaDeOrdenes(registro, numSerie, s.Ruta(u"cli.pdf"_s));
+        QVERIFY2(copia->codigo == 0, copia->salida.c_str());
+        const std::string pdf = LeerFichero(s.Ruta(u"Factura 7.pdf"_s));
+        QVERIFY(pdf.starts_with("%PDF-"));
+        QCOMPARE(pdf, LeerFichero(s.Ruta(u"cli.pdf"_s)));
+    }
+
+    // A copy that cannot be made leaves the invoice issued and its document written, and says where to make it
+    // again; it is made there. Replacing a copy is asked first, and declining issues nothing.
+    void copiaQueFalla()
+    {
+        Escena s;
+        DatosValidos(s.ventana);
+        s.LineaSinGuardar();
+        const QString destino = s.Ruta(u"F001.XML"_s);
+        const QString pdf = s.Ruta(u"F001.pdf"_s);
+        // A folder where the copy would go: it can be neither replaced nor written over.
+        QVERIFY(QDir().mkpath(pdf + u"/dentro"_s));
+        const QString pregunta = u"Ya existe la copia en PDF\n%1\n\n¿Desea reemplazarla?"_s.arg(pdf);
+        s.entorno.respuestasFichero = {destino};
+        s.Generar();
+        QCOMPARE(s.Metodos(), (QStringList {u"FicheroGuardar"_s, u"Confirmar"_s}));
+        QCOMPARE(s.entorno.llamadas.at(1).texto, pregunta);
+        const auto reg = registro::RegistroFacturas::Abrir(importacion::ui::RutaRegistro(s.entorno));
+        QVERIFY(reg->Listar().empty());
+        QVERIFY(!QFile::exists(destino));
+
+        s.entorno.llamadas.clear();
+        s.entorno.respuestasFichero = {destino};
+        s.entorno.respuestasConfirmar = {true, false};
+        s.Generar();
+        QCOMPARE(s.Metodos(), (QStringList {u"FicheroGuardar"_s, u"Confirmar"_s, u"Confirmar"_s}));
+        const QString numSerie = QString::fromStdString(registro::NumSerie(FacturaValida()));
+        const QString mensaje = s.entorno.llamadas.at(2).texto;
+        const QString inicio = u"La factura %1 se ha emitido y su documento se ha guardado en\n%2\n\n"
+                               u"Su copia en PDF no se ha podido hacer: "_s.arg(numSerie, destino);
+        QVERIFY2(mensaje.startsWith(inicio), qPrintable(mensaje));
+        QVERIFY2(mensaje.contains(pdf), qPrintable(mensaje));
+        QVERIFY2(mensaje.endsWith(u".\nPuede hacerla de nuevo desde «Facturas emitidas».\n\n¿Desea firmarla ahora?"_s),
+            qPrintable(mensaje));
+        QVERIFY(reg->Buscar(numSerie.toStdString()));
+        QVERIFY(Contiene(LeerFichero(destino), "<InvoiceNumber>"));
+        QVERIFY(QFileInfo(pdf).isDir());
+
+        // Made again from the list of issued invoices once the way is clear.
+        QVERIFY(QDir(pdf).removeRecursively());
+        s.entorno.respuestasDialogo.push_back([&](QDialog& d) {
+            Control<QTableView>(d, u"TablaEmitidas"_s)->selectRow(0);
+            s.entorno.respuestasFichero = {pdf};
+            Control<QPushButton>(d, u"BotonPdf"_s)->click();
+            return int(QDialog::Rejected);
+        });
+        QTest::mouseClick(Control<QToolButton>(s.ventana, u"BotonEmitidas"_s), Qt::LeftButton);
+        QVERIFY(LeerFichero(pdf).starts_with("%PDF-"));
     }
 };
 

@@ -222,8 +222,8 @@ private Q_SLOTS:
         Clic(Control<QToolButton>(ventana, u"AdvSmoothButton3"_s));
         QCOMPARE(entorno.De(u"Confirmar"_s).size(), confirmaciones + 1);
         QCOMPARE(entorno.De(u"Confirmar"_s).back().texto,
-            u"La factura F-0002 se ha emitido y su documento se ha guardado en\n%1\n\n¿Desea firmarla ahora?"_s.arg(
-                carpeta.filePath(u"F-0002.XML"_s)));
+            u"La factura F-0002 se ha emitido y su documento se ha guardado en\n%1\ny su copia en PDF en\n%2\n\n"
+            u"¿Desea firmarla ahora?"_s.arg(carpeta.filePath(u"F-0002.XML"_s), carpeta.filePath(u"F-0002.pdf"_s)));
         const std::string documento = LeerFichero(carpeta.filePath(u"F-0002.XML"_s));
         QVERIFY(documento.find("<InvoiceNumber>0002</InvoiceNumber>") != std::string::npos);
         QVERIFY(documento.find("<CorporateName>Ferretería Souto S.L.</CorporateName>") != std::string::npos);

@@ -2,6 +2,7 @@
 
 #include "base/ArchivoAtomico.h"
 #include "base/Texto.h"
+#include "copy/CopiaRegistro.h"
 #include "facturae/Comprobacion.h"
 #include "import/Emision.h"
 #include "import/ImportaFactura.h"
@@ -32,17 +33,38 @@ std::filesystem::file_time_type Modificado(const std::filesystem::path& ruta)
 }
 
 // An existing document is replaced only when the user says so; its signed copy, if any, is named too, since it would
-// no longer be the signature of what lies beside it.
+// no longer be the signature of what lies beside it, and so is the PDF copy that would be replaced with it.
 bool ReemplazarSiExiste(QWidget* ventana, Entorno& entorno, const std::filesystem::path& destino)
 {
     std::error_code ec;
-    if (!std::filesystem::exists(destino, ec)) return true;
+    const std::filesystem::path pdf = RutaCopia(destino);
+    const bool hayPdf = std::filesystem::exists(pdf, ec);
+    if (!std::filesystem::exists(destino, ec)) {
+        return !hayPdf
+            || entorno.Confirmar(
+                ventana, QStringLiteral("Ya existe la copia en PDF\n%1\n\n¿Desea reemplazarla?").arg(AQString(pdf)));
+    }
     QString texto = QStringLiteral("Ya existe el documento\n%1").arg(AQString(destino));
     const std::filesystem::path firmado = ARuta(QString::fromStdString(signing::RutaSalida(destino.string())));
     if (std::filesystem::exists(firmado, ec))
         texto += QStringLiteral("\ny su copia firmada\n%1,\nque dejaría de corresponderle.").arg(AQString(firmado));
+    if (hayPdf) texto += QStringLiteral("\n\nSu copia en PDF\n%1\nse reemplazará también.").arg(AQString(pdf));
     texto += QStringLiteral("\n\n¿Desea reemplazarlo?");
     return entorno.Confirmar(ventana, texto);
+}
+
+// The copy a person reads, beside the document; the invoice is issued whatever becomes of it. What to add to the
+// final message: where it went, or why it was not made and where to make it again.
+QString HacerCopia(registro::RegistroFacturas& reg, const std::string& numSerie, const std::filesystem::path& documento)
+{
+    const std::filesystem::path ruta = RutaCopia(documento);
+    base::ArchivoAtomico archivo(ruta);
+    std::string error;
+    if (copia::EscribirCopiaDeRegistro(reg, numSerie, archivo, error))
+        return QStringLiteral("\ny su copia en PDF en\n%1").arg(AQString(ruta));
+    return QStringLiteral("\n\nSu copia en PDF no se ha podido hacer: %1.\nPuede hacerla de nuevo desde «Facturas "
+                          "emitidas».")
+        .arg(QString::fromStdString(std::string(base::SinCola(error))));
 }
 
 const QString kPreguntaEntorno = QStringLiteral(
@@ -176,9 +198,11 @@ Generada GenerarFactura(QWidget* ventana, Entorno& entorno, const Generacion& da
 
     const QString guardado = AQString(destino);
     hecha.guardado = guardado;
+    const QString copia = HacerCopia(*reg, hecha.numSerie, destino);
     if (entorno.Confirmar(ventana,
-            QStringLiteral("La factura %1 se ha emitido y su documento se ha guardado en\n%2\n\n¿Desea firmarla ahora?")
-                .arg(QString::fromStdString(hecha.numSerie), guardado))) {
+            QStringLiteral(
+                "La factura %1 se ha emitido y su documento se ha guardado en\n%2%3\n\n¿Desea firmarla ahora?")
+                .arg(QString::fromStdString(hecha.numSerie), guardado, copia))) {
         const std::filesystem::path firmado = ARuta(QString::fromStdString(signing::RutaSalida(destino.string())));
         const auto antes = Modificado(firmado);
         signing::ui::FirmarGenerada(ventana, entorno, guardado);

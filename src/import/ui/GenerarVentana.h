@@ -1,7 +1,8 @@
 #pragma once
 // The main window's "Generar Factura": the invoice checked, issued into the register of issued invoices (which is
 // made at first use, the user saying for which of the agency's environments), its document saved beside the chosen
-// import file or where the user says (asking before replacing a file), where it went said, and signing offered.
+// import file or where the user says (asking before replacing a file) with its PDF copy beside it, where both went
+// said, and signing offered.
 // The window passes the invoice in; this holds the order of the steps, the rules are the core's.
 
 #include "invoice/Invoice.h"

@@ -1,17 +1,19 @@
 #include "register/ui/VentanaEmitidas.h"
 
+#include "base/ArchivoAtomico.h"
+#include "base/Texto.h"
+#include "copy/CopiaRegistro.h"
 #include "invoice/Centimos.h"
 #include "platform/ConversionQt.h"
 #include "platform/Entorno.h"
+#include "platform/Ventanas.h"
 #include "register/Emitidas.h"
 
 #include <QDateEdit>
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
@@ -20,6 +22,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -187,6 +190,7 @@ VentanaEmitidas::VentanaEmitidas(Entorno& entorno, registro::RegistroFacturas& r
     boton("BotonVer", QStringLiteral("&Ver"), &VentanaEmitidas::Ver);
     boton("BotonNuevaDesde", QStringLiteral("&Nueva a partir de esta"), &VentanaEmitidas::NuevaDesdeEsta);
     boton("BotonAnular", QStringLiteral("&Anular…"), &VentanaEmitidas::Anular);
+    boton("BotonPdf", QStringLiteral("Copia en &PDF…"), &VentanaEmitidas::CopiaPdf);
     botones->addStretch();
     boton("BotonCopia", QStringLiteral("&Copia de seguridad…"), &VentanaEmitidas::CopiaSeguridad);
     boton("BotonCerrar", QStringLiteral("Cerrar"), &QDialog::reject);
@@ -259,19 +263,10 @@ void VentanaEmitidas::Ver()
         return;
     }
     if (!f) return;
-    QDialog vista(this);
-    vista.setObjectName(QStringLiteral("VistaEmitida"));
-    vista.setWindowTitle(QStringLiteral("Factura emitida %1").arg(QString::fromStdString(*numSerie)));
-    vista.resize(640, 480);
-    auto* capa = new QVBoxLayout(&vista);
-    auto* texto = new QPlainTextEdit(TextoFactura(*f), &vista);
-    texto->setObjectName(QStringLiteral("TextoFactura"));
-    texto->setReadOnly(true);
-    capa->addWidget(texto);
-    auto* cerrar = new QDialogButtonBox(QDialogButtonBox::Close, &vista);
-    connect(cerrar, &QDialogButtonBox::rejected, &vista, &QDialog::reject);
-    capa->addWidget(cerrar);
-    m_entorno.Mostrar(vista);
+    const std::unique_ptr<QDialog> vista = DialogoDeTexto(this, QStringLiteral("VistaEmitida"),
+        QStringLiteral("Factura emitida %1").arg(QString::fromStdString(*numSerie)), QStringLiteral("TextoFactura"),
+        TextoFactura(*f), QSize(640, 480));
+    m_entorno.Mostrar(*vista);
 }
 
 void VentanaEmitidas::NuevaDesdeEsta()
@@ -312,24 +307,29 @@ void VentanaEmitidas::Anular()
     m_entorno.Informar(this, kTitulo, QStringLiteral("La factura %1 ha quedado anulada.").arg(numero));
 }
 
+bool VentanaEmitidas::DestinoAceptado(const QString& elegido)
+{
+    const std::filesystem::path destino = ARuta(elegido);
+    std::error_code ec;
+    // The register itself is never a copy's destination: replacing it would lose it.
+    if (std::filesystem::equivalent(destino, m_registro.Ruta(), ec)) {
+        m_entorno.MostrarError(
+            this, kTitulo, QStringLiteral("La copia no puede guardarse sobre el propio registro de facturas."));
+        return false;
+    }
+    return !std::filesystem::exists(destino, ec)
+        || m_entorno.Confirmar(this, QStringLiteral("Ya existe el fichero\n%1\n\n¿Desea reemplazarlo?").arg(elegido));
+}
+
 void VentanaEmitidas::CopiaSeguridad()
 {
     const QString elegido = m_entorno.FicheroGuardar(this, {QStringLiteral("Registro de facturas (*.db)")},
         QStringLiteral("db"), QStringLiteral("Copia de Facturas %1.db").arg(m_entorno.Hoy().toString(u"yyyy-MM-dd")));
     if (elegido.isEmpty()) return;
     const std::filesystem::path destino = ARuta(elegido);
+    if (!DestinoAceptado(elegido)) return;
     std::error_code ec;
-    // The register itself is never the copy's destination: replacing it would lose it.
-    if (std::filesystem::equivalent(destino, m_registro.Ruta(), ec)) {
-        m_entorno.MostrarError(
-            this, kTitulo, QStringLiteral("La copia no puede guardarse sobre el propio registro de facturas."));
-        return;
-    }
-    if (std::filesystem::exists(destino, ec)) {
-        if (!m_entorno.Confirmar(this, QStringLiteral("Ya existe el fichero\n%1\n\n¿Desea reemplazarlo?").arg(elegido)))
-            return;
-        std::filesystem::remove(destino, ec);
-    }
+    std::filesystem::remove(destino, ec);
     try {
         m_registro.CopiaSeguridad(destino);
     } catch (const registro::ErrorRegistro& e) {
@@ -337,4 +337,25 @@ void VentanaEmitidas::CopiaSeguridad()
         return;
     }
     m_entorno.Informar(this, kTitulo, QStringLiteral("Copia de seguridad del registro guardada en\n%1").arg(elegido));
+}
+
+void VentanaEmitidas::CopiaPdf()
+{
+    const std::optional<std::string> numSerie = Seleccionada();
+    if (!numSerie) return;
+    std::string nombre = base::NombreDeFichero(*numSerie);
+    if (nombre.empty()) nombre = "Factura";
+    const QString elegido = m_entorno.FicheroGuardar(this, {QStringLiteral("Copias en PDF (*.pdf)")},
+        QStringLiteral("pdf"), QString::fromStdString(nombre + ".pdf"));
+    if (elegido.isEmpty()) return;
+    if (!DestinoAceptado(elegido)) return;
+    base::ArchivoAtomico destino(ARuta(elegido));
+    std::string error;
+    if (!copia::EscribirCopiaDeRegistro(m_registro, *numSerie, destino, error)) {
+        m_entorno.MostrarError(this, kTitulo, QString::fromStdString(error));
+        return;
+    }
+    m_entorno.Informar(this, kTitulo,
+        QStringLiteral("Copia en PDF de la factura %1 guardada en\n%2")
+            .arg(QString::fromStdString(*numSerie), elegido));
 }

@@ -1,6 +1,7 @@
 #pragma once
 // "Facturas emitidas": the register's invoices in a table that filters by text and dates and sorts by any column;
-// one is shown read-only, cancelled, or taken as the start of a new invoice; the register is copied for safekeeping.
+// one is shown read-only, cancelled, copied to PDF, or taken as the start of a new invoice; the register is copied
+// for safekeeping.
 // The rules (what cancelling writes, how the copy is made) are the register's.
 
 #include "invoice/Invoice.h"
@@ -36,12 +37,16 @@ public:
     void Ver();
     void NuevaDesdeEsta();
     void Anular();
+    // The PDF copy of the selected invoice made again, as it stands now (a cancelled one says so).
+    void CopiaPdf();
     void CopiaSeguridad();
 
 private:
     // The number and series of the selected row; none with nothing selected.
     std::optional<std::string> Seleccionada();
     void Filtrar();
+    // Whether a copy may be saved as `elegido`: never over the register, over another file when the user says so.
+    bool DestinoAceptado(const QString& elegido);
 
     Entorno& m_entorno;
     registro::RegistroFacturas& m_registro;

@@ -603,7 +603,7 @@ private Q_SLOTS:
         const QString numSerie = QString::fromStdString(registro::NumSerie(FacturaValida()));
         const QString mensaje = s.entorno.llamadas.at(2).texto;
         const QString inicio = u"La factura %1 se ha emitido y su documento se ha guardado en\n%2\n\n"
-                               u"Su copia en PDF no se ha podido hacer: "_s.arg(numSerie, destino);
+                               u"Su copia en PDF no se ha podido hacer:\n"_s.arg(numSerie, destino);
         QVERIFY2(mensaje.startsWith(inicio), qPrintable(mensaje));
         QVERIFY2(mensaje.contains(pdf), qPrintable(mensaje));
         QVERIFY2(mensaje.endsWith(u".\nPuede hacerla de nuevo desde «Facturas emitidas».\n\n¿Desea firmarla ahora?"_s),

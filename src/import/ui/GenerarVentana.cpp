@@ -62,7 +62,7 @@ QString HacerCopia(registro::RegistroFacturas& reg, const std::string& numSerie,
     std::string error;
     if (copia::EscribirCopiaDeRegistro(reg, numSerie, archivo, error))
         return QStringLiteral("\ny su copia en PDF en\n%1").arg(AQString(ruta));
-    return QStringLiteral("\n\nSu copia en PDF no se ha podido hacer: %1.\nPuede hacerla de nuevo desde «Facturas "
+    return QStringLiteral("\n\nSu copia en PDF no se ha podido hacer:\n%1.\nPuede hacerla de nuevo desde «Facturas "
                           "emitidas».")
         .arg(QString::fromStdString(std::string(base::SinCola(error))));
 }

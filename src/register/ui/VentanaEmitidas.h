@@ -1,6 +1,8 @@
 #pragma once
 // "Facturas emitidas": the register's invoices in a table that filters by text and dates and sorts by any column;
 // one is shown read-only, cancelled, or taken as the start of a new invoice; the register is copied for safekeeping.
+// Each invoice shows what the agency answered about its last billing record; a record the agency rejected or
+// accepted with errors is corrected from the invoice's corrected import file.
 // The rules (what cancelling writes, how the copy is made) are the register's.
 
 #include "invoice/Invoice.h"
@@ -37,6 +39,11 @@ public:
     void NuevaDesdeEsta();
     void Anular();
     void CopiaSeguridad();
+    void CorregirRegistro();
+
+Q_SIGNALS:
+    // A record was appended (a cancellation, a correction): it waits to be sent.
+    void registroAnadido();
 
 private:
     // The number and series of the selected row; none with nothing selected.

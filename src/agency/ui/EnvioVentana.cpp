@@ -169,8 +169,10 @@ bool EnvioVentana::Contar()
         const auto reg = registro::RegistroFacturas::Abrir(m_ruta);
         m_pendientes = reg->ContarPendientes();
         m_detenida = reg->ValorCola("detenida").value_or("");
+        m_errorRegistro.clear();
     } catch (const registro::ErrorRegistro& e) {
-        m_problema = QString::fromUtf8(e.what());
+        m_errorRegistro = QString::fromUtf8(e.what());
+        return false;
     }
     return true;
 }
@@ -192,7 +194,11 @@ void EnvioVentana::Revisar()
 
 void EnvioVentana::EnviarAhora()
 {
-    if (m_preguntando || !Contar()) return;
+    if (m_preguntando) return;
+    if (!Contar()) {
+        Componer();
+        return;
+    }
     if (!TenerCredencial(true)) {
         Componer();
         return;
@@ -336,7 +342,9 @@ void EnvioVentana::Terminada(const agencia::ResultadoEnvio& r)
 void EnvioVentana::Componer()
 {
     QString texto;
-    if (m_hayRegistro) {
+    if (!m_errorRegistro.isEmpty()) {
+        texto = QStringLiteral("No se sabe qué registros quedan por enviar: ") + m_errorRegistro;
+    } else if (m_hayRegistro) {
         texto = QStringLiteral("Registros pendientes de enviar: %1").arg(m_pendientes);
         if (m_ultimo) {
             QStringList partes;

@@ -113,6 +113,7 @@ private:
     bool m_preguntando = false;
     QString m_avance; // what the round under way is doing
     QString m_problema; // why records still wait
+    QString m_errorRegistro; // why the register could not be read
     struct Ultimo
     {
         QTime hora;

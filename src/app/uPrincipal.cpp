@@ -371,6 +371,7 @@ QWidget* VentanaPrincipal::CrearBarraEstado()
     m_botonEnviarAhora = new QPushButton(QStringLiteral("Enviar ahora"), barra);
     m_botonEnviarAhora->setObjectName(QStringLiteral("BotonEnviarAhora"));
     m_botonEnviarAhora->setAutoDefault(false);
+    m_botonEnviarAhora->setAccessibleName(QStringLiteral("Enviar ahora a la Agencia Tributaria"));
     m_botonEnviarAhora->setToolTip(
         QStringLiteral("Enviar a la Agencia Tributaria los registros de facturación pendientes"));
     m_botonEnviarAhora->hide();

@@ -185,6 +185,8 @@ void EnvioVentana::Revisar()
     }
     // Unasked, the password is asked once per run, and only for the certificate set up for signing.
     const bool preguntar = !m_rehusada && !settings::LeerCertificado(m_entorno.Ubicaciones().ajustes).empty();
+    // What waits shows behind the password's dialog.
+    Componer();
     if (m_pendientes > 0 && m_detenida.empty() && TenerCredencial(preguntar)) {
         Arrancar();
         m_hilo->Avisar();

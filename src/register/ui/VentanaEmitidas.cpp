@@ -163,7 +163,8 @@ VentanaEmitidas::VentanaEmitidas(Entorno& entorno, registro::RegistroFacturas& r
     setObjectName(QStringLiteral("VentanaEmitidas"));
     const bool pruebas = registro.EntornoRegistro() == registro::Entorno::Pruebas;
     setWindowTitle(kTitulo + (pruebas ? QStringLiteral(" — entorno de PRUEBAS") : QStringLiteral(" — producción")));
-    resize(900, 560);
+    // Wide enough for the agency's answer beside the buyer.
+    resize(1060, 560);
     auto* capa = new QVBoxLayout(this);
 
     auto* entornoAgencia = new QLabel(pruebas
@@ -211,6 +212,7 @@ VentanaEmitidas::VentanaEmitidas(Entorno& entorno, registro::RegistroFacturas& r
     m_tabla->setSelectionMode(QAbstractItemView::SingleSelection);
     m_tabla->verticalHeader()->hide();
     m_tabla->horizontalHeader()->setSectionResizeMode(Comprador, QHeaderView::Stretch);
+    m_tabla->horizontalHeader()->setSectionResizeMode(Mensaje, QHeaderView::Stretch);
     capa->addWidget(m_tabla, 1);
 
     auto* botones = new QHBoxLayout;

@@ -297,11 +297,34 @@ private Q_SLOTS:
         QVERIFY(informes.at(0).texto.contains(u"Registro de subsanación de la factura F-2 añadido"_s));
         const auto recibidas = s.servidor->Recibidas();
         QCOMPARE(recibidas.size(), std::size_t {2});
-        QCOMPARE(prueba::ValidarMensajeAgencia(recibidas[1].cuerpo, "SuministroLR.xsd"), std::vector<std::string> {});
+        for (const std::string& m : prueba::ValidarMensajeAgencia(recibidas[1].cuerpo, "SuministroLR.xsd"))
+            QFAIL(m.c_str());
         QVERIFY(recibidas[1].cuerpo.find("<sf:Subsanacion>S</sf:Subsanacion>") != std::string::npos);
         QTRY_VERIFY2(Ultimo(s.Estado(), 0, u"1 correcto"_s), qPrintable(s.Estado()));
         // Once per run.
         QCOMPARE(s.Preguntas(), 1);
+    }
+
+    // Nothing waits at start: no password is asked. "Generar Factura" issues one, and its record goes to the agency
+    // in the background.
+    void trasEmitirSeEnvia()
+    {
+        Escena s;
+        s.ConCertificado();
+        QVERIFY(s.Mostrar());
+        QTRY_COMPARE(s.Estado(), u"Registros pendientes de enviar: 0"_s);
+        QCOMPARE(s.Preguntas(), 0);
+
+        s.entorno.respuestasFichero = {QString::fromStdString(s.Fichero("F-7.ini", Ini("7")).string())};
+        s.Pulsar(u"AdvSmoothButton2"_s);
+        s.entorno.respuestasDialogo.push_back(Clave(s.entorno, {u"clave"_s}));
+        s.Pulsar(u"AdvSmoothButton3"_s);
+        QVERIFY(s.registro->Buscar("F-7"));
+        QTRY_VERIFY2(Ultimo(s.Estado(), 0, u"1 correcto"_s), qPrintable(s.Estado()));
+        QCOMPARE(s.Preguntas(), 1);
+        const auto recibidas = s.servidor->Recibidas();
+        QCOMPARE(recibidas.size(), std::size_t {1});
+        QCOMPARE(prueba::LeerPeticion(recibidas[0].cuerpo).registros.at(0).numSerie, std::string("F-7"));
     }
 
     // Without a certificate, records wait and the bar says why and how; "Enviar ahora" asks for the certificate

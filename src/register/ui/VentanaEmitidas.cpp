@@ -226,8 +226,8 @@ VentanaEmitidas::VentanaEmitidas(Entorno& entorno, registro::RegistroFacturas& r
     };
     boton("BotonVer", QStringLiteral("&Ver"), &VentanaEmitidas::Ver);
     boton("BotonNuevaDesde", QStringLiteral("&Nueva a partir de esta"), &VentanaEmitidas::NuevaDesdeEsta);
-    boton("BotonAnular", QStringLiteral("&Anular…"), &VentanaEmitidas::Anular);
     boton("BotonCorregir", QStringLiteral("Co&rregir registro…"), &VentanaEmitidas::CorregirRegistro);
+    boton("BotonAnular", QStringLiteral("&Anular…"), &VentanaEmitidas::Anular);
     botones->addStretch();
     boton("BotonCopia", QStringLiteral("&Copia de seguridad…"), &VentanaEmitidas::CopiaSeguridad);
     boton("BotonCerrar", QStringLiteral("Cerrar"), &QDialog::reject);
@@ -352,6 +352,46 @@ void VentanaEmitidas::NuevaDesdeEsta()
     }
 }
 
+void VentanaEmitidas::CorregirRegistro()
+{
+    const std::optional<std::string> numSerie = Seleccionada();
+    if (!numSerie) return;
+    const QString numero = QString::fromStdString(*numSerie);
+    if (!m_entorno.Confirmar(this,
+            QStringLiteral(
+                "Corregir el registro de facturación de la factura %1 es para cuando la Agencia Tributaria lo ha "
+                "rechazado (Incorrecto) o aceptado con errores: se añade al registro un registro de subsanación con "
+                "los datos corregidos y se envía a la Agencia.\n\n"
+                "Se pueden corregir los datos que lleva el registro: el nombre y el N.I.F. del cliente, el nombre "
+                "del emisor, la descripción y el desglose del I.V.A. No se pueden cambiar el N.I.F. del emisor, el "
+                "número, la fecha ni los importes: eso se hace con una factura rectificativa. El documento emitido "
+                "no cambia.\n\n"
+                "¿Desea elegir el fichero de importación de la factura %1 con los datos corregidos?")
+                .arg(numero)))
+        return;
+    const QString fichero = m_entorno.FicheroAbrir(
+        this, {QStringLiteral("Ficheros Importacion (*.ini)"), QStringLiteral("Todos los archivos (*)")}, 1);
+    if (fichero.isEmpty()) return;
+    const edicion::Correccion c = edicion::CorregirDesdeFichero(m_registro, m_entorno.Ubicaciones().ajustes, *numSerie,
+        ARuta(fichero), AFecha(m_entorno.Hoy()), std::chrono::system_clock::now());
+    QStringList lineas;
+    for (const std::string& l : c.problemas)
+        lineas << QString::fromStdString(l);
+    for (const std::string& l : c.avisos)
+        lineas << QStringLiteral("Aviso: ") + QString::fromStdString(l);
+    if (!c.hecha) {
+        m_entorno.Avisar(this, kTitulo, lineas.join(u'\n'));
+        return;
+    }
+    Recargar();
+    Q_EMIT registroAnadido();
+    QString texto = QStringLiteral("Registro de subsanación de la factura %1 añadido; se envía a la Agencia Tributaria "
+                                   "en segundo plano. El documento emitido no cambia.")
+                        .arg(numero);
+    if (!lineas.isEmpty()) texto += QStringLiteral("\n\n") + lineas.join(u'\n');
+    m_entorno.Informar(this, kTitulo, texto);
+}
+
 void VentanaEmitidas::Anular()
 {
     const std::optional<std::string> numSerie = Seleccionada();
@@ -401,44 +441,4 @@ void VentanaEmitidas::CopiaSeguridad()
         return;
     }
     m_entorno.Informar(this, kTitulo, QStringLiteral("Copia de seguridad del registro guardada en\n%1").arg(elegido));
-}
-
-void VentanaEmitidas::CorregirRegistro()
-{
-    const std::optional<std::string> numSerie = Seleccionada();
-    if (!numSerie) return;
-    const QString numero = QString::fromStdString(*numSerie);
-    if (!m_entorno.Confirmar(this,
-            QStringLiteral(
-                "Corregir el registro de facturación de la factura %1 es para cuando la Agencia Tributaria lo ha "
-                "rechazado (Incorrecto) o aceptado con errores: se añade al registro un registro de subsanación con "
-                "los datos corregidos y se envía a la Agencia.\n\n"
-                "Se pueden corregir los datos que lleva el registro: el nombre y el N.I.F. del cliente, el nombre "
-                "del emisor, la descripción y el desglose del I.V.A. No se pueden cambiar el N.I.F. del emisor, el "
-                "número, la fecha ni los importes: eso se hace con una factura rectificativa. El documento emitido "
-                "no cambia.\n\n"
-                "¿Desea elegir el fichero de importación de la factura %1 con los datos corregidos?")
-                .arg(numero)))
-        return;
-    const QString fichero = m_entorno.FicheroAbrir(
-        this, {QStringLiteral("Ficheros Importacion (*.ini)"), QStringLiteral("Todos los archivos (*)")}, 1);
-    if (fichero.isEmpty()) return;
-    const edicion::Correccion c = edicion::CorregirDesdeFichero(m_registro, m_entorno.Ubicaciones().ajustes, *numSerie,
-        ARuta(fichero), AFecha(m_entorno.Hoy()), std::chrono::system_clock::now());
-    QStringList lineas;
-    for (const std::string& l : c.problemas)
-        lineas << QString::fromStdString(l);
-    for (const std::string& l : c.avisos)
-        lineas << QStringLiteral("Aviso: ") + QString::fromStdString(l);
-    if (!c.hecha) {
-        m_entorno.Avisar(this, kTitulo, lineas.join(u'\n'));
-        return;
-    }
-    Recargar();
-    Q_EMIT registroAnadido();
-    QString texto = QStringLiteral("Registro de subsanación de la factura %1 añadido; se envía a la Agencia Tributaria "
-                                   "en segundo plano. El documento emitido no cambia.")
-                        .arg(numero);
-    if (!lineas.isEmpty()) texto += QStringLiteral("\n\n") + lineas.join(u'\n');
-    m_entorno.Informar(this, kTitulo, texto);
 }

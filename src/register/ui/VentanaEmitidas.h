@@ -1,9 +1,9 @@
 #pragma once
 // "Facturas emitidas": the register's invoices in a table that filters by text and dates and sorts by any column;
 // one is shown read-only, cancelled, or taken as the start of a new invoice; the register is copied for safekeeping.
+// The rules (what cancelling writes, how the copy is made) are the register's.
 // Each invoice shows what the agency answered about its last billing record; a record the agency rejected or
 // accepted with errors is corrected from the invoice's corrected import file.
-// The rules (what cancelling writes, how the copy is made) are the register's.
 
 #include "invoice/Invoice.h"
 
@@ -34,16 +34,19 @@ public:
     VentanaEmitidas(Entorno& entorno, registro::RegistroFacturas& registro, Nueva nueva, QWidget* padre = nullptr);
     ~VentanaEmitidas() override;
 
-    void Recargar();
-    void Ver();
-    void NuevaDesdeEsta();
-    void Anular();
-    void CopiaSeguridad();
+    // A record the agency rejected or accepted with errors, corrected from the invoice's corrected import file.
     void CorregirRegistro();
 
 Q_SIGNALS:
     // A record was appended (a cancellation, a correction): it waits to be sent.
     void registroAnadido();
+
+public:
+    void Recargar();
+    void Ver();
+    void NuevaDesdeEsta();
+    void Anular();
+    void CopiaSeguridad();
 
 private:
     // The number and series of the selected row; none with nothing selected.

@@ -21,8 +21,8 @@
 
 #include <chrono>
 #include <filesystem>
-#include <map>
 #include <system_error>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -117,9 +117,9 @@ QString TextoEnvio(const registro::EnvioRegistro& e)
 }
 
 // The last billing record of each invoice: it tells the invoice's sending state.
-std::map<std::string, registro::EnvioRegistro, std::less<>> UltimosEnvios(registro::RegistroFacturas& registro)
+std::unordered_map<std::string, registro::EnvioRegistro> UltimosEnvios(registro::RegistroFacturas& registro)
 {
-    std::map<std::string, registro::EnvioRegistro, std::less<>> r;
+    std::unordered_map<std::string, registro::EnvioRegistro> r;
     registro.RecorrerEnvios([&r](const registro::EnvioRegistro& e) { r[e.numSerie] = e; });
     return r;
 }
@@ -247,7 +247,7 @@ void VentanaEmitidas::Recargar()
 {
     auto* filtro = static_cast<Filtro*>(m_filtro);
     std::vector<registro::Emitida> filas;
-    std::map<std::string, registro::EnvioRegistro, std::less<>> envios;
+    std::unordered_map<std::string, registro::EnvioRegistro> envios;
     try {
         filas = m_registro.Listar();
         envios = UltimosEnvios(m_registro);

@@ -1,5 +1,6 @@
 #include "app/uPrincipal.h"
 
+#include "agency/ui/EnvioVentana.h"
 #include "app/uAcercaDe.h"
 #include "banking/Banking.h"
 #include "banking/ui/CuentaBancaria.h"
@@ -37,10 +38,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -125,6 +129,8 @@ VentanaPrincipal::VentanaPrincipal(Entorno& entorno, QWidget* padre)
     capa->addWidget(abajo);
 
     capa->addWidget(CrearBotonera());
+    m_envio = new EnvioVentana(m_entorno, this);
+    capa->addWidget(CrearBarraEstado());
     CrearCamposOcultos();
     // Before the person-type layout takes the focus from the unchosen type: the chain skips controls without it.
     OrdenarFoco();
@@ -351,6 +357,36 @@ QWidget* VentanaPrincipal::CrearBotonera()
     return barra;
 }
 
+QWidget* VentanaPrincipal::CrearBarraEstado()
+{
+    auto* barra = new QStatusBar(this);
+    barra->setObjectName(QStringLiteral("BarraEstado"));
+    barra->setSizeGripEnabled(false);
+    m_estadoEnvio = new QLabel(barra);
+    m_estadoEnvio->setObjectName(QStringLiteral("EstadoEnvio"));
+    m_estadoEnvio->setAccessibleName(QStringLiteral("Envío a la Agencia Tributaria"));
+    m_estadoEnvio->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A long answer of the agency is cut, never widening the window; the whole of it is in the tooltip.
+    m_estadoEnvio->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_botonEnviarAhora = new QPushButton(QStringLiteral("Enviar ahora"), barra);
+    m_botonEnviarAhora->setObjectName(QStringLiteral("BotonEnviarAhora"));
+    m_botonEnviarAhora->setAutoDefault(false);
+    m_botonEnviarAhora->setAccessibleName(QStringLiteral("Enviar ahora a la Agencia Tributaria"));
+    m_botonEnviarAhora->setToolTip(
+        QStringLiteral("Enviar a la Agencia Tributaria los registros de facturación pendientes"));
+    m_botonEnviarAhora->hide();
+    barra->addWidget(m_estadoEnvio, 1);
+    barra->addPermanentWidget(m_botonEnviarAhora);
+    connect(m_botonEnviarAhora, &QPushButton::clicked, m_envio, &EnvioVentana::EnviarAhora);
+    connect(m_envio, &EnvioVentana::textoCambiado, this, [this](const QString& texto) {
+        m_estadoEnvio->setText(texto);
+        m_estadoEnvio->setToolTip(texto);
+        m_botonEnviarAhora->setVisible(!texto.isEmpty());
+        m_botonEnviarAhora->setEnabled(m_envio->PuedeEnviar());
+    });
+    return barra;
+}
+
 void VentanaPrincipal::CrearCamposOcultos()
 {
     const auto oculto = [this](const QString& nombre, const QString& accesible) {
@@ -381,7 +417,7 @@ void VentanaPrincipal::OrdenarFoco()
         m_cuenta.entidad, m_cuenta.oficina, m_cuenta.dc, m_cuenta.cuenta, m_cuenta.iban, m_serie, m_numero,
         m_fechaFactura, m_fechaVencimiento, m_rejilla, m_expediente, m_causaExencion, m_fechaExpediente, m_tasaIrpf,
         m_botonNueva, m_botonImportar, m_botonGenerar, m_botonFirmar, m_botonValidar, m_botonEmitidas, m_botonRegistro,
-        m_botonContacto, m_botonSalir};
+        m_botonContacto, m_botonSalir, m_botonEnviarAhora};
     for (qsizetype i = 1; i < orden.size(); ++i)
         setTabOrder(orden.at(i - 1), orden.at(i));
 }
@@ -495,6 +531,8 @@ void VentanaPrincipal::PrimeraVista()
     MostrarFactura();
     ComprobarRegistro();
     ProponerSiguienteNumero();
+    // Once the window is up: what waits is counted and sent in the background.
+    QTimer::singleShot(0, m_envio, &EnvioVentana::Revisar);
     // The first thing to fill: the buyer's name (the issuer comes from the settings).
     const CamposPersona& c = m_comprador->Campos();
     (c.razonSocial->isVisible() ? c.razonSocial : c.nombre)->setFocus(Qt::OtherFocusReason);
@@ -603,8 +641,12 @@ void VentanaPrincipal::GenerarFactura()
             carpeta + Q(m_factura.NombrePropuesto())});
     if (!hecha.guardado.isEmpty() && m_factura.DocumentoJunto().empty())
         m_carpetaGuardado = AQString(ARuta(hecha.guardado).parent_path());
-    // The number just issued cannot be issued again: the next one of its series is offered.
-    if (!hecha.numSerie.empty()) ProponerSiguienteNumero();
+    // The number just issued cannot be issued again: the next one of its series is offered. Its record goes to the
+    // agency in the background once the window shows the new number.
+    if (!hecha.numSerie.empty()) {
+        ProponerSiguienteNumero();
+        QTimer::singleShot(0, m_envio, &EnvioVentana::Revisar);
+    }
 }
 
 void VentanaPrincipal::MostrarEmitidas()
@@ -623,6 +665,9 @@ void VentanaPrincipal::MostrarEmitidas()
     VentanaEmitidas lista(
         m_entorno, *reg, [this](const invoice::Invoice& f, const std::string& siguiente) { NuevaDesde(f, siguiente); },
         this);
+    // The agency's answers show as they come; a correction or a cancellation goes at once.
+    connect(m_envio, &EnvioVentana::respuestasGuardadas, &lista, &VentanaEmitidas::Recargar);
+    connect(&lista, &VentanaEmitidas::registroAnadido, m_envio, &EnvioVentana::Revisar);
     m_entorno.Mostrar(lista);
 }
 

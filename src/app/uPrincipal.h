@@ -15,13 +15,16 @@
 class BloquePersona;
 struct CamposPersona;
 class EditNumerico;
+class EnvioVentana;
 class GridLineas;
 class Entorno;
 class QCheckBox;
 class QComboBox;
 class EditFecha;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
+class QPushButton;
 class QTableView;
 class QToolButton;
 
@@ -51,6 +54,11 @@ public:
     GridLineas& Lineas() const
     {
         return *m_lineas;
+    }
+    // The sending of billing records in the background, told in the status bar.
+    EnvioVentana& Envio() const
+    {
+        return *m_envio;
     }
 
 public Q_SLOTS:
@@ -89,6 +97,8 @@ private:
     QGroupBox* CrearFormaDePago();
     QGroupBox* CrearTotales();
     QWidget* CrearBotonera();
+    // What waits to be sent to the agency and its last answer, with "Enviar ahora".
+    QWidget* CrearBarraEstado();
     void CrearCamposOcultos();
     void OrdenarFoco();
     void ConectarCampos();
@@ -142,4 +152,7 @@ private:
     QToolButton *m_botonImportar = nullptr, *m_botonGenerar = nullptr, *m_botonFirmar = nullptr,
                 *m_botonValidar = nullptr, *m_botonNueva = nullptr, *m_botonRegistro = nullptr,
                 *m_botonEmitidas = nullptr, *m_botonContacto = nullptr, *m_botonSalir = nullptr;
+    EnvioVentana* m_envio = nullptr;
+    QLabel* m_estadoEnvio = nullptr;
+    QPushButton* m_botonEnviarAhora = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "cli/OrdenesRegistro.h"
 
+#include "edicion/Correccion.h"
 #include "edicion/FacturaEnEdicion.h"
 #include "invoice/Totales.h"
 
@@ -405,42 +406,13 @@ int Corregir(const std::vector<std::string_view>& args, const base::Ubicaciones&
     const fs::path entrada = o->posicionales[1];
     const auto reg = AbrirRegistro(RutaDeRegistro(*o, ubicaciones));
     if (!reg) return 1;
-    try {
-        // The withholding is the issued invoice's: the record's amounts do not change.
-        const std::optional<invoice::Invoice> emitida = reg->Leer(numSerie);
-        if (!emitida) {
-            std::cerr << "No hay ninguna factura " << numSerie << " en el registro.\n";
-            return 1;
-        }
-        std::string error;
-        std::vector<facturae::Problema> problemas, avisos;
-        const invoice::Fecha hoy = invoice::Hoy();
-        const std::optional<invoice::Invoice> factura = edicion::FacturaImportada(
-            ubicaciones.ajustes, entrada, emitida->tasaIrpf.value_or("0"), hoy, error, problemas, &avisos);
-        for (const facturae::Problema& p : avisos)
-            std::cerr << "aviso: " << importacion::TextoImportacion(p) << "\n";
-        if (factura && problemas.empty()) {
-            problemas = importacion::ProblemasDeImportacion(*factura);
-            if (problemas.empty()) problemas = importacion::ComprobarDocumento(*factura, error);
-            if (error.empty() && problemas.empty()) problemas = registro::ComprobarEmision(*factura, hoy);
-        }
-        for (const facturae::Problema& p : problemas)
-            std::cerr << importacion::TextoImportacion(p) << "\n";
-        if (!factura || !problemas.empty() || !error.empty()) {
-            if (!error.empty()) std::cerr << error << "\n";
-            std::cerr << "No se ha corregido el registro de la factura " << numSerie << ".\n";
-            return 1;
-        }
-        if (registro::NumSerie(*factura) != numSerie) {
-            std::cerr << "El fichero " << entrada.string() << " es de la factura " << registro::NumSerie(*factura)
-                      << ", no de la " << numSerie << ".\n";
-            return 1;
-        }
-        reg->Corregir(*factura, std::chrono::system_clock::now());
-    } catch (const registro::ErrorRegistro& e) {
-        std::cerr << e.what() << "\n";
-        return 1;
-    }
+    const edicion::Correccion c = edicion::CorregirDesdeFichero(
+        *reg, ubicaciones.ajustes, numSerie, entrada, invoice::Hoy(), std::chrono::system_clock::now());
+    for (const std::string& aviso : c.avisos)
+        std::cerr << "aviso: " << aviso << "\n";
+    for (const std::string& problema : c.problemas)
+        std::cerr << problema << "\n";
+    if (!c.hecha) return 1;
     std::cout << "Registro de subsanación de la factura " << numSerie
               << " añadido; se envía con «brasvel-cli send». El documento emitido no cambia.\n";
     return 0;

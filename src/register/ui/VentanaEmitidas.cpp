@@ -3,6 +3,7 @@
 #include "base/ArchivoAtomico.h"
 #include "base/Texto.h"
 #include "copy/CopiaRegistro.h"
+#include "edicion/Correccion.h"
 #include "invoice/Centimos.h"
 #include "platform/ConversionQt.h"
 #include "platform/Entorno.h"
@@ -24,6 +25,7 @@
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -33,7 +35,7 @@ const QString kTitulo = QStringLiteral("Facturas emitidas");
 // The earliest date of the date boxes stands for "no bound" and shows blank.
 const QDate kSinLimite(2000, 1, 1);
 
-enum Columna { Numero, Fecha, Comprador, Base, Iva, Total, Estado, Columnas };
+enum Columna { Numero, Fecha, Comprador, Base, Iva, Total, Estado, Envio, Codigo, Mensaje, Columnas };
 
 // Rows kept by the search text and the dates; the row's invoice is in the first column's data.
 class Filtro : public QSortFilterProxyModel
@@ -106,6 +108,41 @@ QString TextoFactura(const invoice::Invoice& f)
     return t;
 }
 
+// The sending state of an invoice's last billing record, in the agency's words.
+QString TextoEnvio(const registro::EnvioRegistro& e)
+{
+    const QString estado = e.estado == registro::EstadoEnvio::Pendiente
+        ? QStringLiteral("Pendiente")
+        : QString::fromUtf8(registro::TextoEstadoEnvio(e.estado));
+    if (e.tipo == registro::TipoRegistro::Alta) return estado;
+    return e.estado == registro::EstadoEnvio::Pendiente ? QStringLiteral("Anulación pendiente")
+                                                        : QStringLiteral("Anulación: ") + estado;
+}
+
+// The last billing record of each invoice: it tells the invoice's sending state.
+std::unordered_map<std::string, registro::EnvioRegistro> UltimosEnvios(registro::RegistroFacturas& registro)
+{
+    std::unordered_map<std::string, registro::EnvioRegistro> r;
+    registro.RecorrerEnvios([&r](const registro::EnvioRegistro& e) { r[e.numSerie] = e; });
+    return r;
+}
+
+// What the agency answered about the invoice, for the read-only view.
+QString TextoRespuesta(const registro::EnvioRegistro& e)
+{
+    QString t = QStringLiteral("\nEnvío a la Agencia Tributaria (%1): %2\n")
+                    .arg(e.tipo == registro::TipoRegistro::Alta ? QStringLiteral("registro de alta")
+                                                                : QStringLiteral("registro de anulación"),
+                        TextoEnvio(e));
+    if (!e.codigo.empty() || !e.descripcion.empty())
+        t += QStringLiteral("Respuesta de la Agencia: %1 %2\n")
+                 .arg(QString::fromStdString(e.codigo), QString::fromStdString(e.descripcion))
+                 .simplified()
+            + u'\n';
+    if (!e.csv.empty()) t += QStringLiteral("CSV del envío: %1\n").arg(QString::fromStdString(e.csv));
+    return t;
+}
+
 QDateEdit* NuevaFecha(QWidget* padre, const QString& nombre)
 {
     auto* d = new QDateEdit(padre);
@@ -129,7 +166,8 @@ VentanaEmitidas::VentanaEmitidas(Entorno& entorno, registro::RegistroFacturas& r
     setObjectName(QStringLiteral("VentanaEmitidas"));
     const bool pruebas = registro.EntornoRegistro() == registro::Entorno::Pruebas;
     setWindowTitle(kTitulo + (pruebas ? QStringLiteral(" — entorno de PRUEBAS") : QStringLiteral(" — producción")));
-    resize(900, 560);
+    // Wide enough for the agency's answer beside the buyer.
+    resize(1060, 560);
     auto* capa = new QVBoxLayout(this);
 
     auto* entornoAgencia = new QLabel(pruebas
@@ -163,7 +201,8 @@ VentanaEmitidas::VentanaEmitidas(Entorno& entorno, registro::RegistroFacturas& r
 
     m_modelo = new QStandardItemModel(0, Columnas, this);
     m_modelo->setHorizontalHeaderLabels({QStringLiteral("Número"), QStringLiteral("Fecha"), QStringLiteral("Cliente"),
-        QStringLiteral("Base"), QStringLiteral("IVA"), QStringLiteral("Total"), QStringLiteral("Estado")});
+        QStringLiteral("Base"), QStringLiteral("IVA"), QStringLiteral("Total"), QStringLiteral("Estado"),
+        QStringLiteral("Envío"), QStringLiteral("Código"), QStringLiteral("Respuesta de la Agencia")});
     m_filtro = new Filtro(this);
     m_filtro->setSourceModel(m_modelo);
     m_filtro->setSortRole(Qt::UserRole);
@@ -176,6 +215,7 @@ VentanaEmitidas::VentanaEmitidas(Entorno& entorno, registro::RegistroFacturas& r
     m_tabla->setSelectionMode(QAbstractItemView::SingleSelection);
     m_tabla->verticalHeader()->hide();
     m_tabla->horizontalHeader()->setSectionResizeMode(Comprador, QHeaderView::Stretch);
+    m_tabla->horizontalHeader()->setSectionResizeMode(Mensaje, QHeaderView::Stretch);
     capa->addWidget(m_tabla, 1);
 
     auto* botones = new QHBoxLayout;
@@ -189,6 +229,7 @@ VentanaEmitidas::VentanaEmitidas(Entorno& entorno, registro::RegistroFacturas& r
     };
     boton("BotonVer", QStringLiteral("&Ver"), &VentanaEmitidas::Ver);
     boton("BotonNuevaDesde", QStringLiteral("&Nueva a partir de esta"), &VentanaEmitidas::NuevaDesdeEsta);
+    boton("BotonCorregir", QStringLiteral("Co&rregir registro…"), &VentanaEmitidas::CorregirRegistro);
     boton("BotonAnular", QStringLiteral("&Anular…"), &VentanaEmitidas::Anular);
     boton("BotonPdf", QStringLiteral("Copia en &PDF…"), &VentanaEmitidas::CopiaPdf);
     botones->addStretch();
@@ -210,24 +251,39 @@ void VentanaEmitidas::Recargar()
 {
     auto* filtro = static_cast<Filtro*>(m_filtro);
     std::vector<registro::Emitida> filas;
+    std::unordered_map<std::string, registro::EnvioRegistro> envios;
     try {
         filas = m_registro.Listar();
+        envios = UltimosEnvios(m_registro);
     } catch (const registro::ErrorRegistro& e) {
         m_entorno.MostrarError(this, kTitulo, QString::fromUtf8(e.what()));
     }
+    // The chosen invoice stays chosen when the agency's answers come in.
+    const QModelIndexList elegidas = m_tabla->selectionModel()->selectedRows(Numero);
+    const QString elegida = elegidas.isEmpty() ? QString() : elegidas.front().data(Qt::UserRole).toString();
     m_modelo->removeRows(0, m_modelo->rowCount());
     filtro->filas = std::move(filas);
     for (const registro::Emitida& e : filtro->filas) {
         const QDate fecha = AQDate(e.fecha);
         const QString comprador = QString::fromStdString(e.nombreComprador);
+        const auto envio = envios.find(e.numSerie);
+        const QString estado = envio == envios.end() ? QString() : TextoEnvio(envio->second);
+        const QString codigo = envio == envios.end() ? QString() : QString::fromStdString(envio->second.codigo);
+        const QString mensaje = envio == envios.end() ? QString() : QString::fromStdString(envio->second.descripcion);
+        auto* celdaMensaje = Celda(mensaje, mensaje);
+        celdaMensaje->setToolTip(mensaje);
         m_modelo->appendRow({Celda(QString::fromStdString(e.numSerie), QString::fromStdString(e.numSerie)),
             Celda(fecha.toString(u"dd/MM/yyyy"), fecha),
             Celda(QString::fromStdString(e.nifComprador) + QStringLiteral("  ") + comprador, comprador),
             Celda(Importe(e.base), QVariant::fromValue<qlonglong>(e.base), true),
             Celda(Importe(e.iva), QVariant::fromValue<qlonglong>(e.iva), true),
             Celda(Importe(e.total), QVariant::fromValue<qlonglong>(e.total), true),
-            Celda(QString::fromUtf8(registro::TextoEstado(e)), QString::fromUtf8(registro::TextoEstado(e)))});
+            Celda(QString::fromUtf8(registro::TextoEstado(e)), QString::fromUtf8(registro::TextoEstado(e))),
+            Celda(estado, estado), Celda(codigo, codigo), celdaMensaje});
     }
+    if (!elegida.isEmpty())
+        for (int i = 0; i < m_filtro->rowCount(); ++i)
+            if (m_filtro->index(i, Numero).data(Qt::UserRole).toString() == elegida) m_tabla->selectRow(i);
     m_tabla->resizeColumnsToContents();
 }
 
@@ -263,9 +319,16 @@ void VentanaEmitidas::Ver()
         return;
     }
     if (!f) return;
+    QString contenido = TextoFactura(*f);
+    try {
+        const auto envios = UltimosEnvios(m_registro);
+        if (const auto e = envios.find(*numSerie); e != envios.end()) contenido += TextoRespuesta(e->second);
+    } catch (const registro::ErrorRegistro& e) {
+        contenido += QStringLiteral("\nEl estado del envío no se puede leer: %1\n").arg(QString::fromUtf8(e.what()));
+    }
     const std::unique_ptr<QDialog> vista = DialogoDeTexto(this, QStringLiteral("VistaEmitida"),
         QStringLiteral("Factura emitida %1").arg(QString::fromStdString(*numSerie)), QStringLiteral("TextoFactura"),
-        TextoFactura(*f), QSize(640, 480));
+        contenido, QSize(640, 480));
     m_entorno.Mostrar(*vista);
 }
 
@@ -282,6 +345,46 @@ void VentanaEmitidas::NuevaDesdeEsta()
     } catch (const registro::ErrorRegistro& e) {
         m_entorno.MostrarError(this, kTitulo, QString::fromUtf8(e.what()));
     }
+}
+
+void VentanaEmitidas::CorregirRegistro()
+{
+    const std::optional<std::string> numSerie = Seleccionada();
+    if (!numSerie) return;
+    const QString numero = QString::fromStdString(*numSerie);
+    if (!m_entorno.Confirmar(this,
+            QStringLiteral(
+                "Corregir el registro de facturación de la factura %1 es para cuando la Agencia Tributaria lo ha "
+                "rechazado (Incorrecto) o aceptado con errores: se añade al registro un registro de subsanación con "
+                "los datos corregidos y se envía a la Agencia.\n\n"
+                "Se pueden corregir los datos que lleva el registro: el nombre y el N.I.F. del cliente, el nombre "
+                "del emisor, la descripción y el desglose del I.V.A. No se pueden cambiar el N.I.F. del emisor, el "
+                "número, la fecha ni los importes: eso se hace con una factura rectificativa. El documento emitido "
+                "no cambia.\n\n"
+                "¿Desea elegir el fichero de importación de la factura %1 con los datos corregidos?")
+                .arg(numero)))
+        return;
+    const QString fichero = m_entorno.FicheroAbrir(
+        this, {QStringLiteral("Ficheros Importacion (*.ini)"), QStringLiteral("Todos los archivos (*)")}, 1);
+    if (fichero.isEmpty()) return;
+    const edicion::Correccion c = edicion::CorregirDesdeFichero(m_registro, m_entorno.Ubicaciones().ajustes, *numSerie,
+        ARuta(fichero), AFecha(m_entorno.Hoy()), std::chrono::system_clock::now());
+    QStringList lineas;
+    for (const std::string& l : c.problemas)
+        lineas << QString::fromStdString(l);
+    for (const std::string& l : c.avisos)
+        lineas << QStringLiteral("Aviso: ") + QString::fromStdString(l);
+    if (!c.hecha) {
+        m_entorno.Avisar(this, kTitulo, lineas.join(u'\n'));
+        return;
+    }
+    Recargar();
+    Q_EMIT registroAnadido();
+    QString texto = QStringLiteral("Registro de subsanación de la factura %1 añadido; se envía a la Agencia Tributaria "
+                                   "en segundo plano. El documento emitido no cambia.")
+                        .arg(numero);
+    if (!lineas.isEmpty()) texto += QStringLiteral("\n\n") + lineas.join(u'\n');
+    m_entorno.Informar(this, kTitulo, texto);
 }
 
 void VentanaEmitidas::Anular()
@@ -304,6 +407,7 @@ void VentanaEmitidas::Anular()
         return;
     }
     Recargar();
+    Q_EMIT registroAnadido();
     m_entorno.Informar(this, kTitulo, QStringLiteral("La factura %1 ha quedado anulada.").arg(numero));
 }
 

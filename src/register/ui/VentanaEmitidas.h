@@ -3,6 +3,8 @@
 // one is shown read-only, cancelled, copied to PDF, or taken as the start of a new invoice; the register is copied
 // for safekeeping.
 // The rules (what cancelling writes, how the copy is made) are the register's.
+// Each invoice shows what the agency answered about its last billing record; a record the agency rejected or
+// accepted with errors is corrected from the invoice's corrected import file.
 
 #include "invoice/Invoice.h"
 
@@ -33,6 +35,14 @@ public:
     VentanaEmitidas(Entorno& entorno, registro::RegistroFacturas& registro, Nueva nueva, QWidget* padre = nullptr);
     ~VentanaEmitidas() override;
 
+    // A record the agency rejected or accepted with errors, corrected from the invoice's corrected import file.
+    void CorregirRegistro();
+
+Q_SIGNALS:
+    // A record was appended (a cancellation, a correction): it waits to be sent.
+    void registroAnadido();
+
+public:
     void Recargar();
     void Ver();
     void NuevaDesdeEsta();

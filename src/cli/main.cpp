@@ -28,7 +28,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -292,22 +291,18 @@ int Firmar(const std::vector<std::string_view>& args, const char* argv0)
     if (!certificado) return ErrorDeUso("falta el certificado (--cert FICHERO.p12)");
 
     // As "Firmar Factura": a document the portal would refuse is not signed unless the user insists. The check
-    // runs beside the signing, which writes nothing until it has the verdict; a password typed at the terminal
-    // is asked for only after the check, so that a refused document costs no typing.
-    // The schemas are loaded here: while they load, the loader of outside files serves them alone, for every
-    // thread.
+    // reads the document first and keeps its tree, which the signer then signs: the document is read once. A
+    // password typed at the terminal is asked for only after the check, so that a refused document costs no
+    // typing; otherwise the check's problems are said once the signing has its own outcome.
     const facturae::Comprobador comprobador(Ubicaciones(argv0).recursos);
     const std::string nombre = entrada->string();
     std::vector<facturae::ProblemaDocumento> problemas;
-    bool limpia = true;
-    const auto comprobar = [&] {
-        limpia = comprobador.Comprobar(*entrada, [&](const facturae::ProblemaDocumento& p) { problemas.push_back(p); });
-    };
-    std::thread hilo;
+    facturae::ArbolDocumento arbol;
+    const bool limpia = comprobador.Comprobar(
+        *entrada, [&](const facturae::ProblemaDocumento& p) { problemas.push_back(p); }, nullptr, &arbol);
     bool dicho = false;
-    // Waits for the check, says its problems once, and whether the signing may be written.
+    // Says the check's problems once, and whether the signing may be written.
     const auto veredicto = [&] {
-        if (hilo.joinable()) hilo.join();
         if (!dicho) {
             dicho = true;
             for (const facturae::ProblemaDocumento& p : problemas)
@@ -319,20 +314,15 @@ int Firmar(const std::vector<std::string_view>& args, const char* argv0)
         return limpia || forzar;
     };
     const bool aMano = !std::getenv(kVariableClave) && ::isatty(STDIN_FILENO);
-    if (aMano) {
-        comprobar();
-        if (!veredicto()) return 1;
-    }
+    if (aMano && !veredicto()) return 1;
 
     std::string error;
     const std::optional<signing::Secreto> clave = ClaveDelCertificado(error);
     const auto ahora = std::chrono::system_clock::now();
-    // Opened first: the opening starts the signature library, which must not start beside a running check.
     signing::AperturaCertificado apertura = clave ? signing::AbrirCertificado(*certificado, *clave, ahora)
                                                   : signing::AperturaCertificado {std::nullopt, error};
-    if (!aMano) hilo = std::thread(comprobar);
     const bool firmado = apertura.credencial
-        && signing::FirmarFacturae(*entrada,
+        && signing::FirmarFacturae(*entrada, std::move(arbol),
             salida ? *salida : std::filesystem::path(signing::RutaSalida(entrada->string())), *apertura.credencial,
             ahora, error, veredicto);
     if (!apertura.credencial) error = apertura.error;

@@ -5,7 +5,7 @@
 #include "platform/ConversionQt.h"
 #include "platform/Entorno.h"
 #include "signing/Firma.h"
-#include "signing/ui/uCertificado.h"
+#include "signing/ui/VentanaFirmaCertificado.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -61,7 +61,7 @@ void RunAutoFirma(QWidget* ventana, Entorno& entorno, const settings::AutoFirmaS
 
 void FirmarConCertificado(QWidget* ventana, Entorno& entorno, const std::string& entrada, const std::string& salida)
 {
-    TFormCertificado dialogo(entorno, entrada, salida, ventana);
+    VentanaFirmaCertificado dialogo(entorno, entrada, salida, ventana);
     if (entorno.Mostrar(dialogo) != QDialog::Accepted) return;
     entorno.Informar(ventana, QStringLiteral("Factura Electrónica"),
         QStringLiteral("Factura firmada en %1").arg(QString::fromStdString(salida)));

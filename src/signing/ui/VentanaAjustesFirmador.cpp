@@ -1,4 +1,4 @@
-#include "signing/ui/uAutoFirma.h"
+#include "signing/ui/VentanaAjustesFirmador.h"
 
 #include "platform/Entorno.h"
 #include "platform/Iconos.h"
@@ -84,7 +84,7 @@ void MostrarAviso(QTextEdit* aviso, const QString& texto)
 
 } // namespace
 
-TFormAutoFirma::TFormAutoFirma(Entorno& entorno, QWidget* padre)
+VentanaAjustesFirmador::VentanaAjustesFirmador(Entorno& entorno, QWidget* padre)
     : QDialog(padre, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , m_entorno(entorno)
 {
@@ -93,165 +93,165 @@ TFormAutoFirma::TFormAutoFirma(Entorno& entorno, QWidget* padre)
 
     CentrarAlMostrar(this);
 
-    Edit29 = NuevoEdit(this, QStringLiteral("Edit29"), QStringLiteral("Carpeta de instalación de AutoFirma"));
-    Edit30 = NuevoEdit(this, QStringLiteral("Edit30"), QStringLiteral("Programa de AutoFirma"));
-    AdvSmoothButton2 = NuevoBoton(this, QStringLiteral("AdvSmoothButton2"),
+    m_editCarpeta = NuevoEdit(this, QStringLiteral("Edit29"), QStringLiteral("Carpeta de instalación de AutoFirma"));
+    m_editPrograma = NuevoEdit(this, QStringLiteral("Edit30"), QStringLiteral("Programa de AutoFirma"));
+    m_botonBuscar = NuevoBoton(this, QStringLiteral("AdvSmoothButton2"),
         QStringLiteral("Indicar configuración AutoFirma"), iconos::Carpeta(), QSize(34, 34), QSize(26, 26));
 
-    ComboBox1
+    m_listaComando
         = Lista(this, QStringLiteral("ComboBox1"), {QStringLiteral("Sign -certgui"), QStringLiteral("Sign -gui")});
-    ComboBox2 = Lista(this, QStringLiteral("ComboBox2"),
+    m_listaFormato = Lista(this, QStringLiteral("ComboBox2"),
         {QStringLiteral("-format AUTO"), QStringLiteral("-format PADES"), QStringLiteral("-format FACTURAE"),
             QStringLiteral("-format CADES"), QStringLiteral("-format XADES"), QStringLiteral("-format OOXML"),
             QStringLiteral("-format ODF")});
 
-    AdvSmoothButton1 = NuevoBoton(this, QStringLiteral("AdvSmoothButton1"), QStringLiteral("Guardar Cambios"),
+    m_botonGuardar = NuevoBoton(this, QStringLiteral("AdvSmoothButton1"), QStringLiteral("Guardar Cambios"),
         iconos::Guardar(), QSize(44, 44), QSize(34, 34));
-    AdvSmoothButton3 = NuevoBoton(this, QStringLiteral("AdvSmoothButton3"), QStringLiteral("Cerrar"), iconos::Cerrar(),
+    m_botonCerrar = NuevoBoton(this, QStringLiteral("AdvSmoothButton3"), QStringLiteral("Cerrar"), iconos::Cerrar(),
         QSize(44, 44), QSize(34, 34));
 
-    RichEdit1 = NuevoControl<QTextEdit>(this, QStringLiteral("RichEdit1"), QStringLiteral("Aviso de AutoFirma"));
-    RichEdit1->setReadOnly(true);
-    RichEdit1->setFocusPolicy(Qt::NoFocus);
-    RichEdit1->setFixedHeight(78);
-    RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    RichEdit1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_aviso = NuevoControl<QTextEdit>(this, QStringLiteral("RichEdit1"), QStringLiteral("Aviso de AutoFirma"));
+    m_aviso->setReadOnly(true);
+    m_aviso->setFocusPolicy(Qt::NoFocus);
+    m_aviso->setFixedHeight(78);
+    m_aviso->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_aviso->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     {
-        QFont letra = RichEdit1->font();
+        QFont letra = m_aviso->font();
         letra.setBold(true);
-        RichEdit1->setFont(letra);
-        QPalette colores = RichEdit1->palette();
+        m_aviso->setFont(letra);
+        QPalette colores = m_aviso->palette();
         colores.setColor(QPalette::Text, QColor(0xB0, 0x10, 0x10));
-        RichEdit1->setPalette(colores);
+        m_aviso->setPalette(colores);
     }
-    RichEdit1->setPlainText(kAvisoNoDetectada);
+    m_aviso->setPlainText(kAvisoNoDetectada);
     // The dialog keeps its size whether the notice shows or not.
-    QSizePolicy reserva = RichEdit1->sizePolicy();
+    QSizePolicy reserva = m_aviso->sizePolicy();
     reserva.setRetainSizeWhenHidden(true);
-    RichEdit1->setSizePolicy(reserva);
-    RichEdit1->hide();
+    m_aviso->setSizePolicy(reserva);
+    m_aviso->hide();
 
-    LabelVia = new QLabel(this);
-    LabelVia->setObjectName(QStringLiteral("LabelVia"));
-    LabelVia->setWordWrap(true);
+    m_etiquetaVia = new QLabel(this);
+    m_etiquetaVia->setObjectName(QStringLiteral("LabelVia"));
+    m_etiquetaVia->setWordWrap(true);
     {
-        QFont letra = LabelVia->font();
+        QFont letra = m_etiquetaVia->font();
         letra.setItalic(true);
-        LabelVia->setFont(letra);
+        m_etiquetaVia->setFont(letra);
     }
 
-    ListBox1 = new QListWidget(this);
-    ListBox1->setObjectName(QStringLiteral("ListBox1"));
-    ListBox1->hide();
+    m_listaProgramas = new QListWidget(this);
+    m_listaProgramas->setObjectName(QStringLiteral("ListBox1"));
+    m_listaProgramas->hide();
 
     auto* capa = new QVBoxLayout(this);
     capa->setContentsMargins(12, 10, 12, 10);
     capa->setSpacing(4);
 
-    capa->addWidget(Titulo(this, QStringLiteral("INSTALACIÓN AUTOFIRMA"), Edit29));
+    capa->addWidget(Titulo(this, QStringLiteral("INSTALACIÓN AUTOFIRMA"), m_editCarpeta));
     auto* filaCarpeta = new QHBoxLayout;
-    filaCarpeta->addWidget(Edit29, 1);
-    filaCarpeta->addWidget(AdvSmoothButton2);
+    filaCarpeta->addWidget(m_editCarpeta, 1);
+    filaCarpeta->addWidget(m_botonBuscar);
     capa->addLayout(filaCarpeta);
     auto* filaPrograma = new QHBoxLayout;
-    filaPrograma->addWidget(Edit30, 1);
+    filaPrograma->addWidget(m_editPrograma, 1);
     // Lines the program field up with the folder field, leaving the browse button's column free.
-    filaPrograma->addSpacing(AdvSmoothButton2->width() + filaCarpeta->spacing());
+    filaPrograma->addSpacing(m_botonBuscar->width() + filaCarpeta->spacing());
     capa->addLayout(filaPrograma);
     capa->addSpacing(8);
 
     auto* listas = new QGridLayout;
     listas->setHorizontalSpacing(12);
     listas->setVerticalSpacing(4);
-    listas->addWidget(Titulo(this, QStringLiteral("COMANDO AUTOFIRMA"), ComboBox1), 0, 0);
-    listas->addWidget(ComboBox1, 1, 0);
-    listas->addWidget(Titulo(this, QStringLiteral("FORMATO FIRMA"), ComboBox2), 0, 1);
-    listas->addWidget(ComboBox2, 1, 1);
+    listas->addWidget(Titulo(this, QStringLiteral("COMANDO AUTOFIRMA"), m_listaComando), 0, 0);
+    listas->addWidget(m_listaComando, 1, 0);
+    listas->addWidget(Titulo(this, QStringLiteral("FORMATO FIRMA"), m_listaFormato), 0, 1);
+    listas->addWidget(m_listaFormato, 1, 1);
     listas->setColumnStretch(0, 1);
     listas->setColumnStretch(1, 1);
     capa->addLayout(listas);
     capa->addSpacing(6);
-    capa->addWidget(LabelVia);
+    capa->addWidget(m_etiquetaVia);
     capa->addSpacing(4);
 
     auto* botones = new QHBoxLayout;
-    botones->addWidget(AdvSmoothButton1);
+    botones->addWidget(m_botonGuardar);
     botones->addStretch();
-    botones->addWidget(AdvSmoothButton3);
+    botones->addWidget(m_botonCerrar);
     capa->addLayout(botones);
-    capa->addWidget(RichEdit1);
+    capa->addWidget(m_aviso);
 
     setFixedSize(440, 330);
 
-    connect(AdvSmoothButton1, &QToolButton::clicked, this, &TFormAutoFirma::AdvSmoothButton1Click);
-    connect(AdvSmoothButton2, &QToolButton::clicked, this, &TFormAutoFirma::AdvSmoothButton2Click);
-    connect(AdvSmoothButton3, &QToolButton::clicked, this, &TFormAutoFirma::AdvSmoothButton3Click);
-    connect(Edit29, &QLineEdit::textChanged, this, &TFormAutoFirma::MostrarVia);
+    connect(m_botonGuardar, &QToolButton::clicked, this, &VentanaAjustesFirmador::Guardar);
+    connect(m_botonBuscar, &QToolButton::clicked, this, &VentanaAjustesFirmador::ElegirPrograma);
+    connect(m_botonCerrar, &QToolButton::clicked, this, &VentanaAjustesFirmador::Cerrar);
+    connect(m_editCarpeta, &QLineEdit::textChanged, this, &VentanaAjustesFirmador::MostrarVia);
 }
 
-TFormAutoFirma::~TFormAutoFirma() = default;
+VentanaAjustesFirmador::~VentanaAjustesFirmador() = default;
 
-void TFormAutoFirma::showEvent(QShowEvent* e)
+void VentanaAjustesFirmador::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
     if (m_mostrado) return;
     m_mostrado = true;
-    FormShow();
+    LeerAjustes();
 }
 
-void TFormAutoFirma::FormShow()
+void VentanaAjustesFirmador::LeerAjustes()
 {
     const settings::AutoFirmaSettings ajustes = settings::LeerAutoFirma(m_entorno.Ubicaciones().ajustes);
     m_certificado = settings::LeerCertificado(m_entorno.Ubicaciones().ajustes);
-    PonerTexto(Edit29, QString::fromStdString(ajustes.rutaPrograma));
+    PonerTexto(m_editCarpeta, QString::fromStdString(ajustes.rutaPrograma));
     MostrarVia();
-    PonerTexto(Edit30, QString::fromStdString(ajustes.programa));
-    Elegir(ComboBox1, ajustes.comando);
-    Elegir(ComboBox2, ajustes.firma);
-    if (!Edit29->text().isEmpty()) return;
+    PonerTexto(m_editPrograma, QString::fromStdString(ajustes.programa));
+    Elegir(m_listaComando, ajustes.comando);
+    Elegir(m_listaFormato, ajustes.firma);
+    if (!m_editCarpeta->text().isEmpty()) return;
 
     // The search only chooses the notice; the user always points to the program.
-    ListInstalledPrograms(ListBox1);
+    ListarProgramasInstalados(m_listaProgramas);
     std::vector<std::string> nombres;
-    for (int i = 0; i < ListBox1->count(); ++i)
-        nombres.push_back(ListBox1->item(i)->text().toStdString());
-    MostrarAviso(RichEdit1, signing::AutoFirmaDetectada(nombres) ? kAvisoIndicarRuta : kAvisoNoDetectada);
+    for (int i = 0; i < m_listaProgramas->count(); ++i)
+        nombres.push_back(m_listaProgramas->item(i)->text().toStdString());
+    MostrarAviso(m_aviso, signing::AutoFirmaDetectada(nombres) ? kAvisoIndicarRuta : kAvisoNoDetectada);
 }
 
-void TFormAutoFirma::MostrarVia()
+void VentanaAjustesFirmador::MostrarVia()
 {
     settings::AutoFirmaSettings ajustes;
-    ajustes.rutaPrograma = Edit29->text().toStdString();
-    LabelVia->setText(QString::fromStdString(signing::DescribirVia(ajustes, m_certificado)));
+    ajustes.rutaPrograma = m_editCarpeta->text().toStdString();
+    m_etiquetaVia->setText(QString::fromStdString(signing::DescribirVia(ajustes, m_certificado)));
 }
 
-void TFormAutoFirma::ListInstalledPrograms(QListWidget* lista)
+void VentanaAjustesFirmador::ListarProgramasInstalados(QListWidget* lista)
 {
     QStringList nombres = m_entorno.ProgramasInstalados();
     nombres.sort();
     lista->addItems(nombres);
 }
 
-void TFormAutoFirma::AdvSmoothButton2Click()
+void VentanaAjustesFirmador::ElegirPrograma()
 {
     const QString ruta = m_entorno.FicheroAbrir(this, {QStringLiteral("Todos los archivos (*)")}, 1);
     if (ruta.isEmpty()) return;
     const QFileInfo fichero(ruta);
     // QFileInfo::path() keeps no trailing separator, except for the root itself, which must stay a folder.
-    PonerTexto(Edit29, QDir::toNativeSeparators(fichero.path()));
-    PonerTexto(Edit30, fichero.fileName());
+    PonerTexto(m_editCarpeta, QDir::toNativeSeparators(fichero.path()));
+    PonerTexto(m_editPrograma, fichero.fileName());
 }
 
-void TFormAutoFirma::AdvSmoothButton1Click()
+void VentanaAjustesFirmador::Guardar()
 {
-    const settings::AutoFirmaSettings ajustes {
-        Edit29->text().toStdString(), Edit30->text().toStdString(), Elegido(ComboBox1), Elegido(ComboBox2)};
+    const settings::AutoFirmaSettings ajustes {m_editCarpeta->text().toStdString(),
+        m_editPrograma->text().toStdString(), Elegido(m_listaComando), Elegido(m_listaFormato)};
     std::string error;
     if (!settings::GuardarAutoFirma(m_entorno.Ubicaciones().ajustes, ajustes, error))
         m_entorno.MostrarError(this, QStringLiteral("Brasvel"), QString::fromStdString(error));
 }
 
-void TFormAutoFirma::AdvSmoothButton3Click()
+void VentanaAjustesFirmador::Cerrar()
 {
     reject();
 }

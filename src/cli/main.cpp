@@ -15,6 +15,8 @@
 #include "signing/Firma.h"
 #include "signing/Xades.h"
 
+#include <malloc.h>
+#include <sys/mman.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -255,6 +257,30 @@ void EscribirProblema(std::ostream& salida, const std::string& nombre, const fac
     salida << ' ' << p.mensaje << '\n';
 }
 
+// The tree of a document of thousands of lines is millions of small blocks, and the page faults of the memory they
+// take cost as much as the reading itself. The heap grows in one large step backed by huge pages where the system
+// lends them, and is not given back in between. Only for this process, which does this one task and ends.
+void MontonParaUnArbolGrande()
+{
+#if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
+    constexpr std::size_t kPaso = std::size_t {512} << 20;
+    constexpr std::uintptr_t kPagina = std::uintptr_t {2} << 20;
+    constexpr std::size_t kBloqueGrande = std::size_t {32} << 20;
+    mallopt(M_TOP_PAD, static_cast<int>(kPaso));
+    mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * kPaso));
+    // Large buffers (the canonical form, the output) come from the same heap instead of mappings of their own.
+    mallopt(M_MMAP_THRESHOLD, static_cast<int>(kBloqueGrande));
+    const auto antes = reinterpret_cast<std::uintptr_t>(::sbrk(0));
+    // More than the heap has left: it grows now, by this and the step.
+    void* volatile crece = std::malloc(kBloqueGrande / 2);
+    const auto despues = reinterpret_cast<std::uintptr_t>(::sbrk(0));
+    std::free(crece);
+    const std::uintptr_t inicio = (antes + kPagina - 1) & ~(kPagina - 1);
+    const std::uintptr_t fin = despues & ~(kPagina - 1);
+    if (fin > inicio) ::madvise(reinterpret_cast<void*>(inicio), fin - inicio, MADV_HUGEPAGE);
+#endif
+}
+
 int Firmar(const std::vector<std::string_view>& args, const char* argv0)
 {
     std::optional<std::filesystem::path> entrada;
@@ -294,6 +320,7 @@ int Firmar(const std::vector<std::string_view>& args, const char* argv0)
     // reads the document first and keeps its tree, which the signer then signs: the document is read once. A
     // password typed at the terminal is asked for only after the check, so that a refused document costs no
     // typing; otherwise the check's problems are said once the signing has its own outcome.
+    MontonParaUnArbolGrande();
     const facturae::Comprobador comprobador(Ubicaciones(argv0).recursos);
     const std::string nombre = entrada->string();
     std::vector<facturae::ProblemaDocumento> problemas;
@@ -362,6 +389,7 @@ int Verificar(const std::vector<std::string_view>& args)
     std::vector<std::filesystem::path> ficheros, autoridades;
     if (const std::optional<int> uso = LeerFicherosYAutoridades(args, ficheros, autoridades)) return *uso;
     if (ficheros.empty()) return ErrorDeUso("verify necesita al menos un fichero");
+    MontonParaUnArbolGrande();
     int codigo = 0;
     for (const std::filesystem::path& f : ficheros) {
         const signing::Verificacion v = signing::VerificarFirma(f, autoridades);

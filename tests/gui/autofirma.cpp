@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QSpinBox>
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
@@ -221,6 +222,13 @@ private Q_SLOTS:
         QCOMPARE(leido.firma, std::string("-format FACTURAE"));
         QVERIFY(d.isVisible());
         QVERIFY(s.entorno.llamadas.empty());
+        // The signer's time limit, shown with its default, is written only once it is changed.
+        QCOMPARE(s.C<QSpinBox>(u"SpinEspera"_s)->value(), 120);
+        QVERIFY(s.LeerRegistro().find("ESPERA") == std::string::npos);
+        s.C<QSpinBox>(u"SpinEspera"_s)->setValue(300);
+        QTest::mouseClick(s.C<QToolButton>(u"AdvSmoothButton1"_s), Qt::LeftButton);
+        QCOMPARE(settings::LeerEsperaFirmador(s.entorno.CarpetaPrograma(), 120), 300);
+        QCOMPARE(settings::LeerAutoFirma(s.entorno.CarpetaPrograma()), leido);
     }
 
     void guardarQueFallaLoDice()

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QSpinBox>
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -22,6 +23,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -167,6 +169,13 @@ VentanaAjustesFirmador::VentanaAjustesFirmador(Entorno& entorno, QWidget* padre)
     listas->addWidget(m_listaComando, 1, 0);
     listas->addWidget(Titulo(this, QStringLiteral("FORMATO FIRMA"), m_listaFormato), 0, 1);
     listas->addWidget(m_listaFormato, 1, 1);
+    // How long the signer may take before it is stopped: the user needs time to choose a certificate and type
+    // its password, a signer that hangs must not hold the window for ever.
+    m_espera = NuevoControl<QSpinBox>(this, QStringLiteral("SpinEspera"), QStringLiteral("Espera máxima de AutoFirma"));
+    m_espera->setRange(1, 24 * 60 * 60);
+    m_espera->setSuffix(QStringLiteral(" s"));
+    listas->addWidget(Titulo(this, QStringLiteral("ESPERA MÁXIMA"), m_espera), 2, 0);
+    listas->addWidget(m_espera, 3, 0);
     listas->setColumnStretch(0, 1);
     listas->setColumnStretch(1, 1);
     capa->addLayout(listas);
@@ -181,7 +190,7 @@ VentanaAjustesFirmador::VentanaAjustesFirmador(Entorno& entorno, QWidget* padre)
     capa->addLayout(botones);
     capa->addWidget(m_aviso);
 
-    setFixedSize(440, 330);
+    setFixedSize(440, 380);
 
     connect(m_botonGuardar, &QToolButton::clicked, this, &VentanaAjustesFirmador::Guardar);
     connect(m_botonBuscar, &QToolButton::clicked, this, &VentanaAjustesFirmador::ElegirPrograma);
@@ -206,6 +215,9 @@ void VentanaAjustesFirmador::LeerAjustes()
     PonerTexto(m_editCarpeta, QString::fromStdString(ajustes.rutaPrograma));
     MostrarVia();
     PonerTexto(m_editPrograma, QString::fromStdString(ajustes.programa));
+    m_esperaLeida = settings::LeerEsperaFirmador(
+        m_entorno.Ubicaciones().ajustes, static_cast<int>(signing::kEsperaFirmador.count()));
+    m_espera->setValue(m_esperaLeida);
     Elegir(m_listaComando, ajustes.comando);
     Elegir(m_listaFormato, ajustes.firma);
     if (!m_editCarpeta->text().isEmpty()) return;
@@ -247,8 +259,13 @@ void VentanaAjustesFirmador::Guardar()
     const settings::AutoFirmaSettings ajustes {m_editCarpeta->text().toStdString(),
         m_editPrograma->text().toStdString(), Elegido(m_listaComando), Elegido(m_listaFormato)};
     std::string error;
-    if (!settings::GuardarAutoFirma(m_entorno.Ubicaciones().ajustes, ajustes, error))
-        m_entorno.MostrarError(this, QStringLiteral("Brasvel"), QString::fromStdString(error));
+    const std::filesystem::path carpeta = m_entorno.Ubicaciones().ajustes;
+    bool guardado = settings::GuardarAutoFirma(carpeta, ajustes, error);
+    if (guardado && m_espera->value() != m_esperaLeida) {
+        guardado = settings::GuardarEsperaFirmador(carpeta, m_espera->value(), error);
+        if (guardado) m_esperaLeida = m_espera->value();
+    }
+    if (!guardado) m_entorno.MostrarError(this, QStringLiteral("Brasvel"), QString::fromStdString(error));
 }
 
 void VentanaAjustesFirmador::Cerrar()

@@ -11,6 +11,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QSpinBox;
 class QTextEdit;
 class QToolButton;
 
@@ -39,11 +40,13 @@ private:
     Entorno& m_entorno;
     bool m_mostrado = false;
     std::string m_certificado; // the remembered certificate file, read on opening
+    int m_esperaLeida = 0; // the time limit as read on opening: written back only when changed
 
     QLineEdit* m_editCarpeta = nullptr;
     QLineEdit* m_editPrograma = nullptr;
     QComboBox* m_listaComando = nullptr;
     QComboBox* m_listaFormato = nullptr;
+    QSpinBox* m_espera = nullptr;
     QToolButton* m_botonGuardar = nullptr;
     QToolButton* m_botonBuscar = nullptr;
     QToolButton* m_botonCerrar = nullptr;

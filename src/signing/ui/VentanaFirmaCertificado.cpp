@@ -126,7 +126,11 @@ void VentanaFirmaCertificado::Firmar()
 
     std::string error;
     if (!signing::FirmarConCertificado(m_entrada, m_salida, certificado, clave, m_entorno.Ahora(), error)) {
-        m_entorno.Avisar(this, kTitulo, QString::fromStdString(error));
+        // The dialog stays open: the user can mend what is said and sign again, or give up.
+        m_entorno.Avisar(this, kTitulo,
+            QString::fromStdString(error)
+                + QStringLiteral("\n\nLa factura sigue sin firmar. Corrija lo indicado y pulse «Firmar» de nuevo, o "
+                                 "«Cancelar» para dejarla sin firmar."));
         m_editClave->selectAll();
         m_editClave->setFocus();
         return;

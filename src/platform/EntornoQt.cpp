@@ -60,7 +60,9 @@ public:
         setWindowTitle(kTituloPrograma);
         setModal(true);
         auto* capa = new QVBoxLayout(this);
-        capa->addWidget(new QLabel(QStringLiteral("Esperando a que termine el programa de firma…"), this));
+        capa->addWidget(new QLabel(QStringLiteral("Esperando a que termine el programa de firma…\n"
+                                                  "Si no responde, pulse Cancelar: la factura quedará sin firmar."),
+            this));
         auto* barra = new QProgressBar(this);
         barra->setRange(0, 0);
         capa->addWidget(barra);

@@ -106,6 +106,11 @@ VentanaAjustesFirmador::VentanaAjustesFirmador(Entorno& entorno, QWidget* padre)
         {QStringLiteral("-format AUTO"), QStringLiteral("-format PADES"), QStringLiteral("-format FACTURAE"),
             QStringLiteral("-format CADES"), QStringLiteral("-format XADES"), QStringLiteral("-format OOXML"),
             QStringLiteral("-format ODF")});
+    // How long the signer may take before it is stopped: the user needs time to choose a certificate and type
+    // its password, a signer that hangs must not hold the window for ever.
+    m_espera = NuevoControl<QSpinBox>(this, QStringLiteral("SpinEspera"), QStringLiteral("Espera máxima de AutoFirma"));
+    m_espera->setRange(1, 24 * 60 * 60);
+    m_espera->setSuffix(QStringLiteral(" s"));
 
     m_botonGuardar = NuevoBoton(this, QStringLiteral("AdvSmoothButton1"), QStringLiteral("Guardar Cambios"),
         iconos::Guardar(), QSize(44, 44), QSize(34, 34));
@@ -169,11 +174,6 @@ VentanaAjustesFirmador::VentanaAjustesFirmador(Entorno& entorno, QWidget* padre)
     listas->addWidget(m_listaComando, 1, 0);
     listas->addWidget(Titulo(this, QStringLiteral("FORMATO FIRMA"), m_listaFormato), 0, 1);
     listas->addWidget(m_listaFormato, 1, 1);
-    // How long the signer may take before it is stopped: the user needs time to choose a certificate and type
-    // its password, a signer that hangs must not hold the window for ever.
-    m_espera = NuevoControl<QSpinBox>(this, QStringLiteral("SpinEspera"), QStringLiteral("Espera máxima de AutoFirma"));
-    m_espera->setRange(1, 24 * 60 * 60);
-    m_espera->setSuffix(QStringLiteral(" s"));
     listas->addWidget(Titulo(this, QStringLiteral("ESPERA MÁXIMA"), m_espera), 2, 0);
     listas->addWidget(m_espera, 3, 0);
     listas->setColumnStretch(0, 1);

@@ -8,7 +8,7 @@
 #include "platform/Ventanas.h"
 #include "register/Productor.h"
 #include "settings/ui/uRegistro.h"
-#include "signing/ui/uAutoFirma.h"
+#include "signing/ui/VentanaAjustesFirmador.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -127,7 +127,7 @@ void VentanaAcercaDe::AbrirRegistro()
 
 void VentanaAcercaDe::AbrirAutoFirma()
 {
-    TFormAutoFirma autoFirma(m_entorno, this);
+    VentanaAjustesFirmador autoFirma(m_entorno, this);
     autoFirma.exec();
 }
 

@@ -15,6 +15,8 @@
 #include "signing/Firma.h"
 #include "signing/Xades.h"
 
+#include <malloc.h>
+#include <sys/mman.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -28,7 +30,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -256,6 +257,30 @@ void EscribirProblema(std::ostream& salida, const std::string& nombre, const fac
     salida << ' ' << p.mensaje << '\n';
 }
 
+// The tree of a document of thousands of lines is millions of small blocks, and the page faults of the memory they
+// take cost as much as the reading itself. The heap grows in one large step backed by huge pages where the system
+// lends them, and is not given back in between. Only for this process, which does this one task and ends.
+void MontonParaUnArbolGrande()
+{
+#if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
+    constexpr std::size_t kPaso = std::size_t {512} << 20;
+    constexpr std::uintptr_t kPagina = std::uintptr_t {2} << 20;
+    constexpr std::size_t kBloqueGrande = std::size_t {32} << 20;
+    mallopt(M_TOP_PAD, static_cast<int>(kPaso));
+    mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * kPaso));
+    // Large buffers (the canonical form, the output) come from the same heap instead of mappings of their own.
+    mallopt(M_MMAP_THRESHOLD, static_cast<int>(kBloqueGrande));
+    const auto antes = reinterpret_cast<std::uintptr_t>(::sbrk(0));
+    // More than the heap has left: it grows now, by this and the step.
+    void* volatile crece = std::malloc(kBloqueGrande / 2);
+    const auto despues = reinterpret_cast<std::uintptr_t>(::sbrk(0));
+    std::free(crece);
+    const std::uintptr_t inicio = (antes + kPagina - 1) & ~(kPagina - 1);
+    const std::uintptr_t fin = despues & ~(kPagina - 1);
+    if (fin > inicio) ::madvise(reinterpret_cast<void*>(inicio), fin - inicio, MADV_HUGEPAGE);
+#endif
+}
+
 int Firmar(const std::vector<std::string_view>& args, const char* argv0)
 {
     std::optional<std::filesystem::path> entrada;
@@ -292,22 +317,19 @@ int Firmar(const std::vector<std::string_view>& args, const char* argv0)
     if (!certificado) return ErrorDeUso("falta el certificado (--cert FICHERO.p12)");
 
     // As "Firmar Factura": a document the portal would refuse is not signed unless the user insists. The check
-    // runs beside the signing, which writes nothing until it has the verdict; a password typed at the terminal
-    // is asked for only after the check, so that a refused document costs no typing.
-    // The schemas are loaded here: while they load, the loader of outside files serves them alone, for every
-    // thread.
+    // reads the document first and keeps its tree, which the signer then signs: the document is read once. A
+    // password typed at the terminal is asked for only after the check, so that a refused document costs no
+    // typing; otherwise the check's problems are said once the signing has its own outcome.
+    MontonParaUnArbolGrande();
     const facturae::Comprobador comprobador(Ubicaciones(argv0).recursos);
     const std::string nombre = entrada->string();
     std::vector<facturae::ProblemaDocumento> problemas;
-    bool limpia = true;
-    const auto comprobar = [&] {
-        limpia = comprobador.Comprobar(*entrada, [&](const facturae::ProblemaDocumento& p) { problemas.push_back(p); });
-    };
-    std::thread hilo;
+    facturae::ArbolDocumento arbol;
+    const bool limpia = comprobador.Comprobar(
+        *entrada, [&](const facturae::ProblemaDocumento& p) { problemas.push_back(p); }, nullptr, &arbol);
     bool dicho = false;
-    // Waits for the check, says its problems once, and whether the signing may be written.
+    // Says the check's problems once, and whether the signing may be written.
     const auto veredicto = [&] {
-        if (hilo.joinable()) hilo.join();
         if (!dicho) {
             dicho = true;
             for (const facturae::ProblemaDocumento& p : problemas)
@@ -319,20 +341,15 @@ int Firmar(const std::vector<std::string_view>& args, const char* argv0)
         return limpia || forzar;
     };
     const bool aMano = !std::getenv(kVariableClave) && ::isatty(STDIN_FILENO);
-    if (aMano) {
-        comprobar();
-        if (!veredicto()) return 1;
-    }
+    if (aMano && !veredicto()) return 1;
 
     std::string error;
     const std::optional<signing::Secreto> clave = ClaveDelCertificado(error);
     const auto ahora = std::chrono::system_clock::now();
-    // Opened first: the opening starts the signature library, which must not start beside a running check.
     signing::AperturaCertificado apertura = clave ? signing::AbrirCertificado(*certificado, *clave, ahora)
                                                   : signing::AperturaCertificado {std::nullopt, error};
-    if (!aMano) hilo = std::thread(comprobar);
     const bool firmado = apertura.credencial
-        && signing::FirmarFacturae(*entrada,
+        && signing::FirmarFacturae(*entrada, std::move(arbol),
             salida ? *salida : std::filesystem::path(signing::RutaSalida(entrada->string())), *apertura.credencial,
             ahora, error, veredicto);
     if (!apertura.credencial) error = apertura.error;
@@ -372,6 +389,7 @@ int Verificar(const std::vector<std::string_view>& args)
     std::vector<std::filesystem::path> ficheros, autoridades;
     if (const std::optional<int> uso = LeerFicherosYAutoridades(args, ficheros, autoridades)) return *uso;
     if (ficheros.empty()) return ErrorDeUso("verify necesita al menos un fichero");
+    MontonParaUnArbolGrande();
     int codigo = 0;
     for (const std::filesystem::path& f : ficheros) {
         const signing::Verificacion v = signing::VerificarFirma(f, autoridades);

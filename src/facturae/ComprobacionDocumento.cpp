@@ -1113,9 +1113,16 @@ Comprobador::Comprobador(const std::filesystem::path& carpetaEsquemas)
 
 Comprobador::~Comprobador() = default;
 
-bool Comprobador::Comprobar(const std::filesystem::path& documento, const Informar& informar, bool* firmado) const
+void LiberarArbol::operator()(_xmlDoc* documento) const
+{
+    xmlFreeDoc(documento);
+}
+
+bool Comprobador::Comprobar(
+    const std::filesystem::path& documento, const Informar& informar, bool* firmado, ArbolDocumento* arbol) const
 {
     if (firmado) *firmado = false;
+    if (arbol) arbol->reset();
     bool limpio = true;
     const Informar avisar = [&](const ProblemaDocumento& p) {
         limpio = false;
@@ -1161,10 +1168,11 @@ bool Comprobador::Comprobar(const std::filesystem::path& documento, const Inform
     std::unique_ptr<xmlSchemaValidCtxt, decltype(&xmlSchemaFreeValidCtxt)> validacion(
         xmlSchemaNewValidCtxt(m_esquema->esquema), &xmlSchemaFreeValidCtxt);
     // No network and no entity substitution: what the document names is never fetched or read. The blanks
-    // between elements still reach the schema check but make no nodes, which the reader would build for nothing.
+    // between elements still reach the schema check but make no nodes, which the reader would build for nothing,
+    // unless the tree is kept: then it is the document as written, as the signer reads it.
+    const int opciones = XML_PARSE_NONET | XML_PARSE_BIG_LINES | (arbol ? XML_PARSE_COMPACT : XML_PARSE_NOBLANKS);
     std::unique_ptr<xmlTextReader, decltype(&xmlFreeTextReader)> lector(
-        xmlReaderForIO(LeerDeFichero, nullptr, &fichero, documento.string().c_str(), nullptr,
-            XML_PARSE_NONET | XML_PARSE_BIG_LINES | XML_PARSE_NOBLANKS),
+        xmlReaderForIO(LeerDeFichero, nullptr, &fichero, documento.string().c_str(), nullptr, opciones),
         &xmlFreeTextReader);
     if (!lector || !validacion) {
         avisar({0, "no hay memoria para leerlo"});
@@ -1184,6 +1192,8 @@ bool Comprobador::Comprobar(const std::filesystem::path& documento, const Inform
     Recorrido recorrido(lector.get(), avisar);
     int r = 0;
     while ((r = xmlTextReaderRead(lector.get())) == 1) {
+        // A node the reader is told to keep at the top keeps every node read after it too.
+        if (arbol && xmlTextReaderDepth(lector.get()) == 0) xmlTextReaderPreserve(lector.get());
         recorrido.Nodo();
         if (recorrido.Detenido()) {
             errores.callar = true;
@@ -1208,6 +1218,8 @@ bool Comprobador::Comprobar(const std::filesystem::path& documento, const Inform
         else if (xmlTextReaderIsValid(lector.get()) != 1)
             avisar({0, "no cumple el esquema"});
     }
+    if (arbol && r == 0 && fichero.error == 0 && recorrido.RaizValida())
+        arbol->reset(xmlTextReaderCurrentDoc(lector.get()));
     return limpio;
 }
 

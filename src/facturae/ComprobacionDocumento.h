@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+struct _xmlDoc; // libxml2's document
+
 namespace facturae {
 
 // The schema files, installed beside the executables.
@@ -23,6 +25,14 @@ struct ProblemaDocumento
 
     bool operator==(const ProblemaDocumento&) const = default;
 };
+
+// The tree of a document the check read to its end, for a caller that works on the document afterwards (the
+// signer): one reading serves both.
+struct LiberarArbol
+{
+    void operator()(_xmlDoc* documento) const;
+};
+using ArbolDocumento = std::unique_ptr<_xmlDoc, LiberarArbol>;
 
 class Comprobador
 {
@@ -38,8 +48,11 @@ public:
     // reading reaches them, a line's sum at the line's end, the invoice's sums at the invoice's end. True
     // when there was none. `firmado`, when given, tells whether the root carries a ds:Signature, whose own check
     // is the signer's (it needs the whole document in memory).
+    // `arbol`, when given, receives the whole tree, blanks included, of a Facturae 3.2.1 document read to its end
+    // without a fault of form (problems of the schema or the sums do not matter), and null otherwise.
     bool Comprobar(const std::filesystem::path& documento,
-        const std::function<void(const ProblemaDocumento&)>& informar, bool* firmado = nullptr) const;
+        const std::function<void(const ProblemaDocumento&)>& informar, bool* firmado = nullptr,
+        ArbolDocumento* arbol = nullptr) const;
 
 private:
     struct Esquema;

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -13,7 +14,16 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <functional>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/types.h>
+#include <unistd.h>
+#endif
 
 #ifdef Q_OS_WIN
 #include <QSettings>
@@ -38,20 +48,33 @@ QMessageBox::StandardButton Caja(
 }
 
 // Shown while the signer runs: modal so the windows behind it take no input, yet they keep being painted by
-// the event loop that waits. It cannot be closed by the user; it goes away when the process ends.
+// the event loop that waits. It cannot be closed from the title bar or with Escape; it goes away when the process
+// ends, and its "Cancelar" stops a signer that hangs.
 class DialogoEspera final : public QDialog
 {
 public:
-    explicit DialogoEspera(QWidget* padre)
+    DialogoEspera(QWidget* padre, const std::function<void()>& cancelar)
         : QDialog(padre, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
     {
+        setObjectName(QStringLiteral("DialogoEsperaFirma"));
         setWindowTitle(kTituloPrograma);
         setModal(true);
         auto* capa = new QVBoxLayout(this);
-        capa->addWidget(new QLabel(QStringLiteral("Esperando a que termine el programa de firma…"), this));
+        capa->addWidget(new QLabel(QStringLiteral("Esperando a que termine el programa de firma…\n"
+                                                  "Si no responde, pulse Cancelar: la factura quedará sin firmar."),
+            this));
         auto* barra = new QProgressBar(this);
         barra->setRange(0, 0);
         capa->addWidget(barra);
+        auto* boton = new QPushButton(QStringLiteral("Cancelar"), this);
+        boton->setObjectName(QStringLiteral("BotonCancelarFirma"));
+        boton->setAccessibleName(QStringLiteral("Cancelar la firma"));
+        boton->setAutoDefault(false);
+        auto* fila = new QHBoxLayout;
+        fila->addStretch();
+        fila->addWidget(boton);
+        capa->addLayout(fila);
+        connect(boton, &QPushButton::clicked, this, cancelar);
     }
 
     void reject() override
@@ -170,17 +193,33 @@ signing::Resultado EntornoQt::Ejecutar(QWidget* padre, const signing::Orden& ord
     proceso.setStandardErrorFile(QProcess::nullDevice());
     // Nothing is ever written to the signer: a pipe left open would keep one that reads it waiting for ever.
     proceso.setStandardInputFile(QProcess::nullDevice());
+#ifdef Q_OS_UNIX
+    // A group of its own, so that stopping it stops what it started too (a launcher script and its Java).
+    proceso.setChildProcessModifier([] { ::setpgid(0, 0); });
+#endif
     proceso.start(QIODevice::ReadOnly);
     if (!proceso.waitForStarted(-1)) return {false, DescripcionDelSistema(proceso.errorString()).toStdString()};
 
+    signing::Resultado r;
+    r.iniciado = true;
+    const auto detener = [&](signing::Resultado::Parada motivo) {
+        if (proceso.state() == QProcess::NotRunning || r.parada != signing::Resultado::Parada::Ninguna) return;
+        r.parada = motivo;
+#ifdef Q_OS_UNIX
+        if (const qint64 pid = proceso.processId(); pid > 0) ::kill(-static_cast<pid_t>(pid), SIGKILL);
+#endif
+        proceso.kill();
+    };
     QEventLoop espera;
     QObject::connect(&proceso, &QProcess::finished, &espera, &QEventLoop::quit);
-    DialogoEspera aviso(padre);
+    QTimer limite;
+    limite.setSingleShot(true);
+    QObject::connect(&limite, &QTimer::timeout, [&] { detener(signing::Resultado::Parada::TiempoAgotado); });
+    if (orden.limite.count() > 0) limite.start(orden.limite);
+    DialogoEspera aviso(padre, [&] { detener(signing::Resultado::Parada::Cancelada); });
     aviso.show();
     if (proceso.state() != QProcess::NotRunning) espera.exec();
     aviso.hide();
-    signing::Resultado r;
-    r.iniciado = true;
     r.terminoBien = proceso.exitStatus() == QProcess::NormalExit;
     r.codigoSalida = r.terminoBien ? proceso.exitCode() : 0;
     return r;

@@ -3,6 +3,7 @@
 #include "settings/PersonaIni.h"
 #include "settings/ProfileFile.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -103,6 +104,21 @@ bool GuardarAutoFirma(const std::filesystem::path& carpeta, const AutoFirmaSetti
     ini.Escribir(kAutoFirma, "PROGRAMA", valores.programa);
     ini.Escribir(kAutoFirma, "COMANDO", valores.comando);
     ini.Escribir(kAutoFirma, "FIRMA", valores.firma);
+    return ini.Guardar(error);
+}
+
+int LeerEsperaFirmador(const std::filesystem::path& carpeta, int porDefecto)
+{
+    constexpr long long kUnDia = 24 * 60 * 60;
+    const long long segundos = Abrir(carpeta).LeerEntero(kAutoFirma, "ESPERA", 0);
+    if (segundos <= 0) return porDefecto;
+    return static_cast<int>(std::min(segundos, kUnDia));
+}
+
+bool GuardarEsperaFirmador(const std::filesystem::path& carpeta, int segundos, std::string& error)
+{
+    ProfileFile ini = Abrir(carpeta);
+    ini.Escribir(kAutoFirma, "ESPERA", std::to_string(segundos));
     return ini.Guardar(error);
 }
 

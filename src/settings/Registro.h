@@ -41,5 +41,9 @@ AutoFirmaSettings LeerAutoFirma(const std::filesystem::path& carpeta);
 std::string LeerCertificado(const std::filesystem::path& carpeta);
 bool GuardarCertificado(const std::filesystem::path& carpeta, const std::string& ruta, std::string& error);
 bool GuardarAutoFirma(const std::filesystem::path& carpeta, const AutoFirmaSettings& valores, std::string& error);
+// How long the outside signer may run, in whole seconds (key ESPERA of AUTOFIRMA): `porDefecto` when the key is
+// missing or holds no positive number; at most a day.
+int LeerEsperaFirmador(const std::filesystem::path& carpeta, int porDefecto);
+bool GuardarEsperaFirmador(const std::filesystem::path& carpeta, int segundos, std::string& error);
 
 } // namespace settings

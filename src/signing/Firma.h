@@ -4,6 +4,7 @@
 
 #include "settings/Registro.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -13,21 +14,35 @@
 
 namespace signing {
 
-// What to start: the program file, its arguments (never through a shell) and the working folder.
+// How long the signer may run when the settings do not say: the user has time to pick a certificate and type its
+// password, and a signer that hangs does not hold the window for ever.
+inline constexpr std::chrono::seconds kEsperaFirmador {120};
+
+// What to start: the program file, its arguments (never through a shell) and the working folder, and how long it
+// may run before it is stopped.
 struct Orden
 {
     std::string programa; // RUTAPROGRAMA + separator + PROGRAMA
     std::vector<std::string> argumentos;
     std::string carpetaTrabajo; // RUTAPROGRAMA
+    std::chrono::milliseconds limite = kEsperaFirmador;
     bool operator==(const Orden&) const = default;
 };
 
 struct Resultado
 {
+    // Why a program that started was stopped before it ended by itself.
+    enum class Parada {
+        Ninguna,
+        Cancelada, // by the user, from the box that waits for it
+        TiempoAgotado, // at the time limit
+    };
+
     bool iniciado = false;
     std::string error; // the system's text when the program could not start
     bool terminoBien = true; // false when the program crashed or was killed
     int codigoSalida = 0; // of a program that ended by itself
+    Parada parada = Parada::Ninguna;
 };
 
 // What the output file was like before the signer ran, to tell a new signed file from an older one.

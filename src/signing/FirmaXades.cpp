@@ -238,12 +238,19 @@ int CerrarNada(void*)
 bool FirmarFacturae(const std::filesystem::path& entrada, const std::filesystem::path& salida,
     const Credencial& credencial, Instante momento, std::string& error, const AntesDeEscribir& seguir)
 {
+    return FirmarFacturae(entrada, nullptr, salida, credencial, momento, error, seguir);
+}
+
+bool FirmarFacturae(const std::filesystem::path& entrada, facturae::ArbolDocumento leido,
+    const std::filesystem::path& salida, const Credencial& credencial, Instante momento, std::string& error,
+    const AntesDeEscribir& seguir)
+{
     if (!IniciarXmlSec(error)) {
         error = "No se puede preparar la firma: " + error;
         return false;
     }
     ErrorXml e;
-    PunteroDoc doc = LeerDocumentoXml(entrada, e);
+    PunteroDoc doc = leido ? PunteroDoc(leido.release()) : LeerDocumentoXml(entrada, e);
     if (!doc) {
         error = "No se puede leer la factura «" + Nombre(entrada)
             + "»: " + (e.linea > 0 ? "línea " + std::to_string(e.linea) + ": " : std::string()) + e.mensaje;

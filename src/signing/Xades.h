@@ -2,6 +2,7 @@
 // The program's own signer: an enveloped XAdES-EPES signature over a Facturae document with the user's
 // certificate, following the Facturae signature policy 3.1, and the check of such a signature.
 
+#include "facturae/ComprobacionDocumento.h"
 #include "signing/Certificado.h"
 
 #include <filesystem>
@@ -30,6 +31,11 @@ using AntesDeEscribir = std::function<bool()>;
 // whole; one that is not Facturae, carries a DOCTYPE or is already signed is refused.
 bool FirmarFacturae(const std::filesystem::path& entrada, const std::filesystem::path& salida,
     const Credencial& credencial, Instante momento, std::string& error, const AntesDeEscribir& seguir = {});
+// The same on the tree the check before signing already read from `entrada`, so that the document is read once;
+// without a tree (the check could not read it whole) the document is read from `entrada` as above.
+bool FirmarFacturae(const std::filesystem::path& entrada, facturae::ArbolDocumento leido,
+    const std::filesystem::path& salida, const Credencial& credencial, Instante momento, std::string& error,
+    const AntesDeEscribir& seguir = {});
 
 // The whole signing with a certificate file, as the window and the command line run it: opens `certificado`
 // with `clave` at `ahora` (a certificate expired then is refused) and signs at `ahora`.

@@ -8,7 +8,7 @@
 #include "register/Productor.h"
 #include "settings/Registro.h"
 #include "settings/ui/uRegistro.h"
-#include "signing/ui/uAutoFirma.h"
+#include "signing/ui/VentanaAjustesFirmador.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -195,7 +195,7 @@ private Q_SLOTS:
         bool abierto = false;
         bool sigueAbierto = false;
         AlAbrirse<VentanaAcercaDe>([&](VentanaAcercaDe& d) {
-            AlAbrirse<TFormAutoFirma>([&](TFormAutoFirma& autoFirma) {
+            AlAbrirse<VentanaAjustesFirmador>([&](VentanaAjustesFirmador& autoFirma) {
                 abierto = autoFirma.parentWidget() == &d;
                 autoFirma.reject();
             });

@@ -2,13 +2,14 @@
 
 #include "gui/Avisos.h"
 #include "gui/EscenaDialogo.h"
-#include "signing/ui/uAutoFirma.h"
+#include "signing/ui/VentanaAjustesFirmador.h"
 
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QSpinBox>
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
@@ -24,7 +25,7 @@ const QString kCuatroLineas = u"NO SE HA DETECTADO AUTOFIRMA \n"
                               u"ELECTRONICAMENTE \n"
                               u"LAS FACTURAS GENERADAS."_s;
 
-using Escena = EscenaDialogo<TFormAutoFirma>;
+using Escena = EscenaDialogo<VentanaAjustesFirmador>;
 
 QStringList Elementos(const QComboBox* lista)
 {
@@ -50,7 +51,7 @@ private Q_SLOTS:
     {
         Escena s;
         s.entorno.Escribir("Registro.Ini", "[AUTOFIRMA]\nRUTAPROGRAMA=/opt/AutoFirma\n");
-        TFormAutoFirma& d = s.Abrir();
+        VentanaAjustesFirmador& d = s.Abrir();
         QCOMPARE(d.windowTitle(), u"Configuración Valores Autofirma"_s);
         QVERIFY(!(d.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
         QVERIFY(d.windowFlags() & Qt::WindowCloseButtonHint);
@@ -185,7 +186,7 @@ private Q_SLOTS:
         Escena s;
         const std::string antes = "; a mano\r\n[AUTOFIRMA]\r\nRUTAPROGRAMA=/viejo\r\nPROGRAMA=viejo\r\n";
         s.entorno.Escribir("Registro.Ini", antes);
-        TFormAutoFirma& d = s.Abrir();
+        VentanaAjustesFirmador& d = s.Abrir();
 
         QTest::mouseClick(s.C<QToolButton>(u"AdvSmoothButton2"_s), Qt::LeftButton); // cancelled
         QCOMPARE(s.C<QLineEdit>(u"Edit29"_s)->text(), u"/viejo"_s);
@@ -206,7 +207,7 @@ private Q_SLOTS:
     {
         Escena s;
         s.entorno.Escribir("Registro.Ini", "[AUTOFIRMA]\nCOMANDO=sign -gui\nFIRMA=-format PADES\n");
-        TFormAutoFirma& d = s.Abrir();
+        VentanaAjustesFirmador& d = s.Abrir();
         s.C<QLineEdit>(u"Edit29"_s)->setText(u"/opt/Mis Programas/AutoFirma"_s);
         s.C<QLineEdit>(u"Edit30"_s)->setText(u"AutoFirma"_s);
         s.C<QComboBox>(u"ComboBox2"_s)->setCurrentIndex(2);
@@ -221,6 +222,13 @@ private Q_SLOTS:
         QCOMPARE(leido.firma, std::string("-format FACTURAE"));
         QVERIFY(d.isVisible());
         QVERIFY(s.entorno.llamadas.empty());
+        // The signer's time limit, shown with its default, is written only once it is changed.
+        QCOMPARE(s.C<QSpinBox>(u"SpinEspera"_s)->value(), 120);
+        QVERIFY(s.LeerRegistro().find("ESPERA") == std::string::npos);
+        s.C<QSpinBox>(u"SpinEspera"_s)->setValue(300);
+        QTest::mouseClick(s.C<QToolButton>(u"AdvSmoothButton1"_s), Qt::LeftButton);
+        QCOMPARE(settings::LeerEsperaFirmador(s.entorno.CarpetaPrograma(), 120), 300);
+        QCOMPARE(settings::LeerAutoFirma(s.entorno.CarpetaPrograma()), leido);
     }
 
     void guardarQueFallaLoDice()

@@ -1,16 +1,21 @@
 // The real seam against real Qt boxes and processes.
 
 #include "gui/Avisos.h"
+#include "gui/FirmadorColgado.h"
 #include "platform/EntornoQt.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -132,6 +137,56 @@ private Q_SLOTS:
         QVERIFY(r.iniciado);
         QCOMPARE(r.terminoBien, terminoBien);
         QCOMPARE(r.codigoSalida, codigo);
+    }
+
+    // A signer that hangs is stopped from the wait box's "Cancelar" or at the time limit, with what it started:
+    // here a shell that starts the stand-in signer and waits for it, as a launcher script starts Java.
+    void ejecutarDetieneAlFirmadorColgado_data()
+    {
+        QTest::addColumn<bool>("cancelar");
+        QTest::addColumn<int>("limite"); // milliseconds
+        QTest::newRow("Cancelar") << true << 600000;
+        QTest::newRow("tiempo agotado") << false << 200;
+    }
+
+    void ejecutarDetieneAlFirmadorColgado()
+    {
+        QFETCH(bool, cancelar);
+        QFETCH(int, limite);
+        const QByteArray bin = qgetenv("BRASVEL_BIN");
+        const QString sh = QStandardPaths::findExecutable(u"sh"_s);
+        if (bin.isEmpty() || sh.isEmpty()) QSKIP("BRASVEL_BIN not set or no 'sh' program");
+        QTemporaryDir carpeta;
+        QVERIFY(carpeta.isValid());
+
+        // Once the signer hangs (its log is written), the user presses "Cancelar" in the wait box.
+        QTimer usuario;
+        bool pulsado = false;
+        QObject::connect(&usuario, &QTimer::timeout, [&] {
+            if (!cancelar || pulsado || PidDelFirmador(carpeta.path()) == 0) return;
+            auto* espera = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!espera || espera->objectName() != u"DialogoEsperaFirma"_s) return;
+            auto* boton = espera->findChild<QPushButton*>(u"BotonCancelarFirma"_s);
+            if (!boton) return;
+            pulsado = true;
+            boton->click();
+        });
+        usuario.start(10);
+        signing::Orden orden {sh.toStdString(),
+            {"-c", "\"$0\" --colgado; exit $?", (QString::fromLocal8Bit(bin) + u"/firmador_falso"_s).toStdString()},
+            carpeta.path().toStdString()};
+        orden.limite = std::chrono::milliseconds(limite);
+        const signing::Resultado r = EntornoQt().Ejecutar(nullptr, orden);
+        usuario.stop();
+
+        QVERIFY(r.iniciado);
+        QVERIFY(!r.terminoBien);
+        QCOMPARE(
+            r.parada, cancelar ? signing::Resultado::Parada::Cancelada : signing::Resultado::Parada::TiempoAgotado);
+        QCOMPARE(pulsado, cancelar);
+        QVERIFY(!QApplication::activeModalWidget());
+        // The signer the shell started is stopped too, not left behind.
+        if (const qint64 pid = PidDelFirmador(carpeta.path())) QTRY_VERIFY(Terminado(pid));
     }
 
     // The system's description alone, without the name of the call that failed.

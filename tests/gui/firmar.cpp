@@ -6,11 +6,13 @@
 #include "gui/Avisos.h"
 #include "gui/EscenaPrincipal.h"
 #include "gui/Ficheros.h"
+#include "gui/FirmadorColgado.h"
 #include "gui/Impresion.h"
 #include "platform/EntornoQt.h"
 #include "settings/Registro.h"
 #include "signing/Xades.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -19,6 +21,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <cerrno>
@@ -127,6 +130,12 @@ struct Certificados
     }
 };
 
+// How every message of a signing that did not happen ends.
+QString SinFirmar(const QString& entrada)
+{
+    return u"La factura "_s + entrada + u" queda sin firmar. Puede firmarla cuando quiera con «Firmar Factura»."_s;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Palabras)
@@ -199,7 +208,10 @@ private Q_SLOTS:
         QCOMPARE(eco, QLineEdit::Password);
         QVERIFY(certificado.isEmpty());
         QCOMPARE(s.entorno.De(u"Mostrar"_s).size(), std::size_t {1});
-        QVERIFY(s.entorno.De(u"Informar"_s).empty());
+        // Giving up is said: the document stays as it was.
+        const auto avisos = s.entorno.De(u"Informar"_s);
+        QCOMPARE(avisos.size(), std::size_t {1});
+        QCOMPARE(avisos.at(0).texto, u"No se ha firmado.\n\n"_s + SinFirmar(factura));
         QVERIFY(s.entorno.ordenes.empty());
         QCOMPARE(QDir(carpeta.path()).entryList(QDir::Files), QStringList {u"F001.xml"_s});
     }
@@ -295,7 +307,12 @@ private Q_SLOTS:
         QCOMPARE(avisos.size(), std::size_t {1});
         QCOMPARE(avisos.at(0).titulo, u"Factura Electrónica"_s);
         QVERIFY2(avisos.at(0).texto.startsWith(mensaje), qPrintable(avisos.at(0).texto));
-        QVERIFY(s.entorno.De(u"Informar"_s).empty());
+        QVERIFY2(avisos.at(0).texto.endsWith(u"\n\nLa factura sigue sin firmar. Corrija lo indicado y pulse «Firmar» "
+                                             u"de nuevo, o «Cancelar» para dejarla sin firmar."_s),
+            qPrintable(avisos.at(0).texto));
+        const auto informes = s.entorno.De(u"Informar"_s);
+        QCOMPARE(informes.size(), std::size_t {1});
+        QCOMPARE(informes.at(0).texto, u"No se ha firmado.\n\n"_s + SinFirmar(factura));
         QCOMPARE(LeerFichero(salida), std::string("firmada antes"));
         QCOMPARE(LeerFichero(factura), antes);
         QCOMPARE(QDir(carpeta.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
@@ -481,15 +498,18 @@ private Q_SLOTS:
         const QString carpeta = base.filePath(u"no existe"_s);
         s.entorno.Escribir(
             "Registro.Ini", "[AUTOFIRMA]\nRUTAPROGRAMA=" + carpeta.toStdString() + "\nPROGRAMA=AutoFirma\n");
-        s.entorno.respuestasFichero = {base.filePath(u"F001.xml"_s)};
+        const QString entrada = base.filePath(u"F001.xml"_s);
+        s.entorno.respuestasFichero = {entrada};
         s.entorno.respuestasConfirmar = {true};
         Firmar(s.ventana);
         QVERIFY(s.entorno.De(u"MostrarError"_s).empty());
         const auto mensajes = s.entorno.De(u"MostrarMensaje"_s);
         QCOMPARE(mensajes.size(), std::size_t {1});
         QCOMPARE(mensajes.at(0).titulo, u"Brasvel"_s);
-        QCOMPARE(
-            mensajes.at(0).texto, QString::fromLocal8Bit(std::strerror(ENOENT)) + u'\n' + carpeta + u"/AutoFirma"_s);
+        QCOMPARE(mensajes.at(0).texto,
+            QString::fromLocal8Bit(std::strerror(ENOENT)) + u'\n' + carpeta + u"/AutoFirma\n\nLa factura "_s + entrada
+                + u" queda sin firmar. Compruebe la carpeta y el programa de AutoFirma en «Contacto» → «AutoFirma», o "
+                  u"deje la carpeta vacía para firmar con su certificado."_s);
     }
 
     // The signer gets no standard input (one that reads it would otherwise wait for ever), and a folder typed as a
@@ -561,7 +581,83 @@ private Q_SLOTS:
         }
         QCOMPARE(avisos.size(), std::size_t {1});
         QCOMPARE(avisos.at(0).titulo, u"Brasvel"_s);
-        QCOMPARE(avisos.at(0).texto, aviso.contains(u"%1"_s) ? aviso.arg(salida) : aviso);
+        QCOMPARE(
+            avisos.at(0).texto, (aviso.contains(u"%1"_s) ? aviso.arg(salida) : aviso) + u"\n\n"_s + SinFirmar(entrada));
+    }
+
+    // A signer that hangs is stopped from the wait box: the user is told the document stays unsigned, and the
+    // signer is not left running.
+    void firmadorColgadoSeCancela()
+    {
+        QTemporaryDir base;
+        QVERIFY(CopiarFirmador(base.filePath(u"firma"_s)));
+        const QString entrada = base.filePath(u"F001.xml"_s);
+        QVERIFY(EscribirFactura(entrada));
+        EscenaCon<EntornoConProceso> s;
+        s.entorno.Escribir("Registro.Ini",
+            "[AUTOFIRMA]\nRUTAPROGRAMA=" + base.filePath(u"firma"_s).toStdString()
+                + "\nPROGRAMA=firmador falso\nCOMANDO=Sign --colgado\n");
+        s.entorno.respuestasFichero = {entrada};
+        s.entorno.respuestasConfirmar = {true}; // no real document: sign all the same
+        QTimer usuario;
+        bool pulsado = false;
+        QObject::connect(&usuario, &QTimer::timeout, [&] {
+            auto* espera = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (pulsado || PidDelFirmador(base.filePath(u"firma"_s)) == 0 || !espera) return;
+            pulsado = true;
+            QTest::mouseClick(Control<QPushButton>(*espera, u"BotonCancelarFirma"_s), Qt::LeftButton);
+        });
+        usuario.start(10);
+        Firmar(s.ventana);
+        usuario.stop();
+
+        QVERIFY(pulsado);
+        QVERIFY(s.entorno.De(u"Avisar"_s).empty());
+        const auto avisos = s.entorno.De(u"Informar"_s);
+        QCOMPARE(avisos.size(), std::size_t {1});
+        QCOMPARE(avisos.at(0).titulo, u"Brasvel"_s);
+        QCOMPARE(
+            avisos.at(0).texto, u"Se ha cancelado la firma y se ha detenido AutoFirma.\n\n"_s + SinFirmar(entrada));
+        QVERIFY(!QFile::exists(base.filePath(u"F001.XSIG"_s)));
+        QTRY_VERIFY(Terminado(PidDelFirmador(base.filePath(u"firma"_s))));
+    }
+
+    // The time limit comes from the settings (ESPERA, in seconds; 120 when it says nothing usable), and a signer
+    // stopped at it is said with the limit and what to do.
+    void firmadorQueNoTermina_data()
+    {
+        QTest::addColumn<QString>("espera");
+        QTest::addColumn<int>("segundos");
+        QTest::newRow("sin ajuste") << QString() << 120;
+        QTest::newRow("45") << u"ESPERA=45\n"_s << 45;
+        QTest::newRow("no es un número") << u"ESPERA=mucho\n"_s << 120;
+        QTest::newRow("cero") << u"ESPERA=0\n"_s << 120;
+    }
+
+    void firmadorQueNoTermina()
+    {
+        QFETCH(QString, espera);
+        QFETCH(int, segundos);
+        EscenaPrincipal s;
+        s.entorno.Escribir(
+            "Registro.Ini", "[AUTOFIRMA]\nRUTAPROGRAMA=/opt/AutoFirma\nPROGRAMA=AutoFirma\n" + espera.toStdString());
+        QTemporaryDir base;
+        const QString entrada = base.filePath(u"F001.xml"_s);
+        QVERIFY(EscribirFactura(entrada));
+        s.entorno.respuestasFichero = {entrada};
+        s.entorno.respuestasConfirmar = {true}; // no real document: sign all the same
+        signing::Resultado agotado {true, {}, false, 0};
+        agotado.parada = signing::Resultado::Parada::TiempoAgotado;
+        s.entorno.respuestasEjecutar = {agotado};
+        Firmar(s.ventana);
+        QCOMPARE(s.entorno.ordenes.size(), std::size_t {1});
+        QCOMPARE(s.entorno.ordenes.at(0).limite, std::chrono::milliseconds(std::chrono::seconds(segundos)));
+        const auto avisos = s.entorno.De(u"Avisar"_s);
+        QCOMPARE(avisos.size(), std::size_t {1});
+        QCOMPARE(avisos.at(0).texto,
+            u"AutoFirma no ha terminado en %1 segundos y se ha detenido.\n\nLa factura "_s.arg(segundos) + entrada
+                + u" queda sin firmar. Compruebe que AutoFirma funciona y vuelva a firmarla con «Firmar Factura»; si "
+                  u"necesita más tiempo, auméntelo en «Contacto» → «AutoFirma»."_s);
     }
 };
 

@@ -272,8 +272,9 @@ private Q_SLOTS:
         s.entorno.respuestasFichero = {s.Ruta(u"F001.XML"_s)};
         s.entorno.respuestasConfirmar = {true};
         s.Generar();
-        QCOMPARE(s.Metodos(), (QStringList {u"FicheroGuardar"_s, u"Confirmar"_s, u"Mostrar"_s}));
+        QCOMPARE(s.Metodos(), (QStringList {u"FicheroGuardar"_s, u"Confirmar"_s, u"Mostrar"_s, u"Informar"_s}));
         QCOMPARE(s.entorno.llamadas.at(2).texto, u"FormCertificado"_s);
+        QVERIFY(s.entorno.llamadas.at(3).texto.contains(s.Ruta(u"F001.XML"_s) + u" queda sin firmar."_s));
         QCOMPARE(QDir(s.carpeta.path()).entryList(QDir::Files), (QStringList {u"F001.pdf"_s, u"F001.XML"_s}));
     }
 

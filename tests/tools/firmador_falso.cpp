@@ -9,7 +9,9 @@
 // and, when the file after "-i" exists, writes "FIRMADO:" followed by its content to the file after "-o". Exits
 // with 0. Arguments of its own change that: "--codigo=N" exits with N and "--sin-salida" writes no signed file,
 // the failures a real signer has; "--ver-entrada" adds after the folder a line "entrada=" with what its standard
-// input is: nula (the null device), tuberia, fichero, terminal, cerrada or otra.
+// input is: nula (the null device), tuberia, fichero, terminal, cerrada or otra. "--colgado" is a signer that hangs:
+// it adds a line "pid=" with its process id before "fin" and then waits for a signal that never comes, until it
+// is killed.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,8 +60,14 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[i], "--ver-entrada") == 0) log << "entrada=" << EntradaEstandar() << '\n';
     for (int i = 1; i < argc; ++i)
         log << "argumento=" << argv[i] << '\n';
+    bool colgado = false;
+    for (int i = 1; i < argc; ++i)
+        colgado = colgado || std::strcmp(argv[i], "--colgado") == 0;
+    if (colgado) log << "pid=" << ::getpid() << '\n';
     log << "fin\n";
     log.close();
+    while (colgado)
+        ::pause();
 
     std::optional<std::string> entrada;
     std::optional<std::string> salida;

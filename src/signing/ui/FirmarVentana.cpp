@@ -5,11 +5,12 @@
 #include "platform/ConversionQt.h"
 #include "platform/Entorno.h"
 #include "signing/Firma.h"
-#include "signing/ui/uCertificado.h"
+#include "signing/ui/VentanaFirmaCertificado.h"
 
 #include <QDialog>
 #include <QStringList>
 
+#include <chrono>
 #include <filesystem>
 
 namespace signing::ui {
@@ -17,6 +18,14 @@ namespace signing::ui {
 namespace {
 
 const QString kBrasvel = QStringLiteral("Brasvel");
+
+// What every message of a signing that did not happen ends with: the document is as it was, and it can be signed
+// later.
+QString SinFirmar(const std::string& entrada)
+{
+    return QStringLiteral("La factura %1 queda sin firmar.").arg(QString::fromStdString(entrada));
+}
+const QString kOtraVez = QStringLiteral(" Puede firmarla cuando quiera con «Firmar Factura».");
 
 // A long list of problems would make a box taller than the screen; the first ones say enough.
 constexpr std::size_t kProblemasMostrados = 20;
@@ -45,24 +54,49 @@ void RunAutoFirma(QWidget* ventana, Entorno& entorno, const settings::AutoFirmaS
 {
     settings::AutoFirmaSettings comoSeArranca = ajustes;
     comoSeArranca.rutaPrograma = CarpetaDelFirmador(ajustes.rutaPrograma, entorno.CarpetaPrograma());
-    const Orden orden = ComponerOrden(comoSeArranca, entrada, salida);
+    Orden orden = ComponerOrden(comoSeArranca, entrada, salida);
+    const int espera
+        = settings::LeerEsperaFirmador(entorno.Ubicaciones().ajustes, static_cast<int>(kEsperaFirmador.count()));
+    orden.limite = std::chrono::seconds(espera);
     const MarcaFichero antes = Marcar(ARuta(QString::fromStdString(salida)));
     const Resultado r = entorno.Ejecutar(ventana, orden);
+    const QString sinFirmar = SinFirmar(entrada);
     if (!r.iniciado) {
         // The system's words, and the file they are about.
         entorno.MostrarMensaje(ventana, kBrasvel,
             QString::fromStdString(std::string(base::SinCola(r.error))) + QLatin1Char('\n')
-                + QString::fromStdString(orden.programa));
+                + QString::fromStdString(orden.programa) + QStringLiteral("\n\n") + sinFirmar
+                + QStringLiteral(" Compruebe la carpeta y el programa de AutoFirma en «Contacto» → «AutoFirma», o "
+                                 "deje la carpeta vacía para firmar con su certificado."));
         return;
     }
+    switch (r.parada) {
+    case Resultado::Parada::Cancelada:
+        entorno.Informar(ventana, kBrasvel,
+            QStringLiteral("Se ha cancelado la firma y se ha detenido AutoFirma.\n\n") + sinFirmar + kOtraVez);
+        return;
+    case Resultado::Parada::TiempoAgotado:
+        entorno.Avisar(ventana, kBrasvel,
+            QStringLiteral("AutoFirma no ha terminado en %1 segundos y se ha detenido.\n\n").arg(espera) + sinFirmar
+                + QStringLiteral(" Compruebe que AutoFirma funciona y vuelva a firmarla con «Firmar Factura»; si "
+                                 "necesita más tiempo, auméntelo en «Contacto» → «AutoFirma»."));
+        return;
+    case Resultado::Parada::Ninguna:
+        break;
+    }
     if (const auto aviso = ComprobarFirma(r, antes, ARuta(QString::fromStdString(salida))))
-        entorno.Avisar(ventana, kBrasvel, QString::fromStdString(*aviso));
+        entorno.Avisar(
+            ventana, kBrasvel, QString::fromStdString(*aviso) + QStringLiteral("\n\n") + sinFirmar + kOtraVez);
 }
 
 void FirmarConCertificado(QWidget* ventana, Entorno& entorno, const std::string& entrada, const std::string& salida)
 {
-    TFormCertificado dialogo(entorno, entrada, salida, ventana);
-    if (entorno.Mostrar(dialogo) != QDialog::Accepted) return;
+    VentanaFirmaCertificado dialogo(entorno, entrada, salida, ventana);
+    if (entorno.Mostrar(dialogo) != QDialog::Accepted) {
+        entorno.Informar(ventana, QStringLiteral("Factura Electrónica"),
+            QStringLiteral("No se ha firmado.\n\n") + SinFirmar(entrada) + kOtraVez);
+        return;
+    }
     entorno.Informar(ventana, QStringLiteral("Factura Electrónica"),
         QStringLiteral("Factura firmada en %1").arg(QString::fromStdString(salida)));
 }

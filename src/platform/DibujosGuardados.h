@@ -15,7 +15,8 @@ class DibujosGuardados
 {
 public:
     // Draws on `p`, at `donde`, what `dibujar` paints on a transparent picture of `donde`'s size at the painter's
-    // pixel ratio, for `clave` (which must tell apart every drawing that can differ).
+    // pixel ratio, with the painter's font, pen and brush, for `clave`: the key must tell apart every drawing that
+    // can differ, those of another font, pen or brush included.
     template <class Dibujar>
     void Pintar(QPainter& p, const QRect& donde, const Clave& clave, Dibujar&& dibujar)
     {
@@ -29,6 +30,13 @@ public:
             dibujo.setDevicePixelRatio(escala);
             dibujo.fill(Qt::transparent);
             QPainter pintor(&dibujo);
+            // What a style takes from the painter as it finds it (a header's label takes its font) is the same.
+            pintor.setFont(p.font());
+            pintor.setPen(p.pen());
+            pintor.setBrush(p.brush());
+            pintor.setBackground(p.background());
+            pintor.setLayoutDirection(p.layoutDirection());
+            pintor.setRenderHints(p.renderHints());
             dibujar(pintor, QRect(QPoint(0, 0), donde.size()));
             pintor.end();
             hallado = m_dibujos.insert(m_dibujos.end(), Guardado {clave, donde.size(), escala, std::move(dibujo)});

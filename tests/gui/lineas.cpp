@@ -592,6 +592,46 @@ private Q_SLOTS:
         QCOMPARE(pintado.area[&s.ventana], qint64(0));
     }
 
+    // The row indicators' sections are drawn from copies kept for each look: as the current row moves and changes
+    // state, the column shows what a plain header of the same rows draws.
+    void indicadoresComoUnaCabeceraCorriente()
+    {
+        Escena s;
+        QVERIFY(s.Mostrar());
+        for (int i = 1; i <= 5; ++i) {
+            teclado::Escribir(u"Línea %1"_s.arg(i));
+            s.Tecla(Qt::Key_Down);
+        }
+        QHeaderView* filas = s.rejilla->verticalHeader();
+        QHeaderView plana(Qt::Vertical, s.rejilla);
+        plana.hide();
+        plana.setModel(s.rejilla->model());
+        plana.setFont(filas->font());
+        plana.setDefaultAlignment(filas->defaultAlignment());
+        plana.setMinimumSectionSize(filas->minimumSectionSize());
+        plana.setSectionResizeMode(QHeaderView::Fixed);
+        plana.setDefaultSectionSize(filas->defaultSectionSize());
+        plana.setSectionsClickable(false);
+        const auto igual = [&](const char* cuando) {
+            QApplication::processEvents();
+            plana.resize(filas->size());
+            plana.setOffset(filas->offset());
+            const QImage a = filas->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const QImage b = plana.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            return QTest::qCompare(a, b, "cacheada", "plana", cuando, __LINE__);
+        };
+        QVERIFY(igual("nueva al final"));
+        s.Tecla(Qt::Key_Up);
+        QVERIFY(igual("en la última"));
+        teclado::Escribir(u"x"_s);
+        s.Tecla(Qt::Key_Return);
+        QVERIFY(igual("editando"));
+        s.Tecla(Qt::Key_Escape);
+        for (int i = 0; i < 4; ++i)
+            s.Tecla(Qt::Key_Up);
+        QVERIFY(igual("en la primera"));
+    }
+
     // A total box draws its frame from a copy kept for each size, state and palette: in every state it shows what
     // the style draws for a plain box with the same text.
     void cajaDeTotalComoUnaCajaCorriente()

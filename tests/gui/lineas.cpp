@@ -100,6 +100,14 @@ struct EscenaRejilla : EscenaCon<E>
     {
         return this->ventana.Lineas().Memoria();
     }
+    // Lines "Línea 1" to "Línea `n`", each typed into a new row that the down arrow leaves.
+    void Descripciones(int n) const
+    {
+        for (int i = 1; i <= n; ++i) {
+            teclado::Escribir(u"Línea %1"_s.arg(i));
+            Tecla(Qt::Key_Down);
+        }
+    }
     // Description, quantity, price and discount typed with Enter between them; the row is left in I.V.A. %.
     void LineaTecleada(const QString& desc, const QString& cant, const QString& precio, const QString& dto) const
     {
@@ -488,10 +496,7 @@ private Q_SLOTS:
     {
         Escena s;
         QVERIFY(s.Mostrar());
-        for (int i = 1; i <= 20; ++i) {
-            teclado::Escribir(u"Línea %1"_s.arg(i));
-            s.Tecla(Qt::Key_Down);
-        }
+        s.Descripciones(20);
         QCOMPARE(s.Memoria().Filas().size(), std::size_t(20));
         QScrollBar* barra = s.rejilla->verticalScrollBar();
         QVERIFY(barra->isVisible());
@@ -598,10 +603,7 @@ private Q_SLOTS:
     {
         Escena s;
         QVERIFY(s.Mostrar());
-        for (int i = 1; i <= 5; ++i) {
-            teclado::Escribir(u"Línea %1"_s.arg(i));
-            s.Tecla(Qt::Key_Down);
-        }
+        s.Descripciones(5);
         QHeaderView* filas = s.rejilla->verticalHeader();
         QHeaderView plana(Qt::Vertical, s.rejilla);
         plana.hide();

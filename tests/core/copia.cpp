@@ -5,6 +5,7 @@
 #include "base/ArchivoAtomico.h"
 #include "base/Texto.h"
 #include "core/FacturaPrueba.h"
+#include "core/PaginaPdf.h"
 #include "core/Proceso.h"
 #include "core/TempDir.h"
 #include "edicion/FacturaEnEdicion.h"
@@ -225,52 +226,6 @@ TEST(Copia, UnaFacturaLargaSigueEnOtrasPaginasConLaCabeceraDeLasLineas)
 
 // ---------------------------------------------------------------- the QR
 
-struct Imagen
-{
-    int ancho = 0, alto = 0;
-    std::string grises;
-
-    bool Oscuro(int x, int y) const
-    {
-        return static_cast<unsigned char>(
-                   grises[static_cast<std::size_t>(y) * static_cast<std::size_t>(ancho) + static_cast<std::size_t>(x)])
-            < 128;
-    }
-};
-
-// One page at 300 dpi in grey, as pdftoppm renders it (a binary PGM).
-Imagen Renderizar(const TempDir& dir, const std::filesystem::path& pdf, int pagina)
-{
-    const std::string p = std::to_string(pagina);
-    const auto base = dir / ("pagina" + p);
-    const prueba::SalidaProceso r = prueba::Ejecutar({"pdftoppm", "-r", std::to_string(kPpp), "-gray", "-f", p, "-l", p,
-        "-singlefile", pdf.string(), base.string()});
-    EXPECT_EQ(r.codigo, 0) << r.salida;
-    Imagen img;
-    const std::string bytes = LeerFichero(base.string() + ".pgm");
-    std::istringstream cabecera(bytes);
-    std::string magia;
-    int maximo = 0;
-    cabecera >> magia >> img.ancho >> img.alto >> maximo;
-    EXPECT_EQ(magia, "P5");
-    const std::size_t inicio = static_cast<std::size_t>(cabecera.tellg()) + 1;
-    img.grises = bytes.substr(inicio);
-    EXPECT_EQ(img.grises.size(), static_cast<std::size_t>(img.ancho) * static_cast<std::size_t>(img.alto));
-    return img;
-}
-
-// What zbarimg reads in a page rendered by Renderizar: the decoded texts, one a line.
-std::vector<std::string> Leer(const TempDir& dir, int pagina)
-{
-    const auto imagen = dir / ("pagina" + std::to_string(pagina) + ".pgm");
-    const prueba::SalidaProceso r = prueba::Ejecutar({"zbarimg", "-q", "--raw", imagen.string()});
-    std::vector<std::string> leidos;
-    std::istringstream salida(r.salida);
-    for (std::string l; std::getline(salida, l);)
-        if (l.starts_with("http")) leidos.push_back(l); // zbarimg may add its own complaints about D-Bus
-    return leidos;
-}
-
 struct Caja
 {
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0; // points, top-left origin
@@ -315,10 +270,10 @@ TEST(Copia, ElQrDaLaDireccionExactaYCumpleSuTamanoYSuMargen)
             f.lineas.push_back(prueba::Linea(0, 0, 0, 21, "Sin cargo"));
         TempDir dir;
         const auto pdf = dir.Escribir("qr.pdf", Pdf(copia::DatosDeFactura(f, c.pruebas)));
-        const Imagen img = Renderizar(dir, pdf, 1);
-        Renderizar(dir, pdf, 2);
-        EXPECT_EQ(Leer(dir, 1), std::vector<std::string> {c.url});
-        EXPECT_EQ(Leer(dir, 2), std::vector<std::string> {});
+        const prueba::PaginaPdf img = prueba::RenderizarPagina(pdf, 1, dir.Ruta(), kPpp);
+        ASSERT_FALSE(img.grises.empty());
+        EXPECT_EQ(prueba::LeerQr(img), std::vector<std::string> {c.url});
+        EXPECT_EQ(prueba::LeerQr(prueba::RenderizarPagina(pdf, 2, dir.Ruta(), kPpp)), std::vector<std::string> {});
 
         // The symbol: every dark pixel between its heading and its phrase, left of the title.
         const auto palabras = Palabras(dir, pdf);

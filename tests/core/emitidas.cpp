@@ -105,7 +105,7 @@ TEST(Registros, AltaConDesgloseYCadenaCumpleElEsquema)
 
     const std::string mensaje = registro::ConstruirMensaje(
         {"Talleres Díaz S.L.", "B27000001", true}, {primero.xml, segundo.xml, anulacion.xml});
-    EXPECT_EQ(prueba::UnirMensajes(prueba::ValidarVerifactu(mensaje)), "") << mensaje;
+    EXPECT_EQ(prueba::UnirMensajes(prueba::ValidarMensajeAgencia(mensaje)), "") << mensaje;
 
     // Each fragment declares its own namespace, so it stands alone.
     EXPECT_TRUE(primero.xml.starts_with("<sf:RegistroAlta xmlns:sf=\"https://www2.agenciatributaria.gob.es/"));

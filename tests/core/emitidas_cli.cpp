@@ -110,7 +110,7 @@ TEST_F(EmitidasCli, MilFacturasEnUnRegistro)
         Cli({"register", "export", "-o", (m_dir / "exportado").string(), "--register", Registro().string()}).codigo, 0);
     for (const char* f : {"registros-0001.xml", "registros-0002.xml"}) {
         SCOPED_TRACE(f);
-        EXPECT_EQ(prueba::UnirMensajes(prueba::ValidarVerifactu(m_dir.Leer(std::string("exportado/") + f))), "");
+        EXPECT_EQ(prueba::UnirMensajes(prueba::ValidarMensajeAgencia(m_dir.Leer(std::string("exportado/") + f))), "");
     }
     EXPECT_FALSE(m_dir.Existe("exportado/registros-0003.xml"));
 

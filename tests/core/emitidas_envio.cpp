@@ -2,6 +2,7 @@
 // sent to a server of our own on 127.0.0.1, a rejected record corrected, the PDF copy of issued invoices.
 
 #include "core/Agencia.h"
+#include "core/PaginaPdf.h"
 #include "core/Pki.h"
 #include "core/Proceso.h"
 #include "core/ServidorAgencia.h"
@@ -13,7 +14,6 @@
 
 #include <cstdlib>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -191,20 +191,6 @@ TEST_F(OrdenesEmitidas, CorrectSubsanaUnRegistroRechazadoSinTocarElDocumento)
     EXPECT_EQ(LeerFichero(m_dir / "otra-vez.xml"), documento);
 }
 
-// The QR texts zbarimg reads on the first page of `pdf`.
-std::vector<std::string> LeerQr(const TempDir& dir, const fs::path& pdf)
-{
-    const fs::path base = dir / "pagina";
-    const prueba::SalidaProceso r = prueba::Ejecutar(
-        {"pdftoppm", "-r", "300", "-gray", "-f", "1", "-l", "1", "-singlefile", pdf.string(), base.string()});
-    EXPECT_EQ(r.codigo, 0) << r.salida;
-    std::istringstream salida(prueba::Ejecutar({"zbarimg", "-q", "--raw", base.string() + ".pgm"}).salida);
-    std::vector<std::string> leidos;
-    for (std::string l; std::getline(salida, l);)
-        if (l.starts_with("http")) leidos.push_back(l);
-    return leidos;
-}
-
 TEST_F(OrdenesEmitidas, PdfDeUnaFacturaEmitida)
 {
     const fs::path copia = m_dir / "F-1.pdf";
@@ -214,7 +200,7 @@ TEST_F(OrdenesEmitidas, PdfDeUnaFacturaEmitida)
     ASSERT_TRUE(doc.load_file(Documento("1").c_str()));
     const std::string url = doc.select_node("//AdditionalData/InvoiceAdditionalInformation").node().text().get();
     ASSERT_TRUE(url.starts_with("https://")) << url;
-    EXPECT_EQ(LeerQr(m_dir, copia), std::vector<std::string> {url});
+    EXPECT_EQ(prueba::LeerQr(prueba::RenderizarPagina(copia, 1, m_dir.Ruta())), std::vector<std::string> {url});
 
     // A cancelled invoice's copy, to standard output.
     ASSERT_EQ(Cli({"cancel", "F-1"}).codigo, 0);

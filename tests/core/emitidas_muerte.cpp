@@ -8,13 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <iostream>
-#include <random>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 namespace {
@@ -31,10 +27,7 @@ std::string Ini(int n)
           "CANTIDAD1=3\nIVA1=21\nNOMBRE2=Curso\nPRECIO2=20\nCANTIDAD2=1\nIVA2=0\nEXENCION2=E1\n";
 }
 
-pid_t Lanzar(const std::vector<std::string>& argumentos)
-{
-    return prueba::Lanzar(argumentos, {"LC_ALL=C.UTF-8", "BRASVEL_REGISTER="});
-}
+const std::vector<std::string> kEntorno {"LC_ALL=C.UTF-8", "BRASVEL_REGISTER="};
 
 TEST(EmisionMatada, CadenaEnteraYCadaDocumentoConSuRegistro)
 {
@@ -44,25 +37,16 @@ TEST(EmisionMatada, CadenaEnteraYCadaDocumentoConSuRegistro)
     const fs::path cli = fs::path(bin) / "brasvel-cli";
     const fs::path registro = dir / "Facturas.db";
 
-    // A fixed seed repeats a failure; BRASVEL_SEMILLA tries others.
-    const char* otra = std::getenv("BRASVEL_SEMILLA");
-    const unsigned semilla = otra ? static_cast<unsigned>(std::strtoul(otra, nullptr, 10)) : 20261214u;
-    SCOPED_TRACE("seed " + std::to_string(semilla));
-    std::mt19937 azar(semilla);
-
+    prueba::MuerteAlAzar muerte;
+    SCOPED_TRACE("seed " + std::to_string(muerte.Semilla()));
     // How long one issue takes here, so that the kills spread over the whole of one.
-    const auto antes = std::chrono::steady_clock::now();
     {
         const fs::path ini = dir.Escribir("in/0.ini", Ini(0));
-        const pid_t pid = Lanzar(
-            {cli.string(), "issue", ini.string(), "-o", (dir / "K-0.xml").string(), "--register", registro.string()});
-        ASSERT_GT(pid, 0);
-        int estado = 0;
-        ASSERT_EQ(::waitpid(pid, &estado, 0), pid);
-        ASSERT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0);
+        const prueba::SalidaProceso s = muerte.Medir(
+            {cli.string(), "issue", ini.string(), "-o", (dir / "K-0.xml").string(), "--register", registro.string()},
+            kEntorno);
+        ASSERT_EQ(s.codigo, 0) << s.salida;
     }
-    const auto duracion
-        = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - antes);
 
     constexpr int kMuertes = 200;
     int sinNada = 0, soloRegistro = 0, completas = 0;
@@ -70,17 +54,8 @@ TEST(EmisionMatada, CadenaEnteraYCadaDocumentoConSuRegistro)
         const std::string numSerie = "K-" + std::to_string(k);
         const fs::path ini = dir.Escribir("in/" + std::to_string(k) + ".ini", Ini(k));
         const fs::path doc = dir / (numSerie + ".xml");
-        const pid_t pid
-            = Lanzar({cli.string(), "issue", ini.string(), "-o", doc.string(), "--register", registro.string()});
-        ASSERT_GT(pid, 0);
-        // A busy wait of a random part of one issue's time (now and then a little beyond it), then the kill.
-        const auto hasta = std::chrono::steady_clock::now()
-            + std::chrono::microseconds(
-                std::uniform_int_distribution<long>(0, static_cast<long>(duracion.count()) * 11 / 10)(azar));
-        while (std::chrono::steady_clock::now() < hasta) { }
-        ::kill(pid, SIGKILL);
-        int estado = 0;
-        ASSERT_EQ(::waitpid(pid, &estado, 0), pid);
+        ASSERT_TRUE(muerte.Matar(
+            {cli.string(), "issue", ini.string(), "-o", doc.string(), "--register", registro.string()}, kEntorno));
 
         auto r = registro::RegistroFacturas::Abrir(registro, true);
         const std::vector<registro::Fallo> fallos = r->Verificar();
@@ -100,9 +75,9 @@ TEST(EmisionMatada, CadenaEnteraYCadaDocumentoConSuRegistro)
             ++sinNada;
         }
     }
-    std::cout << "[ one issue: " << duracion.count() / 1000 << " ms; after " << kMuertes << " kills: " << sinNada
-              << " not issued, " << soloRegistro << " issued without their document yet, " << completas
-              << " complete ]\n";
+    std::cout << "[ one issue: " << muerte.Duracion().count() / 1000 << " ms; after " << kMuertes
+              << " kills: " << sinNada << " not issued, " << soloRegistro << " issued without their document yet, "
+              << completas << " complete ]\n";
 }
 
 } // namespace

@@ -11,13 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <iostream>
-#include <random>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 namespace {
@@ -63,33 +59,19 @@ TEST(EnvioMatado, CadenaEnteraYCadaMensajeGuardadoEnteroONada)
         ASSERT_EQ(s.codigo, 0) << s.salida;
     };
 
-    const char* otra = std::getenv("BRASVEL_SEMILLA");
-    const unsigned semilla = otra ? static_cast<unsigned>(std::strtoul(otra, nullptr, 10)) : 20261214u;
-    SCOPED_TRACE("seed " + std::to_string(semilla));
-    std::mt19937 azar(semilla);
-
+    prueba::MuerteAlAzar muerte;
+    SCOPED_TRACE("seed " + std::to_string(muerte.Semilla()));
     // How long one whole send takes here, so that the kills spread over all of one.
     emitir(0);
-    const auto antes = std::chrono::steady_clock::now();
-    const prueba::SalidaProceso primera = prueba::Ejecutar(enviar, entorno);
+    const prueba::SalidaProceso primera = muerte.Medir(enviar, entorno);
     ASSERT_EQ(primera.codigo, 0) << primera.salida;
-    const auto duracion
-        = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - antes);
 
     constexpr int kMuertes = 60;
     int nada = 0, todo = 0;
     for (int k = 1; k <= kMuertes; ++k) {
         emitir(k);
         const std::int64_t pendientes = registro::RegistroFacturas::Abrir(registro)->ContarPendientes();
-        const pid_t pid = prueba::Lanzar(enviar, entorno);
-        ASSERT_GT(pid, 0);
-        const auto hasta = std::chrono::steady_clock::now()
-            + std::chrono::microseconds(
-                std::uniform_int_distribution<long>(0, static_cast<long>(duracion.count()) * 11 / 10)(azar));
-        while (std::chrono::steady_clock::now() < hasta) { }
-        ::kill(pid, SIGKILL);
-        int estado = 0;
-        ASSERT_EQ(::waitpid(pid, &estado, 0), pid);
+        ASSERT_TRUE(muerte.Matar(enviar, entorno));
 
         auto r = registro::RegistroFacturas::Abrir(registro);
         const std::vector<registro::Fallo> fallos = r->Verificar();
@@ -102,7 +84,7 @@ TEST(EnvioMatado, CadenaEnteraYCadaMensajeGuardadoEnteroONada)
     const prueba::SalidaProceso ultima = prueba::Ejecutar(enviar, entorno);
     EXPECT_EQ(ultima.codigo, 0) << ultima.salida;
     EXPECT_EQ(registro::RegistroFacturas::Abrir(registro)->ContarPendientes(), 0);
-    std::cout << "[ one send: " << duracion.count() / 1000 << " ms; after " << kMuertes << " kills: " << todo
+    std::cout << "[ one send: " << muerte.Duracion().count() / 1000 << " ms; after " << kMuertes << " kills: " << todo
               << " messages stored, " << nada << " left pending ]\n";
 }
 

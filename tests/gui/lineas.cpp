@@ -23,6 +23,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 
 using namespace Qt::StringLiterals;
@@ -98,6 +99,14 @@ struct EscenaRejilla : EscenaCon<E>
     const invoice::Memoria& Memoria() const
     {
         return this->ventana.Lineas().Memoria();
+    }
+    // Lines "Línea 1" to "Línea `n`", each typed into a new row that the down arrow leaves.
+    void Descripciones(int n) const
+    {
+        for (int i = 1; i <= n; ++i) {
+            teclado::Escribir(u"Línea %1"_s.arg(i));
+            Tecla(Qt::Key_Down);
+        }
     }
     // Description, quantity, price and discount typed with Enter between them; the row is left in I.V.A. %.
     void LineaTecleada(const QString& desc, const QString& cant, const QString& precio, const QString& dto) const
@@ -487,10 +496,7 @@ private Q_SLOTS:
     {
         Escena s;
         QVERIFY(s.Mostrar());
-        for (int i = 1; i <= 20; ++i) {
-            teclado::Escribir(u"Línea %1"_s.arg(i));
-            s.Tecla(Qt::Key_Down);
-        }
+        s.Descripciones(20);
         QCOMPARE(s.Memoria().Filas().size(), std::size_t(20));
         QScrollBar* barra = s.rejilla->verticalScrollBar();
         QVERIFY(barra->isVisible());
@@ -584,6 +590,99 @@ private Q_SLOTS:
         QVERIFY2(pintado.area[celdas] * 3 < todo, qPrintable(u"%1 of %2 pixels"_s.arg(pintado.area[celdas]).arg(todo)));
         QCOMPARE(pintado.area[s.rejilla->horizontalHeader()->viewport()], qint64(0));
         QCOMPARE(pintado.area[Control<QWidget>(s.ventana, u"GroupBox5"_s)], qint64(0));
+        // The scroll bar moves, and is repainted alone: not the grid's frame, its group box or the window under it.
+        QVERIFY(pintado.area[s.rejilla->verticalScrollBar()] > 0);
+        QCOMPARE(pintado.area[s.rejilla], qint64(0));
+        QCOMPARE(pintado.area[Control<QWidget>(s.ventana, u"GroupBox3"_s)], qint64(0));
+        QCOMPARE(pintado.area[&s.ventana], qint64(0));
+    }
+
+    // The row indicators' sections are drawn from copies kept for each look: as the current row moves and changes
+    // state, the column shows what a plain header of the same rows draws.
+    void indicadoresComoUnaCabeceraCorriente()
+    {
+        Escena s;
+        QVERIFY(s.Mostrar());
+        s.Descripciones(5);
+        QHeaderView* filas = s.rejilla->verticalHeader();
+        QHeaderView plana(Qt::Vertical, s.rejilla);
+        plana.hide();
+        plana.setModel(s.rejilla->model());
+        plana.setFont(filas->font());
+        plana.setDefaultAlignment(filas->defaultAlignment());
+        plana.setMinimumSectionSize(filas->minimumSectionSize());
+        plana.setSectionResizeMode(QHeaderView::Fixed);
+        plana.setDefaultSectionSize(filas->defaultSectionSize());
+        plana.setSectionsClickable(false);
+        const auto igual = [&](const char* cuando) {
+            QApplication::processEvents();
+            plana.resize(filas->size());
+            plana.setOffset(filas->offset());
+            const QImage a = filas->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const QImage b = plana.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            return QTest::qCompare(a, b, "cacheada", "plana", cuando, __LINE__);
+        };
+        QVERIFY(igual("nueva al final"));
+        s.Tecla(Qt::Key_Up);
+        QVERIFY(igual("en la última"));
+        teclado::Escribir(u"x"_s);
+        s.Tecla(Qt::Key_Return);
+        QVERIFY(igual("editando"));
+        s.Tecla(Qt::Key_Escape);
+        for (int i = 0; i < 4; ++i)
+            s.Tecla(Qt::Key_Up);
+        QVERIFY(igual("en la primera"));
+    }
+
+    // A total box draws its frame from a copy kept for each size, state and palette: in every state it shows what
+    // the style draws for a plain box with the same text.
+    void cajaDeTotalComoUnaCajaCorriente()
+    {
+        struct Caso
+        {
+            const char* nombre;
+            QSize tamano;
+            bool activa;
+            QColor fondo;
+        };
+        const Caso kCasos[] = {
+            {"activa", {90, 22}, true, {}},
+            {"inactiva", {90, 22}, false, {}},
+            {"mayor", {140, 30}, true, {}},
+            {"otro fondo", {90, 22}, true, Qt::yellow},
+            {"activa otra vez", {90, 22}, true, {}},
+        };
+        EditNumerico total;
+        QLineEdit corriente;
+        const QPalette paleta = corriente.palette();
+        for (const Caso& c : kCasos) {
+            QPalette p = paleta;
+            if (c.fondo.isValid()) p.setColor(QPalette::Base, c.fondo);
+            for (QLineEdit* e : {static_cast<QLineEdit*>(&total), &corriente}) {
+                e->setReadOnly(true);
+                e->setFocusPolicy(Qt::NoFocus);
+                e->setAutoFillBackground(true);
+                e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                e->setEnabled(c.activa);
+                e->setPalette(p);
+                e->resize(c.tamano);
+            }
+            total.setValue(1234.5);
+            corriente.setText(total.text());
+            corriente.setCursorPosition(0);
+            const QImage a = total.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const QImage b = corriente.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            QCOMPARE(a.size(), b.size());
+            // Smoothed edges drawn on a clear picture and then copied may differ by a step of rounding.
+            int diferencia = 0;
+            for (int y = 0; y < a.height(); ++y)
+                for (int x = 0; x < a.width(); ++x) {
+                    const QRgb pa = a.pixel(x, y), pb = b.pixel(x, y);
+                    diferencia = std::max({diferencia, std::abs(qRed(pa) - qRed(pb)), std::abs(qGreen(pa) - qGreen(pb)),
+                        std::abs(qBlue(pa) - qBlue(pb))});
+                }
+            QVERIFY2(diferencia <= 2, qPrintable(u"%1: %2"_s.arg(QString::fromUtf8(c.nombre)).arg(diferencia)));
+        }
     }
 
     void aspectoDeLaRejilla()

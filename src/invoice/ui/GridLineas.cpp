@@ -3,6 +3,7 @@
 #include "invoice/ui/EditFecha.h"
 #include "invoice/ui/EditNumerico.h"
 #include "platform/ConversionQt.h"
+#include "platform/DibujosGuardados.h"
 #include "platform/Entorno.h"
 #include "platform/LimiteTecleo.h"
 
@@ -17,8 +18,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollBar>
 #include <QStaticText>
 #include <QStyle>
+#include <QStyleOption>
 #include <QStyledItemDelegate>
 #include <QTableView>
 
@@ -227,6 +230,43 @@ protected:
     { }
 };
 
+// The titles: after every row that comes or goes the view asks the header for its size, and Qt measures every title
+// again, laying its text out. The titles, their font and their style change far less often.
+class CabeceraTitulos final : public Cabecera
+{
+public:
+    explicit CabeceraTitulos(QWidget* padre)
+        : Cabecera(Qt::Horizontal, padre)
+    { }
+
+    QSize sizeHint() const override
+    {
+        if (!m_tamano.isValid()) m_tamano = Cabecera::sizeHint();
+        return m_tamano;
+    }
+
+    void setModel(QAbstractItemModel* modelo) override
+    {
+        disconnect(m_titulosCambiados);
+        Cabecera::setModel(modelo);
+        m_tamano = {};
+        if (modelo)
+            m_titulosCambiados
+                = connect(modelo, &QAbstractItemModel::headerDataChanged, this, [this] { m_tamano = {}; });
+    }
+
+protected:
+    void changeEvent(QEvent* e) override
+    {
+        if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) m_tamano = {};
+        Cabecera::changeEvent(e);
+    }
+
+private:
+    mutable QSize m_tamano;
+    QMetaObject::Connection m_titulosCambiados;
+};
+
 // The row indicator column: its size is fixed, so it need not measure its sections, which it would otherwise
 // do for a couple of hundred rows after every change of a row.
 class CabeceraFilas final : public Cabecera
@@ -246,6 +286,39 @@ protected:
     {
         return {kAnchoIndicador, kAltoFila};
     }
+
+    // Qt repaints the whole column whenever a row comes, and the style's section is a gradient with its edges: the
+    // few sections there are (plain, and with each row indicator, at the top, in the middle, at the bottom) are
+    // drawn once and then copied.
+    void paintSection(QPainter* p, const QRect& rect, int seccion) const override
+    {
+        if (!rect.isValid()) return;
+        QStyleOptionHeaderV2 o;
+        initStyleOption(&o);
+        initStyleOptionForIndex(&o, seccion);
+        const ClaveSeccion clave {o.text, static_cast<int>(o.state), o.position, o.selectedPosition,
+            static_cast<int>(o.textAlignment), o.sortIndicator, o.icon.cacheKey(), o.direction, o.palette.cacheKey(),
+            font()};
+        m_secciones.Pintar(*p, rect, clave,
+            [&](QPainter& pintor, const QRect& enOrigen) { Cabecera::paintSection(&pintor, enOrigen, seccion); });
+    }
+
+private:
+    struct ClaveSeccion
+    {
+        QString texto;
+        int estado;
+        QStyleOptionHeader::SectionPosition posicion;
+        QStyleOptionHeader::SelectedPosition seleccion;
+        int alineacion;
+        QStyleOptionHeader::SortIndicator orden;
+        qint64 icono;
+        Qt::LayoutDirection direccion;
+        qint64 paleta;
+        QFont letra;
+        bool operator==(const ClaveSeccion&) const = default;
+    };
+    mutable DibujosGuardados<ClaveSeccion> m_secciones;
 };
 
 GridLineas::GridLineas(Entorno& entorno, const CamposLineas& campos, invoice::Memoria& memoria, QObject* padre)
@@ -287,8 +360,12 @@ void GridLineas::Configurar()
     // Lines that do not fit must show that they exist: an invoice is never sent with lines nobody saw.
     r->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     r->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Every stored line moves the scroll bar. Painting its own background, it is repainted alone, not with the
+    // grid's frame, its group box and the window under it.
+    r->verticalScrollBar()->setAutoFillBackground(true);
+    r->horizontalScrollBar()->setAutoFillBackground(true);
 
-    auto* titulos = new Cabecera(Qt::Horizontal, r);
+    auto* titulos = new CabeceraTitulos(r);
     r->setHorizontalHeader(titulos);
     titulos->setFixedHeight(kAltoTitulos);
     titulos->setSectionsClickable(false);

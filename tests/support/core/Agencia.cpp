@@ -1,15 +1,6 @@
 #include "core/Agencia.h"
 
-#include <libxml/catalog.h>
-#include <libxml/parser.h>
-#include <libxml/xmlschemas.h>
 #include <pugixml.hpp>
-
-#include <cstdlib>
-#include <filesystem>
-#include <map>
-#include <memory>
-#include <mutex>
 
 namespace prueba {
 
@@ -47,58 +38,6 @@ pugi::xml_node HijoLocal(pugi::xml_node padre, std::string_view nombre)
     for (pugi::xml_node h : padre.children())
         if (Local(h.name()) == nombre) return h;
     return {};
-}
-
-void Recoger(void* datos, xmlErrorPtr error)
-{
-    auto* mensajes = static_cast<std::vector<std::string>*>(datos);
-    std::string texto = error && error->message ? error->message : "error sin texto";
-    while (!texto.empty() && texto.back() == '\n')
-        texto.pop_back();
-    if (error && error->line > 0) texto = "línea " + std::to_string(error->line) + ": " + texto;
-    mensajes->push_back(std::move(texto));
-}
-
-std::filesystem::path CarpetaEsquemas()
-{
-    const char* ruta = std::getenv("BRASVEL_XSD");
-    return ruta ? std::filesystem::path(ruta).parent_path() / "verifactu" : std::filesystem::path("schemas/verifactu");
-}
-
-// Each schema is parsed once per test program, with the catalogue that keeps the signature schema local.
-xmlSchemaPtr Esquema(std::string_view nombre, std::vector<std::string>& errores)
-{
-    static std::mutex m;
-    // Never destroyed: the schemas stay reachable, and in use, until the program ends.
-    static auto& cargados = *new std::map<std::string, xmlSchemaPtr, std::less<>>;
-    const std::lock_guard bloqueo(m);
-    if (const auto it = cargados.find(nombre); it != cargados.end()) return it->second;
-    static std::once_flag catalogo;
-    std::call_once(catalogo, [] {
-        xmlInitializeCatalog();
-        xmlLoadCatalog((CarpetaEsquemas() / "catalog.xml").c_str());
-    });
-    const std::string ruta = (CarpetaEsquemas() / nombre).string();
-    xmlSchemaParserCtxtPtr ctx = xmlSchemaNewParserCtxt(ruta.c_str());
-    xmlSchemaSetParserStructuredErrors(ctx, Recoger, &errores);
-    xmlSchemaPtr esquema = xmlSchemaParse(ctx);
-    xmlSchemaFreeParserCtxt(ctx);
-    if (!esquema && errores.empty()) errores.push_back("no se puede leer el esquema " + ruta);
-    if (esquema) cargados.emplace(std::string(nombre), esquema);
-    return esquema;
-}
-
-xmlNode* PrimerElemento(xmlNode* padre)
-{
-    for (xmlNode* h = padre ? padre->children : nullptr; h; h = h->next)
-        if (h->type == XML_ELEMENT_NODE) return h;
-    return nullptr;
-}
-
-bool EsSoap(const xmlNode* n, std::string_view nombre)
-{
-    return n && n->ns && std::string_view(reinterpret_cast<const char*>(n->ns->href)) == kSoap
-        && nombre == reinterpret_cast<const char*>(n->name);
 }
 
 void Anadir(std::string& s, std::string_view etiqueta, std::string_view valor)
@@ -156,38 +95,6 @@ std::string RegistroAnulacionPrueba(std::string_view numSerie, std::string_view 
           "<sf:TipoHuella>01</sf:TipoHuella><sf:Huella>177547C0D57AC74748561D054A9CEC14B4C4EA23D1BEFD6F2E69E3A388F90C68"
           "</sf:Huella></sf:RegistroAnulacion>";
     return s;
-}
-
-std::vector<std::string> ValidarMensajeAgencia(std::string_view documento, std::string_view esquema)
-{
-    std::vector<std::string> mensajes;
-    xmlSchemaPtr e = Esquema(esquema, mensajes);
-    if (!e) return mensajes;
-    std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> doc(
-        xmlReadMemory(documento.data(), static_cast<int>(documento.size()), "documento.xml", nullptr,
-            XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
-        xmlFreeDoc);
-    if (!doc) return {"el documento no es XML bien formado"};
-    xmlNode* raiz = xmlDocGetRootElement(doc.get());
-    xmlNode* validar = raiz;
-    if (raiz && raiz->ns && std::string_view(reinterpret_cast<const char*>(raiz->ns->href)) == kSoap) {
-        // An optional Header, then the Body.
-        xmlNode* cuerpo = PrimerElemento(raiz);
-        if (EsSoap(cuerpo, "Header")) do
-                cuerpo = cuerpo->next;
-            while (cuerpo && cuerpo->type != XML_ELEMENT_NODE);
-        if (!EsSoap(raiz, "Envelope") || !EsSoap(cuerpo, "Body")) return {"no es un sobre SOAP 1.1 con su Body"};
-        validar = PrimerElemento(cuerpo);
-        if (!validar) return {"el Body del sobre está vacío"};
-        for (xmlNode* h = validar->next; h; h = h->next)
-            if (h->type == XML_ELEMENT_NODE) return {"el Body del sobre tiene más de un elemento"};
-    }
-    xmlSchemaValidCtxtPtr ctx = xmlSchemaNewValidCtxt(e);
-    xmlSchemaSetValidStructuredErrors(ctx, Recoger, &mensajes);
-    if (xmlSchemaValidateOneElement(ctx, validar) != 0 && mensajes.empty())
-        mensajes.push_back("el documento no cumple el esquema");
-    xmlSchemaFreeValidCtxt(ctx);
-    return mensajes;
 }
 
 PeticionAgencia LeerPeticion(std::string_view sobre)

@@ -1,7 +1,9 @@
 #pragma once
 // The tax agency's side for tests of the sending: billing records as the register stores them, the agency's
-// answers (RespuestaSuministro or a SOAP Fault) to a request, and the check of a request against the agency's
-// schemas (schemas/verifactu, found beside the Facturae schema that BRASVEL_XSD names).
+// answers (RespuestaSuministro or a SOAP Fault) to a request; ValidarMensajeAgencia checks them against the agency's
+// schemas.
+
+#include "core/ValidarXsd.h"
 
 #include <functional>
 #include <string>
@@ -15,10 +17,6 @@ inline constexpr const char* kNifPrueba = "B27000001";
 // A valid RegistroAlta, or a RegistroAnulacion of that invoice, declaring its own namespace.
 std::string RegistroAltaPrueba(std::string_view numSerie, std::string_view nif = kNifPrueba);
 std::string RegistroAnulacionPrueba(std::string_view numSerie, std::string_view nif = kNifPrueba);
-
-// The validator's messages for `documento` against schemas/verifactu/`esquema`; empty when valid. With a SOAP
-// envelope, what is checked is the Body's one element, and a wrong envelope is a message too.
-std::vector<std::string> ValidarMensajeAgencia(std::string_view documento, std::string_view esquema);
 
 struct RegistroRecibido
 {

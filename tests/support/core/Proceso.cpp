@@ -1,6 +1,7 @@
 #include "core/Proceso.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -90,6 +91,35 @@ pid_t Lanzar(const std::vector<std::string>& argumentos, const std::vector<std::
     if (posix_spawnp(&pid, argv[0], &acciones, nullptr, argv.data(), envp.data()) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&acciones);
     return pid;
+}
+
+MuerteAlAzar::MuerteAlAzar()
+    : m_semilla([] {
+        const char* otra = std::getenv("BRASVEL_SEMILLA");
+        return otra ? static_cast<unsigned>(std::strtoul(otra, nullptr, 10)) : 20261214u;
+    }())
+    , m_azar(m_semilla)
+{ }
+
+SalidaProceso MuerteAlAzar::Medir(const std::vector<std::string>& argumentos, const std::vector<std::string>& entorno)
+{
+    const auto antes = std::chrono::steady_clock::now();
+    SalidaProceso r = Ejecutar(argumentos, entorno);
+    m_duracion = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - antes);
+    return r;
+}
+
+bool MuerteAlAzar::Matar(const std::vector<std::string>& argumentos, const std::vector<std::string>& entorno)
+{
+    const pid_t pid = Lanzar(argumentos, entorno);
+    if (pid <= 0) return false;
+    const long hasta = static_cast<long>(m_duracion.count()) * 11 / 10;
+    const auto momento = std::chrono::steady_clock::now()
+        + std::chrono::microseconds(std::uniform_int_distribution<long>(0, hasta)(m_azar));
+    while (std::chrono::steady_clock::now() < momento) { }
+    ::kill(pid, SIGKILL);
+    int estado = 0;
+    return ::waitpid(pid, &estado, 0) == pid;
 }
 
 } // namespace prueba

@@ -3,6 +3,8 @@
 
 #include <sys/types.h>
 
+#include <chrono>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -20,5 +22,32 @@ SalidaProceso Ejecutar(const std::vector<std::string>& argumentos, const std::ve
 // Starts the program without waiting for it, its output discarded, for a test that kills it; -1 when it could not
 // start. The caller waits for it.
 pid_t Lanzar(const std::vector<std::string>& argumentos, const std::vector<std::string>& entorno = {});
+
+// Kills a program at random moments of its run, for a test of what a kill leaves behind. The moments come from a
+// fixed seed, so that a failure repeats; BRASVEL_SEMILLA tries others.
+class MuerteAlAzar
+{
+public:
+    MuerteAlAzar();
+    unsigned Semilla() const
+    {
+        return m_semilla;
+    }
+    // Runs the program once to its end, as Ejecutar does: the time it took is the span the kills spread over.
+    SalidaProceso Medir(const std::vector<std::string>& argumentos, const std::vector<std::string>& entorno = {});
+    std::chrono::microseconds Duracion() const
+    {
+        return m_duracion;
+    }
+    // Starts the program, lets it run a random part of the measured time (now and then a little beyond it), kills it
+    // and waits for it. The wait is a busy one: a sleep would leave the moment to the scheduler. False when the
+    // program could not start or be waited for.
+    bool Matar(const std::vector<std::string>& argumentos, const std::vector<std::string>& entorno = {});
+
+private:
+    unsigned m_semilla;
+    std::mt19937 m_azar;
+    std::chrono::microseconds m_duracion {0};
+};
 
 } // namespace prueba

@@ -88,20 +88,6 @@ std::string Euros(Centimos c)
     return invoice::FormatearPantalla(invoice::EnEuros(c)) + " €";
 }
 
-// Quantities and prices with the decimals they have (two at least), grouped as the window groups amounts.
-std::string ConDecimales(double valor)
-{
-    std::string texto = invoice::TextoDecimales(valor, 2, 8);
-    if (texto.empty()) return invoice::FormatearPantalla(0);
-    const std::size_t inicio = texto[0] == '-' ? 1 : 0;
-    std::size_t punto = texto.find('.');
-    if (punto == std::string::npos) punto = texto.size();
-    texto[punto] = ',';
-    for (std::size_t i = punto; i > inicio + 3; i -= 3)
-        texto.insert(i - 3, 1, '.');
-    return texto;
-}
-
 std::string Tasa(Centimos centesimas)
 {
     return invoice::FormatearGeneral(invoice::EnEuros(centesimas)) + " %";
@@ -559,7 +545,8 @@ private:
             if (l.fechaExpediente && *l.fechaExpediente != invoice::kFechaCero)
                 descripcion += " de " + TextoFecha(*l.fechaExpediente);
         }
-        return {std::move(descripcion), ConDecimales(l.cantidad), ConDecimales(l.precio) + " €",
+        return {std::move(descripcion), invoice::FormatearDecimales(l.cantidad),
+            invoice::FormatearDecimales(l.precio) + " €",
             l.dto != 0 ? invoice::FormatearGeneral(l.dto) + " %" : std::string(), Tasa(l.centimos.tasa),
             Euros(l.centimos.total)};
     }

@@ -1,5 +1,6 @@
 #include "invoice/Conversiones.h"
 
+#include "invoice/Centimos.h"
 #include "invoice/Redondeo.h"
 
 #include "base/Texto.h"
@@ -114,6 +115,19 @@ std::optional<long long> TextoAEntero(std::string_view texto)
 std::string FormatearPantalla(double valor)
 {
     return TextoRedondeado2(valor, ',', ".");
+}
+
+std::string FormatearDecimales(double valor)
+{
+    std::string texto = TextoDecimales(valor, 2, 8);
+    if (texto.empty()) return FormatearPantalla(0);
+    const std::size_t inicio = texto[0] == '-' ? 1 : 0;
+    std::size_t punto = texto.find('.');
+    if (punto == std::string::npos) punto = texto.size();
+    texto[punto] = ',';
+    for (std::size_t i = punto; i > inicio + 3; i -= 3)
+        texto.insert(i - 3, 1, '.');
+    return texto;
 }
 
 std::optional<double> LeerPantalla(std::string_view texto)

@@ -19,6 +19,9 @@ std::optional<long long> TextoAEntero(std::string_view texto);
 
 // "##,##0.00" with "," and ".": 1234.5 -> "1.234,50", 0 -> "0,00".
 std::string FormatearPantalla(double valor);
+// Quantities and prices with the decimals they have (two at least, up to eight), grouped as amounts are:
+// 1500.5 -> "1.500,50", 0.125 -> "0,125".
+std::string FormatearDecimales(double valor);
 // The one reading of a number the user typed, in a cell, a box or the rate list: TextoANumero's form, or the
 // display form with its thousands dots ("1.500,50"). A dot anywhere else ("12.50") makes it no number.
 std::optional<double> LeerPantalla(std::string_view texto);

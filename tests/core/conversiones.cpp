@@ -63,6 +63,14 @@ TEST(FormatearPantalla, AgrupaYRedondea)
     EXPECT_EQ(invoice::FormatearPantalla(-0.004), "0,00");
 }
 
+TEST(FormatearDecimales, DosComoMinimoYLasQueTenga)
+{
+    EXPECT_EQ(invoice::FormatearDecimales(120.5), "120,50");
+    EXPECT_EQ(invoice::FormatearDecimales(1500.125), "1.500,125");
+    EXPECT_EQ(invoice::FormatearDecimales(-1234567), "-1.234.567,00");
+    EXPECT_EQ(invoice::FormatearDecimales(0), "0,00");
+}
+
 // What a total box shows, or what the user types over it, is read back to the same number.
 TEST(LeerPantalla, InversaDeLaFormaMostrada)
 {

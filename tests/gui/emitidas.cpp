@@ -124,7 +124,9 @@ private Q_SLOTS:
             s.entorno.respuestasDialogo.push_back([&](QDialog& v) {
                 auto* texto = Control<QPlainTextEdit>(v, u"TextoFactura"_s);
                 vista = texto->isReadOnly() && texto->toPlainText().contains(u"Zapatería Otero S.L."_s)
-                    && texto->toPlainText().startsWith(u"Factura F-0002, de 10/02/2025"_s);
+                    && texto->toPlainText().startsWith(u"Factura F-0002, de 10/02/2025"_s)
+                    // Prices with their cents, as the copy prints them.
+                    && texto->toPlainText().contains(u" x 10,00 "_s);
                 return int(QDialog::Rejected);
             });
             Control<QPushButton>(d, u"BotonVer"_s)->click();

@@ -5,6 +5,7 @@
 #include "copy/CopiaRegistro.h"
 #include "edicion/Correccion.h"
 #include "invoice/Centimos.h"
+#include "invoice/Conversiones.h"
 #include "platform/ConversionQt.h"
 #include "platform/Entorno.h"
 #include "platform/Ventanas.h"
@@ -97,14 +98,19 @@ QString TextoFactura(const invoice::Invoice& f)
     t += QStringLiteral("Líneas:\n");
     for (const invoice::InvoiceLine& l : f.lineas)
         t += QStringLiteral("  %1 — %2 x %3 — dto. %4 % — IVA %5 %%6 — %7\n")
-                 .arg(QString::fromStdString(l.descripcion), QLocale().toString(l.cantidad),
-                     QLocale().toString(l.precio), QLocale().toString(l.dto), QLocale().toString(l.iva),
+                 .arg(QString::fromStdString(l.descripcion),
+                     QString::fromStdString(invoice::FormatearDecimales(l.cantidad)),
+                     QString::fromStdString(invoice::FormatearDecimales(l.precio)),
+                     QString::fromStdString(invoice::FormatearGeneral(l.dto)),
+                     QString::fromStdString(invoice::FormatearGeneral(l.iva)),
                      l.causaExencion.empty() ? QString()
                                              : QStringLiteral(" (%1)").arg(QString::fromStdString(l.causaExencion)),
                      Importe(l.centimos.importe));
     t += QStringLiteral("\nBase imponible: %1\nIVA: %2\nRetención I.R.P.F.: %3\nTotal: %4\n")
-             .arg(QLocale().toString(f.totales.base, 'f', 2), QLocale().toString(f.totales.iva, 'f', 2),
-                 QLocale().toString(f.totales.irpf, 'f', 2), QLocale().toString(f.totales.total, 'f', 2));
+             .arg(QString::fromStdString(invoice::FormatearPantalla(f.totales.base)),
+                 QString::fromStdString(invoice::FormatearPantalla(f.totales.iva)),
+                 QString::fromStdString(invoice::FormatearPantalla(f.totales.irpf)),
+                 QString::fromStdString(invoice::FormatearPantalla(f.totales.total)));
     return t;
 }
 

@@ -24,6 +24,22 @@ struct ProblemaDocumento
     bool operator==(const ProblemaDocumento&) const = default;
 };
 
+// Where the parts of a document the window shows begin, by the line of the file: what a problem's line belongs to.
+struct MapaDocumento
+{
+    enum class Zona : unsigned char { Otra, Emisor, Comprador, Linea, Totales };
+    struct Marca
+    {
+        long linea; // the file's line where the zone begins
+        Zona zona;
+        std::size_t numero; // for Zona::Linea, the invoice line, from 0
+    };
+    std::vector<Marca> marcas; // in the order of the file
+
+    // The zone of the file's line `linea`: the last one begun at or before it.
+    Marca ZonaDe(long linea) const;
+};
+
 class Comprobador
 {
 public:
@@ -38,8 +54,10 @@ public:
     // reading reaches them, a line's sum at the line's end, the invoice's sums at the invoice's end. True
     // when there was none. `firmado`, when given, tells whether the root carries a ds:Signature, whose own check
     // is the signer's (it needs the whole document in memory).
+    // `mapa`, when given, gets where the parts the window shows begin.
     bool Comprobar(const std::filesystem::path& documento,
-        const std::function<void(const ProblemaDocumento&)>& informar, bool* firmado = nullptr) const;
+        const std::function<void(const ProblemaDocumento&)>& informar, bool* firmado = nullptr,
+        MapaDocumento* mapa = nullptr) const;
 
 private:
     struct Esquema;
@@ -50,10 +68,19 @@ struct ComprobacionDocumento
 {
     std::vector<ProblemaDocumento> problemas; // the first ones found, at most the number asked for
     std::size_t total = 0; // all of them
+    MapaDocumento mapa;
 };
 
 // Checks one document with the schemas of `carpetaEsquemas`, keeping at most `maximo` problems.
 ComprobacionDocumento ComprobarDocumento(
     const std::filesystem::path& documento, const std::filesystem::path& carpetaEsquemas, std::size_t maximo);
+
+// The problem as the window says it, in Spanish and naming the field as the user knows it ("Cliente — Provincia:
+// como máximo 20 caracteres; tiene 25"): no XML name, no line of the file, none of libxml2's English. A field
+// the window does not show is described in words.
+std::string TextoUsuario(const ProblemaDocumento& problema, const MapaDocumento& mapa);
+// Every problem kept by a check so named, those of one field gathered as the window gathers its own: findings
+// about the whole file first.
+std::vector<std::string> ListaUsuario(const ComprobacionDocumento& comprobacion);
 
 } // namespace facturae

@@ -139,6 +139,12 @@ QString EntornoQt::FicheroGuardar(
     return dialogo.selectedFiles().constFirst();
 }
 
+bool EntornoQt::MostrarProblemas(QWidget* padre, const ListaAvisos& lista)
+{
+    CajaProblemas caja(lista, padre);
+    return caja.exec() == QDialog::Accepted && lista.tipo == ListaAvisos::Tipo::Pregunta;
+}
+
 std::optional<QString> EntornoQt::PedirTexto(QWidget* padre, const QString& titulo, const QString& etiqueta)
 {
     QInputDialog dialogo(padre);

@@ -81,6 +81,16 @@ std::unique_ptr<registro::RegistroFacturas> AbrirParaEmitir(QWidget* ventana, En
     }
 }
 
+void MostrarProblemas(QWidget* ventana, Entorno& entorno, const std::vector<facturae::Problema>& problemas)
+{
+    ListaAvisos lista;
+    lista.cabecera = QStringLiteral("La factura no se ha generado; corrija lo siguiente:");
+    for (const std::string& t :
+        facturae::ListaAgrupada(problemas, [](const facturae::GrupoProblemas& g) { return facturae::TextoVentana(g); }))
+        lista.problemas << QString::fromStdString(t);
+    entorno.MostrarProblemas(ventana, lista);
+}
+
 } // namespace
 
 std::filesystem::path RutaRegistro(const Entorno& entorno)
@@ -118,7 +128,7 @@ Generada GenerarFactura(QWidget* ventana, Entorno& entorno, const Generacion& da
     }
     if (problemas.empty()) problemas = registro::ComprobarEmision(factura, AFecha(entorno.Hoy()));
     if (!problemas.empty()) {
-        entorno.Avisar(ventana, kBrasvel, QString::fromStdString(facturae::MensajeVentana(problemas)));
+        MostrarProblemas(ventana, entorno, problemas);
         return {};
     }
 
@@ -168,7 +178,7 @@ Generada GenerarFactura(QWidget* ventana, Entorno& entorno, const Generacion& da
     }
     if (!r.documentoEscrito) {
         if (!problemas.empty())
-            entorno.Avisar(ventana, kBrasvel, QString::fromStdString(facturae::MensajeVentana(problemas)));
+            MostrarProblemas(ventana, entorno, problemas);
         else
             entorno.MostrarError(ventana, kBrasvel, QString::fromStdString(std::string(base::SinCola(error))));
         return hecha;

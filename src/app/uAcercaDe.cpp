@@ -123,7 +123,7 @@ VentanaAcercaDe::~VentanaAcercaDe() = default;
 
 void VentanaAcercaDe::AbrirRegistro()
 {
-    TFormRegistro registro(m_entorno, this);
+    VentanaDatosRegistro registro(m_entorno, this);
     registro.exec();
 }
 

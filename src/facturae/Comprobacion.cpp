@@ -366,6 +366,53 @@ std::vector<Problema> ComprobarFactura(const invoice::Invoice& factura)
     return Comprobador(factura).Resultado();
 }
 
+std::vector<Problema> CaracteresQuitados(const invoice::Invoice& f)
+{
+    std::vector<Problema> quitados;
+    const auto mirar = [&quitados](Campo campo, const std::string& texto, std::size_t linea = kSinLinea) {
+        const std::size_t n = CaracteresOmitidos(texto);
+        if (n == 0) return;
+        quitados.push_back({campo, linea,
+            "se han quitado los caracteres de control o ilegibles, que el documento no admite; "
+                + (n == 1 ? std::string("era 1") : "eran " + std::to_string(n))});
+    };
+    const auto parte = [&mirar](const Party& p, const CamposParte& c) {
+        if (p.tipo == TipoPersona::Juridica) {
+            mirar(c.razonSocial, p.razonSocial);
+            mirar(c.contacto, p.contacto);
+        } else {
+            mirar(c.nombre, p.nombre);
+            mirar(c.apellido1, p.apellido1);
+            mirar(c.apellido2, p.apellido2);
+        }
+        mirar(c.direccion, p.direccion);
+        mirar(c.cp, p.cp);
+        mirar(c.poblacion, p.poblacion);
+        mirar(c.provincia, p.provincia);
+        mirar(c.nif, p.nif);
+    };
+    parte(f.emisor, kEmisor);
+    mirar(Campo::EmisorMail, f.emisor.mail);
+    parte(f.comprador, kComprador);
+    if (f.administracion) {
+        const invoice::UnidadesAdmon& u = f.unidades;
+        mirar(Campo::Gestor, u.gestor);
+        mirar(Campo::GestorNombre, u.gestorName);
+        mirar(Campo::Oficina, u.oficina);
+        mirar(Campo::OficinaNombre, u.oficinaName);
+        mirar(Campo::Unidad, u.unidad);
+        mirar(Campo::UnidadNombre, u.unidadName);
+    }
+    mirar(Campo::Iban, f.cuenta.iban);
+    mirar(Campo::Serie, f.serie);
+    mirar(Campo::Numero, f.numero);
+    for (std::size_t i = 0; i < f.lineas.size(); ++i) {
+        mirar(Campo::LineaExpediente, f.lineas[i].expediente, i);
+        mirar(Campo::LineaDescripcion, f.lineas[i].descripcion, i);
+    }
+    return quitados;
+}
+
 std::vector<GrupoProblemas> AgruparProblemas(const std::vector<Problema>& problemas)
 {
     const auto regla = [](const std::string& t) { return std::string_view(t).substr(0, t.find("; ")); };

@@ -87,6 +87,11 @@ struct GrupoProblemas
 // document may be written.
 std::vector<Problema> ComprobarFactura(const invoice::Invoice& factura);
 
+// What the document will not hold of the invoice's texts, field by field: "se han quitado los caracteres de control
+// o ilegibles, que el documento no admite; eran 2". The document is written all the same, without them; the user is
+// told.
+std::vector<Problema> CaracteresQuitados(const invoice::Invoice& factura);
+
 // Gathers the problems of one field whose texts agree up to "; " (what is wrong, then what the value is): the
 // values are kept when they all agree, and left to each line otherwise. The first of a group keeps its place.
 std::vector<GrupoProblemas> AgruparProblemas(const std::vector<Problema>& problemas);

@@ -37,7 +37,7 @@ public:
     virtual void MostrarError(QWidget* padre, const QString& titulo, const QString& texto) = 0;
     // The plain message box: no icon, single OK button.
     virtual void MostrarMensaje(QWidget* padre, const QString& titulo, const QString& texto) = 0;
-    // Open dialog with Qt-style filters ("Ficheros Importacion (*.ini)"), `indiceFiltro` from 1 selected.
+    // Open dialog with Qt-style filters ("Ficheros Importación (*.ini)"), `indiceFiltro` from 1 selected.
     // Empty text when cancelled.
     virtual QString FicheroAbrir(QWidget* padre, const QStringList& filtros, int indiceFiltro) = 0;
     // Save dialog; `anterior` is the name offered again. Empty text when cancelled.

@@ -268,6 +268,30 @@ TEST(ComprobarFactura, LoQueCabeJustoPasa)
     EXPECT_TRUE(esquema.empty()) << prueba::UnirMensajes(esquema);
 }
 
+// What the document cannot hold is left out of it, and said field by field; a tab, a line feed and a CR LF are
+// text, not cuts.
+TEST(CaracteresQuitados, CadaCampoQueLosPierde)
+{
+    Invoice f = FacturaCompleta();
+    f.lineas.push_back(Linea(1, 1, 0, 21, "Dos\tlíneas\r\nbien"));
+    f.lineas.push_back(Linea(1, 1, 0, 21, "Pieza\x01\x02"));
+    f.lineas.push_back(Linea(1, 1, 0, 21, "Roto \xC3"));
+    f.comprador.provincia = "Lugo\x1B";
+    const std::vector<Problema> quitados = facturae::CaracteresQuitados(f);
+    EXPECT_EQ(quitados,
+        (std::vector<Problema> {
+            {Campo::CompradorProvincia, facturae::kSinLinea,
+                "se han quitado los caracteres de control o ilegibles, que el documento no admite; era 1"},
+            {Campo::LineaDescripcion, 2,
+                "se han quitado los caracteres de control o ilegibles, que el documento no admite; eran 2"},
+            {Campo::LineaDescripcion, 3,
+                "se han quitado los caracteres de control o ilegibles, que el documento no admite; era 1"},
+        }));
+    EXPECT_EQ(importacion::TextoImportacion(quitados[1]),
+        "[LINEAS] NOMBRE3: se han quitado los caracteres de control o ilegibles, que el documento no admite; eran 2");
+    EXPECT_TRUE(facturae::CaracteresQuitados(FacturaCompleta()).empty());
+}
+
 // The same rule broken on several lines is one entry naming the lines; a value that differs from line to line is
 // left to each line, one shared by all is kept.
 TEST(AgruparProblemas, UnaEntradaPorCampoYRegla)

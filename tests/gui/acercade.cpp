@@ -141,7 +141,7 @@ private Q_SLOTS:
         bool segundaLecturaFresca = false;
         bool acercaDeSigueAbierto = false;
         AlAbrirse<VentanaAcercaDe>([&](VentanaAcercaDe& acerca) {
-            AlAbrirse<TFormRegistro>([&](TFormRegistro& registro) {
+            AlAbrirse<VentanaDatosRegistro>([&](VentanaDatosRegistro& registro) {
                 sobreAcercaDe = registro.parentWidget() == &acerca;
                 Pulsar(registro, u"RadioButton4"_s);
                 Teclear(registro, u"Edit18"_s, u"Ana"_s);
@@ -152,7 +152,7 @@ private Q_SLOTS:
             });
             Pulsar(acerca, u"AdvSmoothButton1"_s);
             // A new dialog at each opening: it reads what the previous one saved.
-            AlAbrirse<TFormRegistro>([&](TFormRegistro& registro) {
+            AlAbrirse<VentanaDatosRegistro>([&](VentanaDatosRegistro& registro) {
                 segundaLecturaFresca = Texto(registro, u"Edit18"_s) == u"Ana"_s
                     && Control<QRadioButton>(registro, u"RadioButton4"_s)->isChecked();
                 Pulsar(registro, u"AdvSmoothButton3"_s);

@@ -158,7 +158,7 @@ private Q_SLOTS:
         const LlamadaEntorno& abrir = s.entorno.llamadas.at(0);
         QCOMPARE(abrir.metodo, u"FicheroAbrir"_s);
         QCOMPARE(abrir.filtros,
-            (QStringList {u"Ficheros Importacion (*.ini)"_s, u"Facturas Electrónicas sin firmar (*.xml)"_s,
+            (QStringList {u"Ficheros Importación (*.ini)"_s, u"Facturas Electrónicas sin firmar (*.xml)"_s,
                 u"Todos los archivos (*)"_s}));
         QCOMPARE(abrir.indiceFiltro, 2);
     }

@@ -153,7 +153,7 @@ Generada GenerarFactura(QWidget* ventana, Entorno& entorno, const Generacion& da
     std::filesystem::path destino = datos.documentoJunto;
     if (destino.empty()) {
         const QString elegido = entorno.FicheroGuardar(ventana,
-            {QStringLiteral("Facturas Electronicas sin Firmar (*.XML)")}, QStringLiteral("XML"), datos.propuesto);
+            {QStringLiteral("Facturas Electrónicas sin Firmar (*.XML)")}, QStringLiteral("XML"), datos.propuesto);
         if (elegido.isEmpty()) return {};
         destino = ARuta(elegido);
     }
@@ -186,6 +186,15 @@ Generada GenerarFactura(QWidget* ventana, Entorno& entorno, const Generacion& da
 
     const QString guardado = AQString(destino);
     hecha.guardado = guardado;
+    if (const std::vector<facturae::Problema> quitados = facturae::CaracteresQuitados(factura); !quitados.empty()) {
+        ListaAvisos lista;
+        lista.tipo = ListaAvisos::Tipo::Informacion;
+        lista.cabecera = QStringLiteral("El documento se ha escrito sin algunos caracteres que no admite:");
+        for (const std::string& t : facturae::ListaAgrupada(
+                 quitados, [](const facturae::GrupoProblemas& g) { return facturae::TextoVentana(g); }))
+            lista.problemas << QString::fromStdString(t);
+        entorno.MostrarProblemas(ventana, lista);
+    }
     if (entorno.Confirmar(ventana,
             QStringLiteral("La factura %1 se ha emitido y su documento se ha guardado en\n%2\n\n¿Desea firmarla ahora?")
                 .arg(QString::fromStdString(hecha.numSerie), guardado))) {

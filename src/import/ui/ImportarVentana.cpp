@@ -11,7 +11,7 @@ namespace importacion::ui {
 
 QStringList FiltrosImportacion()
 {
-    return {QStringLiteral("Ficheros Importacion (*.ini)"), QStringLiteral("Facturas Electrónicas sin firmar (*.xml)"),
+    return {QStringLiteral("Ficheros Importación (*.ini)"), QStringLiteral("Facturas Electrónicas sin firmar (*.xml)"),
         QStringLiteral("Todos los archivos (*)")};
 }
 

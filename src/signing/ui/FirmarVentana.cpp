@@ -72,7 +72,7 @@ void FirmarConCertificado(QWidget* ventana, Entorno& entorno, const std::string&
 void FirmarFactura(QWidget* ventana, Entorno& entorno)
 {
     const QString elegido = entorno.FicheroAbrir(ventana,
-        {QStringLiteral("Ficheros Importacion (*.ini)"), QStringLiteral("Facturas Electrónicas sin firmar (*.xml)"),
+        {QStringLiteral("Ficheros Importación (*.ini)"), QStringLiteral("Facturas Electrónicas sin firmar (*.xml)"),
             QStringLiteral("Todos los archivos (*)")},
         2);
     if (elegido.isEmpty()) return;

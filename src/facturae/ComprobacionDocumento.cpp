@@ -20,6 +20,7 @@
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <sstream>
 
 namespace facturae {
@@ -1548,8 +1549,10 @@ Traducido Traducir(const ProblemaDocumento& p, const MapaDocumento& mapa)
     if (!m.empty() && std::isupper(static_cast<unsigned char>(m.front())))
         return {std::nullopt,
             "El documento está dañado: no es un XML completo y bien formado, así que no se puede comprobar"};
+    // The schemas themselves missing is no fault of the document's.
+    const bool esquema = m.find("esquema ") != std::string_view::npos && m.find(".xsd") != std::string_view::npos;
     for (const std::string_view verbo : {"no ", "es ", "está ", "solo "})
-        if (m.starts_with(verbo)) return {std::nullopt, "El documento " + std::string(m)};
+        if (!esquema && m.starts_with(verbo)) return {std::nullopt, "El documento " + std::string(m)};
     std::string texto(m);
     if (!texto.empty()) texto[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(texto[0])));
     return {std::nullopt, texto};
@@ -1565,20 +1568,31 @@ std::string TextoUsuario(const ProblemaDocumento& p, const MapaDocumento& mapa)
 
 std::vector<std::string> ListaUsuario(const ComprobacionDocumento& c)
 {
-    std::vector<std::string> lista;
+    // In the order found: a sentence, or the place of a field's group, which takes the first of its problems'.
+    std::vector<std::string> sueltos;
     std::vector<Problema> deCampos;
+    std::vector<std::pair<bool, std::size_t>> orden; // (a group, its index) or (a sentence, its index)
+    std::set<std::pair<Campo, std::string>> vistos;
     for (const ProblemaDocumento& p : c.problemas) {
         Traducido t = Traducir(p, c.mapa);
-        if (t.problema)
+        if (t.problema) {
+            const std::string& texto = t.problema->texto;
+            if (vistos.insert({t.problema->campo, texto.substr(0, texto.find("; "))}).second)
+                orden.push_back({true, vistos.size() - 1});
             deCampos.push_back(std::move(*t.problema));
-        else if (std::find(lista.begin(), lista.end(), t.texto) == lista.end())
-            lista.push_back(std::move(t.texto));
+        } else if (std::find(sueltos.begin(), sueltos.end(), t.texto) == sueltos.end()) {
+            orden.push_back({false, sueltos.size()});
+            sueltos.push_back(std::move(t.texto));
+        }
     }
+    const std::vector<std::string> grupos
+        = ListaAgrupada(deCampos, [](const GrupoProblemas& g) { return TextoVentana(g); });
+    std::vector<std::string> lista;
+    for (const auto& [grupo, i] : orden)
+        lista.push_back(grupo ? grupos.at(i) : sueltos.at(i));
     // What concerns the whole file leads: a damaged one explains what follows.
     std::stable_partition(
         lista.begin(), lista.end(), [](const std::string& t) { return t.starts_with("El documento "); });
-    for (std::string& t : ListaAgrupada(deCampos, [](const GrupoProblemas& g) { return TextoVentana(g); }))
-        lista.push_back(std::move(t));
     return lista;
 }
 

@@ -147,7 +147,8 @@ CajaProblemas::CajaProblemas(const ListaAvisos& lista, QWidget* padre)
 
 void CajaProblemas::Copiar() const
 {
-    const QString seleccion = m_texto->textCursor().selection().toPlainText();
+    // A selection from the start of an entry carries the break before it, which nobody meant to copy.
+    const QString seleccion = m_texto->textCursor().selection().toPlainText().trimmed();
     QApplication::clipboard()->setText(seleccion.isEmpty() ? m_lista.Texto() : seleccion);
 }
 

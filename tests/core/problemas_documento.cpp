@@ -74,8 +74,8 @@ TEST(ProblemasDocumento, NombradosComoEnLaVentana)
                 ASSERT_NE(i, std::string::npos);
                 d.replace(i, j - i, "<InvoiceTotal>1.00");
             },
-            {"El total del lote de facturas: el documento dice 32.67, pero sus importes dan 1.00",
-                "Totales Factura — TOTAL: el documento dice 1.00, pero sus importes dan 32.67"}},
+            {"Totales Factura — TOTAL: el documento dice 1.00, pero sus importes dan 32.67",
+                "El total del lote de facturas: el documento dice 32.67, pero sus importes dan 1.00"}},
         {"un dato que la ventana no muestra", nullptr,
             [](std::string& d) {
                 Reemplazar(d, "<InvoiceCurrencyCode>EUR</InvoiceCurrencyCode>",

@@ -203,8 +203,8 @@ private Q_SLOTS:
         s.Edit(u"Edit11"_s)->setText(u"99999999R"_s);
         s.entorno.respuestasFichero = {ruta};
         s.Pulsar(u"AdvSmoothButton2"_s);
-        QCOMPARE(s.entorno.De(u"Informar"_s).empty(), aviso.isEmpty());
-        if (!aviso.isEmpty()) QCOMPARE(s.entorno.De(u"Informar"_s).at(0).texto, aviso);
+        QCOMPARE(s.entorno.De(u"MostrarProblemas"_s).empty(), aviso.isEmpty());
+        if (!aviso.isEmpty()) QCOMPARE(s.entorno.De(u"MostrarProblemas"_s).at(0).texto, aviso);
 
         std::string error;
         std::vector<facturae::Problema> numeros;

@@ -471,6 +471,27 @@ private Q_SLOTS:
                 u"negativo"_s}));
     }
 
+    // A pasted control character is left out of the document, which is issued, and the field is named.
+    void caracteresQuitadosSeDicen()
+    {
+        Escena s;
+        DatosValidos(s.ventana);
+        s.LineaSinGuardar();
+        LineasModel& m = s.ventana.Lineas().Modelo();
+        m.setData(m.index(0, LineasModel::Descripcion), u"Revi\u0001sión"_s);
+        const QString destino = s.Ruta(u"F001.XML"_s);
+        s.entorno.respuestasFichero = {destino};
+        s.Generar();
+        QCOMPARE(s.Metodos(), (QStringList {u"FicheroGuardar"_s, u"MostrarProblemas"_s, u"Confirmar"_s}));
+        const ListaAvisos& lista = s.entorno.listas.at(0);
+        QVERIFY(lista.tipo == ListaAvisos::Tipo::Informacion);
+        QCOMPARE(lista.cabecera, u"El documento se ha escrito sin algunos caracteres que no admite:"_s);
+        QCOMPARE(lista.problemas,
+            QStringList {u"Detalle Factura — línea 1, DESCRIPCIÓN: se han quitado los caracteres de control o "
+                         u"ilegibles, que el documento no admite; era 1"_s});
+        QVERIFY(Contiene(LeerFichero(destino), "<ItemDescription>Revisión</ItemDescription>"));
+    }
+
     // At first use the register is made for the environment the user says, production unless they say test.
     void primeraEmisionPreguntaElEntorno_data()
     {

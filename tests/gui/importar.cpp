@@ -532,7 +532,10 @@ private Q_SLOTS:
 
         QCOMPARE(s.Estado(), antes);
         QVERIFY(s.OfreceCatalogo());
-        const auto errores = s.entorno.De(u"MostrarError"_s);
+        // A single error in a message box, a list of them in the problems' box.
+        auto errores = s.entorno.De(u"MostrarError"_s);
+        for (const LlamadaEntorno& l : s.entorno.De(u"MostrarProblemas"_s))
+            errores.push_back(l);
         QCOMPARE(errores.size(), std::size_t(error.isEmpty() ? 0 : 1));
         if (!error.isEmpty()) {
             QCOMPARE(errores.at(0).titulo, u"Brasvel"_s);

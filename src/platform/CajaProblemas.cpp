@@ -12,12 +12,14 @@
 #include <QStyle>
 #include <QTextBlockFormat>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <QTextList>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -79,6 +81,8 @@ CajaProblemas::CajaProblemas(const ListaAvisos& lista, QWidget* padre)
     m_texto->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_texto->setLineWrapMode(QTextEdit::WidgetWidth);
     m_texto->installEventFilter(this);
+    // A narrow indent: the bullets mark the entries, the width is for the text.
+    m_texto->document()->setIndentWidth(16);
     QTextCursor cursor(m_texto->document());
     QTextBlockFormat bloque;
     bloque.setBottomMargin(3);
@@ -137,12 +141,15 @@ CajaProblemas::CajaProblemas(const ListaAvisos& lista, QWidget* padre)
     const QScreen* pantalla = padre && padre->screen() ? padre->screen() : QGuiApplication::primaryScreen();
     const QRect libre = pantalla ? pantalla->availableGeometry() : QRect(0, 0, 1024, 700);
     const int ancho = std::min(kAnchoPreferido, libre.width() - 40);
-    m_texto->document()->setTextWidth(ancho - 120);
-    const int altoLista = static_cast<int>(m_texto->document()->size().height()) + 12;
-    const int resto = sizeHint().height() - m_texto->sizeHint().height();
-    const int maximo = libre.height() * 3 / 4;
-    m_texto->setMinimumHeight(std::min(altoLista, 80));
-    resize(ancho, std::clamp(resto + altoLista, 200, maximo));
+    // Measured on a copy: the list's own document is laid out for the width the box has now, not the one it gets.
+    const std::unique_ptr<QTextDocument> medida(m_texto->document()->clone());
+    medida->setTextWidth(ancho - 120);
+    const int altoLista = static_cast<int>(medida->size().height()) + 12;
+    const int maximoLista = std::max(120, libre.height() * 3 / 4 - 160);
+    m_texto->setMinimumHeight(std::clamp(altoLista, 60, maximoLista));
+    resize(ancho, sizeHint().height());
+    // Once placed, the user may make it smaller.
+    m_texto->setMinimumHeight(60);
 }
 
 void CajaProblemas::Copiar() const

@@ -68,11 +68,15 @@ private Q_SLOTS:
         FallarConAvisos();
     }
 
-    // Two hundred problems: the box stays within the screen and the list scrolls to the last one.
+    // Two hundred problems: the box stays within the screen and the list scrolls to the last one. Three make a
+    // smaller box.
     void listaLargaCabeYSeRecorre()
     {
+        int altoCorto = 0;
+        Mostrar(Muchos(3), [&](CajaProblemas& c) { altoCorto = c.height(); });
         const ListaAvisos lista = Muchos(200);
-        Mostrar(lista, [](CajaProblemas& c) {
+        Mostrar(lista, [&](CajaProblemas& c) {
+            QVERIFY2(altoCorto < c.height() - 100, qPrintable(u"%1 %2"_s.arg(altoCorto).arg(c.height())));
             const QRect libre = c.screen()->availableGeometry();
             QVERIFY(c.frameGeometry().height() <= libre.height());
             QVERIFY(c.frameGeometry().width() <= libre.width());

@@ -1449,11 +1449,10 @@ std::string QueFalla(std::string_view m, Zona zona)
     std::size_t pos = m.find(": ");
     pos = pos == std::string_view::npos ? m.size() : pos;
     const std::string_view resto = m.substr(pos);
-    std::size_t desde = 0;
     const auto faceta = [&](std::string_view nombre) {
         return resto.find("[facet '" + std::string(nombre) + "']") != std::string_view::npos;
     };
-    desde = resto.find("The value");
+    std::size_t desde = resto.find("The value");
     const std::string valor = desde == std::string_view::npos ? std::string() : Citado(resto, desde).value_or("");
     if (faceta("maxLength"))
         return "como máximo " + NumeroDe(resto, "maximum length of") + " caracteres; tiene "

@@ -66,6 +66,11 @@ public:
     {
         return {};
     }
+    bool MostrarProblemas(QWidget*, const ListaAvisos& lista) override
+    {
+        std::fprintf(stderr, "problemas: %s\n", qPrintable(lista.Texto()));
+        return false;
+    }
     std::optional<QString> PedirTexto(QWidget*, const QString&, const QString&) override
     {
         return std::nullopt;

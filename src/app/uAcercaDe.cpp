@@ -121,7 +121,7 @@ VentanaAcercaDe::~VentanaAcercaDe() = default;
 
 void VentanaAcercaDe::AbrirRegistro()
 {
-    TFormRegistro registro(m_entorno, this);
+    VentanaDatosRegistro registro(m_entorno, this);
     registro.exec();
 }
 

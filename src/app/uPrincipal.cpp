@@ -745,7 +745,7 @@ void VentanaPrincipal::MostrarAcercaDe()
 
 void VentanaPrincipal::MostrarRegistro()
 {
-    TFormRegistro registro(m_entorno, this);
+    VentanaDatosRegistro registro(m_entorno, this);
     m_entorno.Mostrar(registro);
     // What was saved is the invoice's issuer and account at once.
     if (m_factura.ReleerDatosPropios()) MostrarFactura();

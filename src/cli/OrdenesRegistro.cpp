@@ -195,6 +195,9 @@ int Emitir(const std::vector<std::string_view>& args, const base::Ubicaciones& u
         = edicion::FacturaImportada(ubicaciones.ajustes, entrada, tasa, hoy, error, problemas, &avisos);
     for (const facturae::Problema& p : avisos)
         std::cerr << "aviso: " << importacion::TextoImportacion(p) << "\n";
+    if (factura)
+        for (const facturae::Problema& p : facturae::CaracteresQuitados(*factura))
+            std::cerr << "aviso: " << importacion::TextoImportacion(p) << "\n";
     if (factura) {
         std::vector<facturae::Problema> propios = importacion::ProblemasDeImportacion(*factura);
         problemas.insert(problemas.end(), propios.begin(), propios.end());

@@ -188,6 +188,9 @@ int Convertir(const std::vector<std::string_view>& args, const char* argv0)
     // What was taken only in part is said, and the conversion goes on.
     for (const facturae::Problema& p : avisos)
         std::cerr << "aviso: " << importacion::TextoImportacion(p) << "\n";
+    if (factura)
+        for (const facturae::Problema& p : facturae::CaracteresQuitados(*factura))
+            std::cerr << "aviso: " << importacion::TextoImportacion(p) << "\n";
     if (factura) {
         std::vector<facturae::Problema> propios = importacion::ProblemasDeImportacion(*factura);
         problemas.insert(problemas.end(), propios.begin(), propios.end());

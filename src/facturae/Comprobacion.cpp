@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
 
 namespace facturae {
@@ -329,7 +330,7 @@ NombreVentana EnVentana(Campo c)
     case Campo::Lineas:
         return {"Detalle Factura", nullptr};
     case Campo::LineaDescripcion:
-        return {"Detalle Factura", "DESCRIPCION"};
+        return {"Detalle Factura", "DESCRIPCIÓN"};
     case Campo::LineaCantidad:
         return {"Detalle Factura", "CANT."};
     case Campo::LineaPrecio:
@@ -365,35 +366,120 @@ std::vector<Problema> ComprobarFactura(const invoice::Invoice& factura)
     return Comprobador(factura).Resultado();
 }
 
+std::vector<Problema> CaracteresQuitados(const invoice::Invoice& f)
+{
+    std::vector<Problema> quitados;
+    const auto mirar = [&quitados](Campo campo, const std::string& texto, std::size_t linea = kSinLinea) {
+        const std::size_t n = CaracteresOmitidos(texto);
+        if (n == 0) return;
+        quitados.push_back({campo, linea,
+            "se han quitado los caracteres de control o ilegibles, que el documento no admite; "
+                + (n == 1 ? std::string("era 1") : "eran " + std::to_string(n))});
+    };
+    const auto parte = [&mirar](const Party& p, const CamposParte& c) {
+        if (p.tipo == TipoPersona::Juridica) {
+            mirar(c.razonSocial, p.razonSocial);
+            mirar(c.contacto, p.contacto);
+        } else {
+            mirar(c.nombre, p.nombre);
+            mirar(c.apellido1, p.apellido1);
+            mirar(c.apellido2, p.apellido2);
+        }
+        mirar(c.direccion, p.direccion);
+        mirar(c.cp, p.cp);
+        mirar(c.poblacion, p.poblacion);
+        mirar(c.provincia, p.provincia);
+        mirar(c.nif, p.nif);
+    };
+    parte(f.emisor, kEmisor);
+    mirar(Campo::EmisorMail, f.emisor.mail);
+    parte(f.comprador, kComprador);
+    if (f.administracion) {
+        const invoice::UnidadesAdmon& u = f.unidades;
+        mirar(Campo::Gestor, u.gestor);
+        mirar(Campo::GestorNombre, u.gestorName);
+        mirar(Campo::Oficina, u.oficina);
+        mirar(Campo::OficinaNombre, u.oficinaName);
+        mirar(Campo::Unidad, u.unidad);
+        mirar(Campo::UnidadNombre, u.unidadName);
+    }
+    mirar(Campo::Iban, f.cuenta.iban);
+    mirar(Campo::Serie, f.serie);
+    mirar(Campo::Numero, f.numero);
+    for (std::size_t i = 0; i < f.lineas.size(); ++i) {
+        mirar(Campo::LineaExpediente, f.lineas[i].expediente, i);
+        mirar(Campo::LineaDescripcion, f.lineas[i].descripcion, i);
+    }
+    return quitados;
+}
+
+std::vector<GrupoProblemas> AgruparProblemas(const std::vector<Problema>& problemas)
+{
+    const auto regla = [](const std::string& t) { return std::string_view(t).substr(0, t.find("; ")); };
+    std::vector<GrupoProblemas> grupos;
+    // Where each field's and rule's group is, so that thousands of lines stay one pass.
+    std::map<std::pair<Campo, std::string_view>, std::size_t> indice;
+    for (const Problema& p : problemas) {
+        const auto [it, nuevo] = indice.try_emplace({p.campo, regla(p.texto)}, grupos.size());
+        if (nuevo) {
+            grupos.push_back({p.campo, {}, p.texto});
+        } else {
+            GrupoProblemas& g = grupos[it->second];
+            if (g.texto != p.texto) g.texto = std::string(regla(g.texto));
+        }
+        if (p.linea != kSinLinea) grupos[it->second].lineas.push_back(p.linea);
+    }
+    return grupos;
+}
+
+std::string TextoLineas(const std::vector<std::size_t>& lineas)
+{
+    std::vector<std::string> tramos;
+    for (std::size_t i = 0; i < lineas.size();) {
+        std::size_t j = i;
+        while (j + 1 < lineas.size() && lineas[j + 1] == lineas[j] + 1)
+            ++j;
+        const std::string desde = std::to_string(lineas[i] + 1);
+        // Two in a row read better apart ("3 y 4") than as a run.
+        if (j >= i + 2)
+            tramos.push_back(desde + " a " + std::to_string(lineas[j] + 1));
+        else
+            for (std::size_t k = i; k <= j; ++k)
+                tramos.push_back(std::to_string(lineas[k] + 1));
+        i = j + 1;
+    }
+    std::string texto;
+    for (std::size_t i = 0; i < tramos.size(); ++i) {
+        if (i > 0) texto += i + 1 == tramos.size() ? " y " : ", ";
+        texto += tramos[i];
+    }
+    return texto;
+}
+
+std::string TextoVentana(const GrupoProblemas& g)
+{
+    const NombreVentana n = EnVentana(g.campo);
+    std::string texto = n.grupo;
+    if (n.etiqueta || !g.lineas.empty()) texto += " — ";
+    if (!g.lineas.empty())
+        texto += (g.lineas.size() == 1 ? "línea " : "líneas ") + TextoLineas(g.lineas) + (n.etiqueta ? ", " : "");
+    if (n.etiqueta) texto += n.etiqueta;
+    return texto + ": " + g.texto;
+}
+
 std::string TextoVentana(const Problema& p)
 {
-    const NombreVentana n = EnVentana(p.campo);
-    std::string texto = n.grupo;
-    if (n.etiqueta || p.linea != kSinLinea) texto += " — ";
-    if (p.linea != kSinLinea) texto += "línea " + std::to_string(p.linea + 1) + (n.etiqueta ? ", " : "");
-    if (n.etiqueta) texto += n.etiqueta;
-    return texto + ": " + p.texto;
+    return TextoVentana(GrupoProblemas {
+        p.campo, p.linea == kSinLinea ? std::vector<std::size_t> {} : std::vector<std::size_t> {p.linea}, p.texto});
 }
 
-std::string ListaProblemas(std::string cabecera, const std::vector<Problema>& problemas,
-    std::string (*texto)(const Problema&), std::string_view uno, std::string_view varios)
+std::vector<std::string> ListaAgrupada(
+    const std::vector<Problema>& problemas, std::string (*texto)(const GrupoProblemas&))
 {
-    const std::size_t mostrados = std::min(problemas.size(), kMaxProblemasMostrados);
-    for (std::size_t i = 0; i < mostrados; ++i)
-        cabecera += "\n" + texto(problemas[i]);
-    if (problemas.size() > mostrados) {
-        const std::size_t resto = problemas.size() - mostrados;
-        cabecera += "\n… y " + std::to_string(resto) + " ";
-        cabecera += resto == 1 ? uno : varios;
-        cabecera += " más.";
-    }
-    return cabecera;
-}
-
-std::string MensajeVentana(const std::vector<Problema>& problemas)
-{
-    return ListaProblemas(
-        "La factura no se ha generado; corrija lo siguiente:", problemas, TextoVentana, "problema", "problemas");
+    std::vector<std::string> lineas;
+    for (const GrupoProblemas& g : AgruparProblemas(problemas))
+        lineas.push_back(texto(g));
+    return lineas;
 }
 
 } // namespace facturae

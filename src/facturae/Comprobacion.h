@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace facturae {
@@ -74,20 +73,37 @@ struct Problema
 
 // Any number the document writes must be finite and below this in absolute value.
 inline constexpr double kLimiteNumeros = 1e12;
-// Lines the window's message names one by one; the rest are counted.
-inline constexpr std::size_t kMaxProblemasMostrados = 25;
+
+// Problems that say the same of the same field, gathered: "líneas 3, 5 y 9" once rather than three times.
+struct GrupoProblemas
+{
+    Campo campo;
+    std::vector<std::size_t> lineas; // indices from 0, in the order found; empty for a field of the whole invoice
+    std::string texto;
+    bool operator==(const GrupoProblemas&) const = default;
+};
 
 // Every problem of the invoice, in the order of the window: issuer, buyer, payment, lines, totals. Empty when the
 // document may be written.
 std::vector<Problema> ComprobarFactura(const invoice::Invoice& factura);
 
-// As the main window names the field, group and label: "Cliente — Provincia: como máximo 20 caracteres; tiene 22".
+// What the document will not hold of the invoice's texts, field by field: "se han quitado los caracteres de control
+// o ilegibles, que el documento no admite; eran 2". The document is written all the same, without them; the user is
+// told.
+std::vector<Problema> CaracteresQuitados(const invoice::Invoice& factura);
+
+// Gathers the problems of one field whose texts agree up to "; " (what is wrong, then what the value is): the
+// values are kept when they all agree, and left to each line otherwise. The first of a group keeps its place.
+std::vector<GrupoProblemas> AgruparProblemas(const std::vector<Problema>& problemas);
+// Line numbers as people read them, from 1, runs shortened: "3", "3 y 5", "2 a 40, 45 y 47".
+std::string TextoLineas(const std::vector<std::size_t>& lineas);
+
+// As the main window names the field, group and label: "Cliente — Provincia: como máximo 20 caracteres; tiene 22",
+// "Detalle Factura — líneas 3 y 5, DTO %: el descuento no puede ser negativo".
+std::string TextoVentana(const GrupoProblemas& grupo);
 std::string TextoVentana(const Problema& problema);
-// A message box's list: `cabecera`, then one problem a line in the wording `texto` gives, up to
-// kMaxProblemasMostrados, then how many more ("… y 3 problemas más.", `uno` and `varios` naming what is counted).
-std::string ListaProblemas(std::string cabecera, const std::vector<Problema>& problemas,
-    std::string (*texto)(const Problema&), std::string_view uno, std::string_view varios);
-// The window's message: a first line, then one problem a line, up to kMaxProblemasMostrados.
-std::string MensajeVentana(const std::vector<Problema>& problemas);
+// One text a group, in the wording `texto` gives.
+std::vector<std::string> ListaAgrupada(
+    const std::vector<Problema>& problemas, std::string (*texto)(const GrupoProblemas&));
 
 } // namespace facturae

@@ -2,6 +2,7 @@
 
 #include "base/Errores.h"
 #include "base/TipoFichero.h"
+#include "facturae/Comprobacion.h"
 #include "facturae/Facturae.h"
 
 #include <libxml/parser.h>
@@ -9,6 +10,8 @@
 #include <libxml/xmlreader.h>
 #include <libxml/xmlschemas.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +20,7 @@
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <sstream>
 
 namespace facturae {
@@ -212,6 +216,7 @@ enum class Tipo : std::uint8_t {
     ImporteLotePendiente,
     ImporteLoteEjecutable,
     Partes, // Parties
+    Vendedor, // SellerParty
     Comprador, // BuyerParty
     Centros, // AdministrativeCentres
     Centro, // AdministrativeCentre
@@ -281,6 +286,7 @@ Tipo Hijo(Tipo padre, std::string_view n)
     case Tipo::LoteEjecutable:
         return n == "TotalAmount" ? Tipo::ImporteLoteEjecutable : Tipo::Otro;
     case Tipo::Partes:
+        if (n == "SellerParty") return Tipo::Vendedor;
         return n == "BuyerParty" ? Tipo::Comprador : Tipo::Otro;
     case Tipo::Comprador:
         return n == "AdministrativeCentres" ? Tipo::Centros : Tipo::Otro;
@@ -452,9 +458,10 @@ std::optional<std::string> OtraRaiz(std::string_view nombre, std::string_view es
 class Recorrido
 {
 public:
-    Recorrido(xmlTextReaderPtr lector, const Informar& informar)
+    Recorrido(xmlTextReaderPtr lector, const Informar& informar, MapaDocumento* mapa)
         : m_lector(lector)
         , m_informar(informar)
+        , m_mapa(mapa)
     { }
 
     bool Firmado() const
@@ -537,8 +544,41 @@ private:
         return xmlGetLineNo(xmlTextReaderCurrentNode(m_lector));
     }
 
+    // The zones the window's names depend on, marked where they begin; leaving one is marked at the next element
+    // that is not inside it.
+    void Zona(Tipo t, std::size_t d)
+    {
+        using Z = MapaDocumento::Zona;
+        if (d <= m_profundidadZona) {
+            m_profundidadZona = kSinZona;
+            m_mapa->marcas.push_back({LineaActual(), Z::Otra, 0});
+        }
+        Z zona = Z::Otra;
+        switch (t) {
+        case Tipo::Vendedor:
+            zona = Z::Emisor;
+            break;
+        case Tipo::Comprador:
+            zona = Z::Comprador;
+            break;
+        case Tipo::Linea:
+            zona = Z::Linea;
+            break;
+        case Tipo::Impuestos:
+        case Tipo::Totales:
+            zona = Z::Totales;
+            break;
+        default:
+            return;
+        }
+        m_profundidadZona = d;
+        m_mapa->marcas.push_back({LineaActual(), zona, m_lineasFactura});
+        if (t == Tipo::Linea) ++m_lineasFactura;
+    }
+
     void Abrir(Tipo t, std::size_t d)
     {
+        if (m_mapa) Zona(t, d);
         switch (t) {
         case Tipo::Firma:
             m_firmado = true;
@@ -546,6 +586,7 @@ private:
         case Tipo::Invoice:
             m_factura = {};
             ++m_documento.facturas;
+            m_lineasFactura = 0;
             break;
         case Tipo::Linea:
             m_linea = {};
@@ -898,8 +939,13 @@ private:
         long linea = 0;
     };
 
+    static constexpr std::size_t kSinZona = static_cast<std::size_t>(-1);
+
     xmlTextReaderPtr m_lector;
     const Informar& m_informar;
+    MapaDocumento* m_mapa;
+    std::size_t m_profundidadZona = kSinZona;
+    std::size_t m_lineasFactura = 0;
     std::vector<Tipo> m_tipos;
     Factura m_factura;
     Linea m_linea;
@@ -1118,9 +1164,10 @@ void LiberarArbol::operator()(_xmlDoc* documento) const
     xmlFreeDoc(documento);
 }
 
-bool Comprobador::Comprobar(
-    const std::filesystem::path& documento, const Informar& informar, bool* firmado, ArbolDocumento* arbol) const
+bool Comprobador::Comprobar(const std::filesystem::path& documento, const Informar& informar, bool* firmado,
+    ArbolDocumento* arbol, MapaDocumento* mapa) const
 {
+    if (mapa) mapa->marcas.clear();
     if (firmado) *firmado = false;
     if (arbol) arbol->reset();
     bool limpio = true;
@@ -1189,7 +1236,7 @@ bool Comprobador::Comprobar(
         return false;
     }
 
-    Recorrido recorrido(lector.get(), avisar);
+    Recorrido recorrido(lector.get(), avisar, mapa);
     int r = 0;
     while ((r = xmlTextReaderRead(lector.get())) == 1) {
         // A node the reader is told to keep at the top keeps every node read after it too.
@@ -1227,11 +1274,336 @@ ComprobacionDocumento ComprobarDocumento(
     const std::filesystem::path& documento, const std::filesystem::path& carpetaEsquemas, std::size_t maximo)
 {
     ComprobacionDocumento c;
-    Comprobador(carpetaEsquemas).Comprobar(documento, [&](const ProblemaDocumento& p) {
-        if (c.problemas.size() < maximo) c.problemas.push_back(p);
-        ++c.total;
-    });
+    Comprobador(carpetaEsquemas)
+        .Comprobar(
+            documento,
+            [&](const ProblemaDocumento& p) {
+                if (c.problemas.size() < maximo) c.problemas.push_back(p);
+                ++c.total;
+            },
+            nullptr, nullptr, &c.mapa);
     return c;
+}
+
+} // namespace facturae
+
+namespace facturae {
+
+MapaDocumento::Marca MapaDocumento::ZonaDe(long linea) const
+{
+    const auto despues
+        = std::upper_bound(marcas.begin(), marcas.end(), linea, [](long l, const Marca& m) { return l < m.linea; });
+    if (despues == marcas.begin()) return {0, Zona::Otra, 0};
+    return *std::prev(despues);
+}
+
+namespace {
+
+using Zona = MapaDocumento::Zona;
+
+// The field of the window an element of the document fills, in the zone it stands in.
+std::optional<Campo> CampoDeElemento(std::string_view e, Zona zona)
+{
+    struct Par
+    {
+        std::string_view elemento;
+        Campo emisor, comprador;
+    };
+    static constexpr Par kPartes[] = {
+        {"CorporateName", Campo::EmisorRazonSocial, Campo::CompradorRazonSocial},
+        {"TradeName", Campo::EmisorContacto, Campo::CompradorContacto},
+        {"ContactPersons", Campo::EmisorContacto, Campo::CompradorContacto},
+        {"Name", Campo::EmisorNombre, Campo::CompradorNombre},
+        {"FirstSurname", Campo::EmisorApellido1, Campo::CompradorApellido1},
+        {"SecondSurname", Campo::EmisorApellido2, Campo::CompradorApellido2},
+        {"Address", Campo::EmisorDireccion, Campo::CompradorDireccion},
+        {"PostCode", Campo::EmisorCp, Campo::CompradorCp},
+        {"Town", Campo::EmisorPoblacion, Campo::CompradorPoblacion},
+        {"Province", Campo::EmisorProvincia, Campo::CompradorProvincia},
+        {"TaxIdentificationNumber", Campo::EmisorNif, Campo::CompradorNif},
+        {"ElectronicMail", Campo::EmisorMail, Campo::EmisorMail},
+    };
+    static constexpr std::pair<std::string_view, Campo> kResto[] = {
+        {"CentreCode", Campo::Gestor},
+        {"InvoiceNumber", Campo::Numero},
+        {"InvoiceSeriesCode", Campo::Serie},
+        {"IssueDate", Campo::Fecha},
+        {"InstallmentDueDate", Campo::Vencimiento},
+        {"IBAN", Campo::Iban},
+        {"ItemDescription", Campo::LineaDescripcion},
+        {"Quantity", Campo::LineaCantidad},
+        {"UnitPriceWithoutTax", Campo::LineaPrecio},
+        {"DiscountRate", Campo::LineaDto},
+        {"DiscountAmount", Campo::LineaDto},
+        {"TaxRate", Campo::LineaIva},
+        {"TotalCost", Campo::LineaImporte},
+        {"GrossAmount", Campo::LineaImporte},
+        {"FileReference", Campo::LineaExpediente},
+        {"FileDate", Campo::LineaFechaExpediente},
+        {"SpecialTaxableEventCode", Campo::LineaExencion},
+        {"SpecialTaxableEventReason", Campo::LineaExencion},
+        {"TotalGrossAmountBeforeTaxes", Campo::TotalBase},
+        {"TaxableBase", Campo::TotalBase},
+        {"TotalTaxOutputs", Campo::TotalIva},
+        {"TaxAmount", Campo::TotalIva},
+        {"TotalTaxesWithheld", Campo::TotalIrpf},
+        {"InvoiceTotal", Campo::Total},
+        {"TotalOutstandingAmount", Campo::Total},
+        {"TotalExecutableAmount", Campo::Total},
+    };
+    if (zona == Zona::Emisor || zona == Zona::Comprador) {
+        for (const Par& p : kPartes)
+            if (p.elemento == e) return zona == Zona::Emisor ? p.emisor : p.comprador;
+        if (e == "CentreDescription") return Campo::GestorNombre;
+    }
+    for (const auto& [elemento, campo] : kResto) {
+        if (elemento != e) continue;
+        // A line's tax rate is the line's; the invoice's own taxes are its totals.
+        if (campo == Campo::LineaIva && zona == Zona::Totales) return Campo::TotalIva;
+        return campo;
+    }
+    return std::nullopt;
+}
+
+// What the window does not show, said in words.
+std::string DatoEnPalabras(std::string_view e)
+{
+    static constexpr std::pair<std::string_view, std::string_view> kPalabras[] = {
+        {"TotalGrossAmount", "el importe bruto de la factura"},
+        {"TotalGeneralDiscounts", "los descuentos generales de la factura"},
+        {"TotalGeneralSurcharges", "los cargos generales de la factura"},
+        {"TotalInvoicesAmount", "el total del lote de facturas"},
+        {"InvoicesCount", "el número de facturas del lote"},
+        {"BatchIdentifier", "el identificador del lote de facturas"},
+        {"InvoiceCurrencyCode", "la moneda de la factura"},
+        {"TaxCurrencyCode", "la moneda de los impuestos"},
+        {"PersonTypeCode", "el tipo de persona"},
+        {"ResidenceTypeCode", "la residencia"},
+        {"CountryCode", "el país"},
+        {"RoleTypeCode", "el papel de una unidad de la administración"},
+        {"PaymentMeans", "la forma de pago"},
+        {"InvoiceDocumentType", "el tipo de factura"},
+        {"InvoiceClass", "la clase de factura"},
+        {"SchemaVersion", "la versión del formato"},
+        {"Modality", "la modalidad"},
+        {"InvoiceIssuerType", "quién emite la factura"},
+        {"LanguageName", "el idioma"},
+        {"UnitOfMeasure", "la unidad de medida"},
+        {"TaxTypeCode", "el tipo de impuesto"},
+        {"TotalAmount", "un importe"},
+        {"Signature", "la firma"},
+    };
+    for (const auto& [elemento, palabras] : kPalabras)
+        if (elemento == e) return std::string(palabras);
+    return "el dato «" + std::string(e) + "»";
+}
+
+// The text between the first pair of quotes after `desde`, and where it ends.
+std::optional<std::string> Citado(std::string_view texto, std::size_t& desde)
+{
+    const std::size_t a = texto.find('\'', desde);
+    if (a == std::string_view::npos) return std::nullopt;
+    const std::size_t b = texto.find('\'', a + 1);
+    if (b == std::string_view::npos) return std::nullopt;
+    desde = b + 1;
+    return std::string(texto.substr(a + 1, b - a - 1));
+}
+
+std::string SinEspacio(std::string nombre)
+{
+    if (const std::size_t llave = nombre.rfind('}'); llave != std::string::npos) nombre.erase(0, llave + 1);
+    if (const std::size_t dos = nombre.rfind(':'); dos != std::string::npos) nombre.erase(0, dos + 1);
+    return nombre;
+}
+
+// A value quoted back: a long text by its start only.
+std::string Citar(const std::string& v)
+{
+    constexpr std::size_t kMaximo = 40;
+    std::size_t fin = 0, caracteres = 0;
+    while (fin < v.size() && caracteres < kMaximo) {
+        ++fin;
+        while (fin < v.size() && (static_cast<unsigned char>(v[fin]) & 0xC0) == 0x80)
+            ++fin;
+        ++caracteres;
+    }
+    return "«" + v.substr(0, fin) + (fin < v.size() ? "…" : "") + "»";
+}
+
+// The first element name in an "Expected is ( A, B )" list.
+std::string Esperado(std::string_view m)
+{
+    const std::size_t a = m.find("Expected is");
+    if (a == std::string_view::npos) return {};
+    std::size_t i = m.find('(', a);
+    if (i == std::string_view::npos) return {};
+    ++i;
+    while (i < m.size() && m[i] == ' ')
+        ++i;
+    std::size_t j = i;
+    while (j < m.size() && m[j] != ' ' && m[j] != ',' && m[j] != ')')
+        ++j;
+    return SinEspacio(std::string(m.substr(i, j - i)));
+}
+
+std::string NumeroDe(std::string_view m, std::string_view tras)
+{
+    std::size_t i = m.find(tras);
+    if (i == std::string_view::npos) return {};
+    std::size_t desde = i + tras.size();
+    return Citado(m, desde).value_or("");
+}
+
+// What a schema message of libxml2 says is wrong, in Spanish; the named element's zone picks the field.
+std::string QueFalla(std::string_view m, Zona zona)
+{
+    std::size_t pos = m.find(": ");
+    pos = pos == std::string_view::npos ? m.size() : pos;
+    const std::string_view resto = m.substr(pos);
+    const auto faceta = [&](std::string_view nombre) {
+        return resto.find("[facet '" + std::string(nombre) + "']") != std::string_view::npos;
+    };
+    std::size_t desde = resto.find("The value");
+    const std::string valor = desde == std::string_view::npos ? std::string() : Citado(resto, desde).value_or("");
+    if (faceta("maxLength"))
+        return "como máximo " + NumeroDe(resto, "maximum length of") + " caracteres; tiene "
+            + NumeroDe(resto, "has a length of");
+    if (faceta("minLength")) {
+        const std::string largo = NumeroDe(resto, "has a length of");
+        if (largo == "0") return "no puede quedar vacío";
+        return "como mínimo " + NumeroDe(resto, "minimum length of") + " caracteres; tiene " + largo;
+    }
+    if (faceta("length"))
+        return "debe tener " + NumeroDe(resto, "allowed length of") + " caracteres; tiene "
+            + NumeroDe(resto, "has a length of");
+    if (faceta("pattern")) return Citar(valor) + " no tiene la forma que admite la factura electrónica";
+    if (faceta("enumeration")) return Citar(valor) + " no es uno de los valores admitidos";
+    if (faceta("totalDigits")) return Citar(valor) + " tiene más cifras de las admitidas";
+    if (faceta("fractionDigits")) return Citar(valor) + " tiene más decimales de los admitidos";
+    if (resto.find("[facet '") != std::string_view::npos) return Citar(valor) + " está fuera de lo admitido";
+    if (resto.find("is not a valid value") != std::string_view::npos) {
+        std::size_t d = 0;
+        return Citar(Citado(resto, d).value_or("")) + " no es un valor válido";
+    }
+    if (resto.find("Missing child element") != std::string_view::npos) {
+        const std::string falta = Esperado(resto);
+        if (falta.empty()) return "le faltan datos obligatorios";
+        const std::optional<Campo> c = CampoDeElemento(falta, zona);
+        if (!c) return "falta " + DatoEnPalabras(falta);
+        const std::string nombre = TextoVentana(GrupoProblemas {*c, {}, ""});
+        return "falta " + nombre.substr(0, nombre.size() - 2);
+    }
+    if (resto.find("not expected") != std::string_view::npos) return "sobra o no está en su sitio";
+    if (resto.find("Character content") != std::string_view::npos) return "lleva un texto donde no se admite";
+    return "no cumple el formato de la factura electrónica";
+}
+
+} // namespace
+
+namespace {
+
+// A finding named as the window names it: a field's problem when the field is one the window shows, a sentence
+// otherwise.
+struct Traducido
+{
+    std::optional<Problema> problema;
+    std::string texto;
+};
+
+Traducido Traducir(const ProblemaDocumento& p, const MapaDocumento& mapa)
+{
+    const std::string_view m = p.mensaje;
+    const MapaDocumento::Marca marca = mapa.ZonaDe(p.linea);
+    const std::size_t linea = marca.zona == Zona::Linea ? marca.numero : kSinLinea;
+    if (m.starts_with("Element '")) {
+        std::size_t desde = 0;
+        const std::string elemento = SinEspacio(Citado(m, desde).value_or(""));
+        const std::string que = QueFalla(m, marca.zona);
+        if (const std::optional<Campo> c = CampoDeElemento(elemento, marca.zona))
+            return {Problema {*c, linea, que}, {}};
+        std::string donde = DatoEnPalabras(elemento);
+        if (linea != kSinLinea) donde += " de la línea " + std::to_string(marca.numero + 1);
+        donde[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(donde[0])));
+        return {std::nullopt, donde + ": " + que};
+    }
+    // The check's own findings name an element first: "TotalGrossAmount es 10.00; la suma … da 12.00",
+    // "InvoiceNumber está vacío: …", "CentreCode está vacío en el centro con RoleTypeCode 01 (oficina contable)…".
+    const std::size_t blanco = m.find(' ');
+    const std::string primero(m.substr(0, blanco));
+    if (primero == "CentreCode" || primero == "AdministrativeCentres") {
+        const std::size_t a = m.find('('), b = m.find(')');
+        const std::string unidad
+            = a < b && b != std::string_view::npos ? std::string(m.substr(a + 1, b - a - 1)) : std::string("unidad");
+        return {std::nullopt,
+            "Cliente — Admón. del estado.: "
+                + (primero == "CentreCode" ? "falta el código de " + unidad : "falta " + unidad)
+                + "; una administración necesita las tres unidades"};
+    }
+    const std::optional<Campo> campo = CampoDeElemento(primero, marca.zona);
+    const std::string palabras = DatoEnPalabras(primero);
+    if (blanco != std::string_view::npos && (campo || !palabras.starts_with("el dato"))) {
+        std::string que(m.substr(blanco + 1));
+        const std::size_t puntoYComa = que.find("; ");
+        const std::size_t da = que.rfind(" da ");
+        if (que.starts_with("es ") && puntoYComa != std::string::npos && da != std::string::npos && da > puntoYComa)
+            que = "el documento dice " + que.substr(3, puntoYComa - 3) + ", pero sus importes dan "
+                + que.substr(da + 4);
+        if (campo) return {Problema {*campo, linea, que}, {}};
+        std::string dato = palabras;
+        if (linea != kSinLinea) dato += " de la línea " + std::to_string(marca.numero + 1);
+        dato[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(dato[0])));
+        return {std::nullopt, dato + ": " + que};
+    }
+    // The parser's findings (a tag left open, bytes that are no UTF-8) are libxml2's English: the user learns the
+    // file is damaged. The program's own findings about the whole file are Spanish already.
+    if (!m.empty() && std::isupper(static_cast<unsigned char>(m.front())))
+        return {std::nullopt,
+            "El documento está dañado: no es un XML completo y bien formado, así que no se puede comprobar"};
+    // The schemas themselves missing is no fault of the document's.
+    const bool esquema = m.find("esquema ") != std::string_view::npos && m.find(".xsd") != std::string_view::npos;
+    for (const std::string_view verbo : {"no ", "es ", "está ", "solo "})
+        if (!esquema && m.starts_with(verbo)) return {std::nullopt, "El documento " + std::string(m)};
+    std::string texto(m);
+    if (!texto.empty()) texto[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(texto[0])));
+    return {std::nullopt, texto};
+}
+
+} // namespace
+
+std::string TextoUsuario(const ProblemaDocumento& p, const MapaDocumento& mapa)
+{
+    const Traducido t = Traducir(p, mapa);
+    return t.problema ? TextoVentana(*t.problema) : t.texto;
+}
+
+std::vector<std::string> ListaUsuario(const ComprobacionDocumento& c)
+{
+    // In the order found: a sentence, or the place of a field's group, which takes the first of its problems'.
+    std::vector<std::string> sueltos;
+    std::vector<Problema> deCampos;
+    std::vector<std::pair<bool, std::size_t>> orden; // (a group, its index) or (a sentence, its index)
+    std::set<std::pair<Campo, std::string>> vistos;
+    for (const ProblemaDocumento& p : c.problemas) {
+        Traducido t = Traducir(p, c.mapa);
+        if (t.problema) {
+            const std::string& texto = t.problema->texto;
+            if (vistos.insert({t.problema->campo, texto.substr(0, texto.find("; "))}).second)
+                orden.push_back({true, vistos.size() - 1});
+            deCampos.push_back(std::move(*t.problema));
+        } else if (std::find(sueltos.begin(), sueltos.end(), t.texto) == sueltos.end()) {
+            orden.push_back({false, sueltos.size()});
+            sueltos.push_back(std::move(t.texto));
+        }
+    }
+    const std::vector<std::string> grupos
+        = ListaAgrupada(deCampos, [](const GrupoProblemas& g) { return TextoVentana(g); });
+    std::vector<std::string> lista;
+    for (const auto& [grupo, i] : orden)
+        lista.push_back(grupo ? grupos.at(i) : sueltos.at(i));
+    // What concerns the whole file leads: a damaged one explains what follows.
+    std::stable_partition(
+        lista.begin(), lista.end(), [](const std::string& t) { return t.starts_with("El documento "); });
+    return lista;
 }
 
 } // namespace facturae

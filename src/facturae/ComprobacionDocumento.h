@@ -34,6 +34,22 @@ struct LiberarArbol
 };
 using ArbolDocumento = std::unique_ptr<_xmlDoc, LiberarArbol>;
 
+// Where the parts of a document the window shows begin, by the line of the file: what a problem's line belongs to.
+struct MapaDocumento
+{
+    enum class Zona : unsigned char { Otra, Emisor, Comprador, Linea, Totales };
+    struct Marca
+    {
+        long linea; // the file's line where the zone begins
+        Zona zona;
+        std::size_t numero; // for Zona::Linea, the invoice line, from 0
+    };
+    std::vector<Marca> marcas; // in the order of the file
+
+    // The zone of the file's line `linea`: the last one begun at or before it.
+    Marca ZonaDe(long linea) const;
+};
+
 class Comprobador
 {
 public:
@@ -50,9 +66,10 @@ public:
     // is the signer's (it needs the whole document in memory).
     // `arbol`, when given, receives the whole tree, blanks included, of a Facturae 3.2.1 document read to its end
     // without a fault of form (problems of the schema or the sums do not matter), and null otherwise.
+    // `mapa`, when given, gets where the parts the window shows begin.
     bool Comprobar(const std::filesystem::path& documento,
         const std::function<void(const ProblemaDocumento&)>& informar, bool* firmado = nullptr,
-        ArbolDocumento* arbol = nullptr) const;
+        ArbolDocumento* arbol = nullptr, MapaDocumento* mapa = nullptr) const;
 
 private:
     struct Esquema;
@@ -63,10 +80,19 @@ struct ComprobacionDocumento
 {
     std::vector<ProblemaDocumento> problemas; // the first ones found, at most the number asked for
     std::size_t total = 0; // all of them
+    MapaDocumento mapa;
 };
 
 // Checks one document with the schemas of `carpetaEsquemas`, keeping at most `maximo` problems.
 ComprobacionDocumento ComprobarDocumento(
     const std::filesystem::path& documento, const std::filesystem::path& carpetaEsquemas, std::size_t maximo);
+
+// The problem as the window says it, in Spanish and naming the field as the user knows it ("Cliente — Provincia:
+// como máximo 20 caracteres; tiene 25"): no XML name, no line of the file, none of libxml2's English. A field
+// the window does not show is described in words.
+std::string TextoUsuario(const ProblemaDocumento& problema, const MapaDocumento& mapa);
+// Every problem kept by a check so named, those of one field gathered as the window gathers its own: findings
+// about the whole file first.
+std::vector<std::string> ListaUsuario(const ComprobacionDocumento& comprobacion);
 
 } // namespace facturae

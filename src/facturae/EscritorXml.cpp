@@ -51,6 +51,25 @@ std::size_t CaracteresEscritos(std::string_view texto)
     return caracteres;
 }
 
+std::size_t CaracteresOmitidos(std::string_view texto)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(texto.data());
+    const size_t n = texto.size();
+    std::size_t omitidos = 0;
+    for (size_t i = 0; i < n;) {
+        const unsigned char c = p[i];
+        if (c >= 0x80) {
+            const size_t largo = LongitudValida(texto, i);
+            omitidos += largo == 0 ? 1 : 0;
+            i += largo > 0 ? largo : 1;
+            continue;
+        }
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') ++omitidos;
+        ++i;
+    }
+    return omitidos;
+}
+
 void AnadirTextoXml(std::string& destino, std::string_view texto, bool atributo)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(texto.data());

@@ -18,6 +18,9 @@ void AnadirTextoXml(std::string& destino, std::string_view texto, bool atributo)
 // Characters of `texto` as a reader of the document counts them: what AnadirTextoXml leaves out does not count,
 // and a CR LF reads as one line feed.
 std::size_t CaracteresEscritos(std::string_view texto);
+// What AnadirTextoXml leaves out of `texto`: control characters, and bytes that are no character (a broken UTF-8
+// sequence counts once a byte).
+std::size_t CaracteresOmitidos(std::string_view texto);
 
 // An output that gathers the whole text in a string.
 class SalidaTexto : public Salida

@@ -581,24 +581,30 @@ Clave EnImportacion(facturae::Campo c)
 
 } // namespace
 
-std::string TextoImportacion(const facturae::Problema& p)
+std::string TextoImportacion(const facturae::GrupoProblemas& g)
 {
-    const Clave c = EnImportacion(p.campo);
+    const Clave c = EnImportacion(g.campo);
     std::string texto = std::string("[") + c.seccion + "] ";
-    if (p.linea == facturae::kSinLinea) {
-        texto += c.clave;
+    // The line amount comes from the line's quantity and price.
+    const std::string clave = c.clave ? c.clave : "CANTIDAD × PRECIO";
+    if (g.lineas.empty()) {
+        texto += clave;
+    } else if (g.lineas.size() == 1) {
+        const std::string n = std::to_string(g.lineas.front() + 1);
+        texto += c.clave ? clave + n : "CANTIDAD" + n + " × PRECIO" + n;
     } else {
-        const std::string n = std::to_string(p.linea + 1);
-        // The line amount comes from the line's quantity and price.
-        texto += c.clave ? c.clave + n : "CANTIDAD" + n + " × PRECIO" + n;
+        const std::string_view deLaLinea = "de la línea ";
+        texto += clave.ends_with(deLaLinea) ? clave.substr(0, clave.size() - deLaLinea.size()) + "de las líneas "
+                                            : clave + " de las líneas ";
+        texto += facturae::TextoLineas(g.lineas);
     }
-    return texto + ": " + p.texto;
+    return texto + ": " + g.texto;
 }
 
-std::string MensajeNumeros(const std::vector<facturae::Problema>& numeros)
+std::string TextoImportacion(const facturae::Problema& p)
 {
-    return facturae::ListaProblemas("No se ha importado el fichero: hay valores que no son números.", numeros,
-        TextoImportacion, "valor", "valores");
+    return TextoImportacion(facturae::GrupoProblemas {p.campo,
+        p.linea == facturae::kSinLinea ? std::vector<std::size_t> {} : std::vector<std::size_t> {p.linea}, p.texto});
 }
 
 } // namespace importacion

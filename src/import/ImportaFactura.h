@@ -119,7 +119,7 @@ bool GenerarDocumento(const invoice::Invoice& factura, base::ArchivoAtomico& des
 // As the import file names the field, section and key: "[COMPRADOR] PROVINCIA: como máximo 20 caracteres;
 // tiene 22"; a line's field by its key, "[LINEAS] PRECIO3: '12.50' no es un número".
 std::string TextoImportacion(const facturae::Problema& problema);
-// The window's message for an import refused for its numbers: a first line, then one a line.
-std::string MensajeNumeros(const std::vector<facturae::Problema>& numeros);
+// The same for a group: "[LINEAS] DTO de las líneas 3, 5 y 9: el descuento no puede ser negativo".
+std::string TextoImportacion(const facturae::GrupoProblemas& grupo);
 
 } // namespace importacion

@@ -4,6 +4,7 @@
 // Entorno in their constructor; tests pass a fake that records every call and answers it.
 
 #include "base/Ubicaciones.h"
+#include "platform/CajaProblemas.h"
 #include "signing/Certificado.h"
 #include "signing/Firma.h"
 
@@ -36,13 +37,16 @@ public:
     virtual void MostrarError(QWidget* padre, const QString& titulo, const QString& texto) = 0;
     // The plain message box: no icon, single OK button.
     virtual void MostrarMensaje(QWidget* padre, const QString& titulo, const QString& texto) = 0;
-    // Open dialog with Qt-style filters ("Ficheros Importacion (*.ini)"), `indiceFiltro` from 1 selected.
+    // Open dialog with Qt-style filters ("Ficheros Importación (*.ini)"), `indiceFiltro` from 1 selected.
     // Empty text when cancelled.
     virtual QString FicheroAbrir(QWidget* padre, const QStringList& filtros, int indiceFiltro) = 0;
     // Save dialog; `anterior` is the name offered again. Empty text when cancelled.
     virtual QString FicheroGuardar(
         QWidget* padre, const QStringList& filtros, const QString& extensionDefecto, const QString& anterior)
         = 0;
+    // A list of problems in the program's one box for them (CajaProblemas). True only when a question is asked
+    // and answered Sí.
+    virtual bool MostrarProblemas(QWidget* padre, const ListaAvisos& lista) = 0;
     // Input box with OK and Cancel; nullopt for Cancel.
     virtual std::optional<QString> PedirTexto(QWidget* padre, const QString& titulo, const QString& etiqueta) = 0;
     // Shows one of the program's dialogs modally and returns its result (QDialog::Accepted or Rejected).

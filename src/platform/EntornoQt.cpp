@@ -6,6 +6,8 @@
 #include <QDialog>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
@@ -33,6 +35,20 @@ namespace {
 
 const QString kTituloPrograma = QStringLiteral("Brasvel");
 
+// A box is as wide as its text, and a window manager cuts a title longer than that: the box is widened to hold it,
+// with room for the title bar's icon and buttons.
+void AnchoParaElTitulo(QDialog& caja)
+{
+    QFont letra = caja.font();
+    letra.setBold(true);
+    const int ancho = QFontMetrics(letra).horizontalAdvance(caja.windowTitle()) * 5 / 4 + 140;
+    if (auto* rejilla = qobject_cast<QGridLayout*>(caja.layout()))
+        rejilla->addItem(new QSpacerItem(ancho, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), rejilla->rowCount(), 0,
+            1, rejilla->columnCount());
+    else
+        caja.setMinimumWidth(ancho);
+}
+
 QMessageBox::StandardButton Caja(
     QWidget* padre, QMessageBox::Icon icono, const QString& titulo, const QString& texto, bool conCancelar)
 {
@@ -44,6 +60,7 @@ QMessageBox::StandardButton Caja(
         caja.setDefaultButton(QMessageBox::Cancel);
         caja.setEscapeButton(QMessageBox::Cancel);
     }
+    AnchoParaElTitulo(caja);
     return static_cast<QMessageBox::StandardButton>(caja.exec());
 }
 
@@ -113,6 +130,7 @@ bool EntornoQt::PreguntarSiNo(QWidget* padre, const QString& titulo, const QStri
     caja.setEscapeButton(QMessageBox::No);
     // The text may quote a document's contents, which are never read as markup.
     caja.setTextFormat(Qt::PlainText);
+    AnchoParaElTitulo(caja);
     return caja.exec() == QMessageBox::Yes;
 }
 
@@ -162,6 +180,12 @@ QString EntornoQt::FicheroGuardar(
     return dialogo.selectedFiles().constFirst();
 }
 
+bool EntornoQt::MostrarProblemas(QWidget* padre, const ListaAvisos& lista)
+{
+    CajaProblemas caja(lista, padre);
+    return caja.exec() == QDialog::Accepted && lista.tipo == ListaAvisos::Tipo::Pregunta;
+}
+
 std::optional<QString> EntornoQt::PedirTexto(QWidget* padre, const QString& titulo, const QString& etiqueta)
 {
     QInputDialog dialogo(padre);
@@ -170,6 +194,7 @@ std::optional<QString> EntornoQt::PedirTexto(QWidget* padre, const QString& titu
     dialogo.setLabelText(etiqueta);
     dialogo.setOkButtonText(QStringLiteral("Aceptar"));
     dialogo.setCancelButtonText(QStringLiteral("Cancelar"));
+    AnchoParaElTitulo(dialogo);
     if (dialogo.exec() != QDialog::Accepted) return std::nullopt;
     return dialogo.textValue();
 }

@@ -15,6 +15,7 @@ public:
     QString FicheroAbrir(QWidget* padre, const QStringList& filtros, int indiceFiltro) override;
     QString FicheroGuardar(
         QWidget* padre, const QStringList& filtros, const QString& extensionDefecto, const QString& anterior) override;
+    bool MostrarProblemas(QWidget* padre, const ListaAvisos& lista) override;
     std::optional<QString> PedirTexto(QWidget* padre, const QString& titulo, const QString& etiqueta) override;
     int Mostrar(QDialog& dialogo) override;
     signing::Resultado Ejecutar(QWidget* padre, const signing::Orden& orden) override;

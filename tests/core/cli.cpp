@@ -234,6 +234,23 @@ std::string Cambiar(std::string texto, const std::vector<std::pair<std::string, 
     return texto;
 }
 
+// Control characters are left out of the document, which is written, and each field that lost some is named.
+TEST_F(Cli, ConvertDiceQueCaracteresQuita)
+{
+    const fs::path entrada = m_dir.Escribir("control/F.ini",
+        Cambiar(kValida, {{"NOMBRE1=Revision", "NOMBRE1=Revi\x01sion"}, {"POBLACION=Lugo", "POBLACION=Lu\x02\x03go"}}));
+    const Salida s = Ejecutar({"convert", entrada.string()});
+    EXPECT_EQ(s.codigo, 0);
+    EXPECT_EQ(s.err,
+        "aviso: [VENDEDOR] POBLACION: se han quitado los caracteres de control o ilegibles, que el documento no "
+        "admite; eran 2\n"
+        "aviso: [LINEAS] NOMBRE1: se han quitado los caracteres de control o ilegibles, que el documento no admite; "
+        "era 1\n");
+    const std::string documento = m_dir.Leer("control/F.XML");
+    EXPECT_NE(documento.find("<ItemDescription>Revision</ItemDescription>"), std::string::npos);
+    EXPECT_NE(documento.find("<Town>Lugo</Town>"), std::string::npos);
+}
+
 TEST_F(Cli, ConvertRechazaLoQueElEsquemaOElPortalNoAdmiten)
 {
     struct Caso

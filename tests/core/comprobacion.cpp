@@ -263,24 +263,87 @@ TEST(ComprobarFactura, LoQueCabeJustoPasa)
     f.lineas.push_back(Linea(-2, 10, 0, 21, "Abono"));
     f.lineas[0].descripcion = "Pieza\x01\x02"; // what XML cannot hold is not written and does not count
     const std::vector<Problema> problemas = facturae::ComprobarFactura(f);
-    EXPECT_TRUE(problemas.empty()) << facturae::MensajeVentana(problemas);
+    EXPECT_TRUE(problemas.empty()) << (problemas.empty() ? "" : facturae::TextoVentana(problemas.front()));
     const std::vector<std::string> esquema = prueba::ValidarXsd(facturae::ConstruirFacturae(f));
     EXPECT_TRUE(esquema.empty()) << prueba::UnirMensajes(esquema);
 }
 
-TEST(ComprobarFactura, ElMensajeDeLaVentanaCuentaLoQueNoCabe)
+// What the document cannot hold is left out of it, and said field by field; a tab, a line feed and a CR LF are
+// text, not cuts.
+TEST(CaracteresQuitados, CadaCampoQueLosPierde)
 {
-    std::vector<Problema> problemas;
-    for (std::size_t i = 0; i < facturae::kMaxProblemasMostrados + 3; ++i)
-        problemas.push_back({Campo::LineaPrecio, i, "'1.0' no es un número"});
-    const std::string mensaje = facturae::MensajeVentana(problemas);
-    EXPECT_EQ(mensaje.rfind("La factura no se ha generado; corrija lo siguiente:\n"
-                            "Detalle Factura — línea 1, PRECIO: '1.0' no es un número\n",
-                  0),
-        0u);
-    EXPECT_NE(mensaje.find("\nDetalle Factura — línea 25, PRECIO"), std::string::npos);
-    EXPECT_EQ(mensaje.find("línea 26"), std::string::npos);
-    EXPECT_EQ(mensaje.substr(mensaje.rfind('\n') + 1), "… y 3 problemas más.");
+    Invoice f = FacturaCompleta();
+    f.lineas.push_back(Linea(1, 1, 0, 21, "Dos\tlíneas\r\nbien"));
+    f.lineas.push_back(Linea(1, 1, 0, 21, "Pieza\x01\x02"));
+    f.lineas.push_back(Linea(1, 1, 0, 21, "Roto \xC3"));
+    f.comprador.provincia = "Lugo\x1B";
+    const std::vector<Problema> quitados = facturae::CaracteresQuitados(f);
+    EXPECT_EQ(quitados,
+        (std::vector<Problema> {
+            {Campo::CompradorProvincia, facturae::kSinLinea,
+                "se han quitado los caracteres de control o ilegibles, que el documento no admite; era 1"},
+            {Campo::LineaDescripcion, 2,
+                "se han quitado los caracteres de control o ilegibles, que el documento no admite; eran 2"},
+            {Campo::LineaDescripcion, 3,
+                "se han quitado los caracteres de control o ilegibles, que el documento no admite; era 1"},
+        }));
+    EXPECT_EQ(importacion::TextoImportacion(quitados[1]),
+        "[LINEAS] NOMBRE3: se han quitado los caracteres de control o ilegibles, que el documento no admite; eran 2");
+    EXPECT_TRUE(facturae::CaracteresQuitados(FacturaCompleta()).empty());
+}
+
+// The same rule broken on several lines is one entry naming the lines; a value that differs from line to line is
+// left to each line, one shared by all is kept.
+TEST(AgruparProblemas, UnaEntradaPorCampoYRegla)
+{
+    const std::vector<Problema> problemas {
+        {Campo::LineaDto, 2, "el descuento no puede ser negativo; es -5"},
+        {Campo::CompradorCp, facturae::kSinLinea, "deben ser 5 cifras; es '123'"},
+        {Campo::LineaDto, 4, "el descuento no puede ser negativo; es -2"},
+        {Campo::LineaDescripcion, 0, "como máximo 2500 caracteres; tiene 2600"},
+        {Campo::LineaDto, 8, "el descuento no puede ser negativo; es -5"},
+        {Campo::LineaDescripcion, 1, "como máximo 2500 caracteres; tiene 2600"},
+        {Campo::LineaPrecio, 4, "el descuento no puede ser negativo; es -2"}, // another field: apart
+    };
+    const std::vector<std::string> ventana = facturae::ListaAgrupada(
+        problemas, [](const facturae::GrupoProblemas& g) { return facturae::TextoVentana(g); });
+    EXPECT_EQ(ventana,
+        (std::vector<std::string> {
+            "Detalle Factura — líneas 3, 5 y 9, DTO %: el descuento no puede ser negativo",
+            "Cliente — C.P.: deben ser 5 cifras; es '123'",
+            "Detalle Factura — líneas 1 y 2, DESCRIPCIÓN: como máximo 2500 caracteres; tiene 2600",
+            "Detalle Factura — línea 5, PRECIO: el descuento no puede ser negativo; es -2",
+        }));
+    const std::vector<std::string> importacion = facturae::ListaAgrupada(
+        problemas, [](const facturae::GrupoProblemas& g) { return importacion::TextoImportacion(g); });
+    EXPECT_EQ(importacion.at(0), "[LINEAS] DTO de las líneas 3, 5 y 9: el descuento no puede ser negativo");
+    EXPECT_EQ(importacion.at(3), "[LINEAS] PRECIO5: el descuento no puede ser negativo; es -2");
+}
+
+TEST(AgruparProblemas, LasLineasSeguidasSeDicenComoTramo)
+{
+    struct Tramo
+    {
+        std::vector<std::size_t> lineas;
+        const char* texto;
+    };
+    const Tramo casos[] = {
+        {{0}, "1"},
+        {{0, 1}, "1 y 2"},
+        {{0, 1, 2}, "1 a 3"},
+        {{1, 2, 3, 4, 9, 11, 12}, "2 a 5, 10, 12 y 13"},
+        {{4, 2}, "5 y 3"},
+    };
+    for (const Tramo& c : casos)
+        EXPECT_EQ(facturae::TextoLineas(c.lineas), c.texto);
+
+    // A thousand lines with the same problem make one short entry.
+    std::vector<Problema> muchos;
+    for (std::size_t i = 0; i < 1000; ++i)
+        muchos.push_back({Campo::LineaPrecio, i, "'1.0' no es un número"});
+    EXPECT_EQ(
+        facturae::ListaAgrupada(muchos, [](const facturae::GrupoProblemas& g) { return facturae::TextoVentana(g); }),
+        std::vector<std::string> {"Detalle Factura — líneas 1 a 1000, PRECIO: '1.0' no es un número"});
 }
 
 } // namespace

@@ -456,22 +456,4 @@ TEST(RutaCopia, JuntoAlDocumentoYNuncaEnSuLugar)
         EXPECT_EQ(importacion::RutaCopia(c.documento), std::filesystem::path(c.copia)) << c.documento;
 }
 
-// The window's refusal of an import names each bad value by its key, then counts what does not fit.
-TEST(MensajeNumeros, NombraLosValoresYCuentaElResto)
-{
-    for (const std::size_t resto : {std::size_t {1}, std::size_t {2}}) {
-        std::vector<facturae::Problema> numeros;
-        for (std::size_t i = 0; i < facturae::kMaxProblemasMostrados + resto; ++i)
-            numeros.push_back({facturae::Campo::LineaPrecio, i, "'12.50' no es un número"});
-        const std::string mensaje = importacion::MensajeNumeros(numeros);
-        EXPECT_EQ(mensaje.rfind("No se ha importado el fichero: hay valores que no son números.\n"
-                                "[LINEAS] PRECIO1: '12.50' no es un número\n",
-                      0),
-            0u);
-        EXPECT_NE(mensaje.find("\n[LINEAS] PRECIO25: "), std::string::npos);
-        EXPECT_EQ(mensaje.find("PRECIO26"), std::string::npos);
-        EXPECT_EQ(mensaje.substr(mensaje.rfind('\n') + 1), resto == 1 ? "… y 1 valor más." : "… y 2 valores más.");
-    }
-}
-
 } // namespace

@@ -141,18 +141,20 @@ private Q_SLOTS:
         bool segundaLecturaFresca = false;
         bool acercaDeSigueAbierto = false;
         AlAbrirse<VentanaAcercaDe>([&](VentanaAcercaDe& acerca) {
-            AlAbrirse<TFormRegistro>([&](TFormRegistro& registro) {
+            AlAbrirse<VentanaDatosRegistro>([&](VentanaDatosRegistro& registro) {
                 sobreAcercaDe = registro.parentWidget() == &acerca;
                 Pulsar(registro, u"RadioButton4"_s);
                 Teclear(registro, u"Edit18"_s, u"Ana"_s);
                 Teclear(registro, u"Edit19"_s, u"Pérez"_s);
                 Teclear(registro, u"Edit20"_s, u"Gil"_s);
                 Teclear(registro, u"Edit13"_s, u"2100"_s);
+                Teclear(registro, u"Edit14"_s, u"0418"_s);
+                Teclear(registro, u"Edit16"_s, u"0200051033"_s);
                 Pulsar(registro, u"AdvSmoothButton1"_s);
             });
             Pulsar(acerca, u"AdvSmoothButton1"_s);
             // A new dialog at each opening: it reads what the previous one saved.
-            AlAbrirse<TFormRegistro>([&](TFormRegistro& registro) {
+            AlAbrirse<VentanaDatosRegistro>([&](VentanaDatosRegistro& registro) {
                 segundaLecturaFresca = Texto(registro, u"Edit18"_s) == u"Ana"_s
                     && Control<QRadioButton>(registro, u"RadioButton4"_s)->isChecked();
                 Pulsar(registro, u"AdvSmoothButton3"_s);
@@ -174,6 +176,7 @@ private Q_SLOTS:
         QVERIFY(s.C<QRadioButton>(u"RadioButton4"_s)->isChecked());
         QCOMPARE(s.Texto(u"Edit18"_s), u"Ana"_s);
         QCOMPARE(s.Texto(u"Edit13"_s), u"2100"_s);
+        QCOMPARE(s.Texto(u"Edit17"_s), u"ES5921000418490200051033"_s);
         QCOMPARE(s.ventana.Instantanea().emisor.apellido1, std::string("Pérez"));
 
         // The next start, with the settings file as this run left it, shows what was saved.

@@ -74,7 +74,7 @@ QStringList Lista(const QComboBox* c)
 }
 
 // The user opens the list and picks the entry.
-void Elegir(const TFormAdmon& d, const QString& concello)
+void Elegir(const VentanaAdministraciones& d, const QString& concello)
 {
     auto* lista = Control<QComboBox>(d, u"ComboBox1"_s);
     const int i = lista->findText(concello);
@@ -83,7 +83,7 @@ void Elegir(const TFormAdmon& d, const QString& concello)
     Q_EMIT lista->activated(i);
 }
 
-void Pulsar(const TFormAdmon& d, const QString& boton)
+void Pulsar(const VentanaAdministraciones& d, const QString& boton)
 {
     Control<QToolButton>(d, boton)->click();
 }
@@ -91,14 +91,14 @@ void Pulsar(const TFormAdmon& d, const QString& boton)
 // The main window with its catalogue; the dialog is answered by `usuario` instead of a modal loop.
 struct Escena : EscenaPrincipal
 {
-    std::function<void(TFormAdmon&)> usuario;
+    std::function<void(VentanaAdministraciones&)> usuario;
     int vecesMostrado = 0;
     QStringList mostrado; // the dialog's six fields as they were shown, in kCamposDialogo order
 
     Escena()
     {
         entorno.Escribir(settings::kConcellosIni, kConcellos);
-        Control<AdmonComprador>(ventana, u"AdmonComprador"_s)->Mostrar = [this](TFormAdmon& d) {
+        Control<AdmonComprador>(ventana, u"AdmonComprador"_s)->Mostrar = [this](VentanaAdministraciones& d) {
             ++vecesMostrado;
             mostrado = Textos(d, kCamposDialogo);
             if (usuario) usuario(d);
@@ -142,7 +142,7 @@ private Q_SLOTS:
         Escena s;
         PonerUnidades(s.ventana, kOcultosAntes);
         Poner(s.ventana, kComprador, kCompradorAntes);
-        s.usuario = [](TFormAdmon& d) {
+        s.usuario = [](VentanaAdministraciones& d) {
             Control<QLineEdit>(d, u"Edit2"_s)->setText(u"O1"_s);
             Pulsar(d, u"Button1"_s);
         };
@@ -185,7 +185,7 @@ private Q_SLOTS:
         Escena s;
         PonerUnidades(s.ventana, kOcultosAntes);
         Poner(s.ventana, kComprador, kCompradorAntes);
-        s.usuario = [&](TFormAdmon& d) {
+        s.usuario = [&](VentanaAdministraciones& d) {
             Elegir(d, concello);
             Control<QLineEdit>(d, u"Edit1"_s)->setText(u"EDITADO"_s);
             Pulsar(d, u"Button1"_s);
@@ -209,7 +209,7 @@ private Q_SLOTS:
         Escena s;
         PonerUnidades(s.ventana, kOcultosAntes);
         Poner(s.ventana, kComprador, kCompradorAntes);
-        s.usuario = [&](TFormAdmon& d) {
+        s.usuario = [&](VentanaAdministraciones& d) {
             Elegir(d, u"OLEIROS"_s);
             if (boton.isEmpty())
                 d.close();
@@ -229,7 +229,8 @@ private Q_SLOTS:
     void clicDerechoMuestraYGuardaLoAceptado()
     {
         Escena s;
-        Control<AdmonComprador>(s.ventana, u"AdmonComprador"_s)->Mostrar = [](TFormAdmon& d) { return d.exec(); };
+        Control<AdmonComprador>(s.ventana, u"AdmonComprador"_s)->Mostrar
+            = [](VentanaAdministraciones& d) { return d.exec(); };
         s.ventana.show();
         QVERIFY(QTest::qWaitForWindowExposed(&s.ventana));
         PonerUnidades(s.ventana, kOcultosAntes);
@@ -239,7 +240,7 @@ private Q_SLOTS:
         QTimer vigilante;
         vigilante.setInterval(0);
         connect(&vigilante, &QTimer::timeout, &vigilante, [&] {
-            auto* d = qobject_cast<TFormAdmon*>(QApplication::activeModalWidget());
+            auto* d = qobject_cast<VentanaAdministraciones*>(QApplication::activeModalWidget());
             if (!d || !d->isVisible()) return;
             vigilante.stop();
             visto = Textos(*d, kCamposDialogo);
@@ -264,7 +265,7 @@ private Q_SLOTS:
     {
         FakeEntorno entorno;
         entorno.Escribir(settings::kConcellosIni, kConcellos);
-        TFormAdmon d(entorno);
+        VentanaAdministraciones d(entorno);
         entorno.respuestasTexto = {u"Diputación de Lugo"_s};
         Pulsar(d, u"Button3"_s);
         QCOMPARE(Lista(Control<QComboBox>(d, u"ComboBox1"_s)),
@@ -274,7 +275,7 @@ private Q_SLOTS:
     void desmarcarYMarcarMuestraLoAceptadoAntes()
     {
         Escena s;
-        s.usuario = [](TFormAdmon& d) {
+        s.usuario = [](VentanaAdministraciones& d) {
             Elegir(d, u"OLEIROS"_s);
             Control<QLineEdit>(d, u"Edit3"_s)->setText(u"U9"_s);
             Pulsar(d, u"Button1"_s);
@@ -283,7 +284,7 @@ private Q_SLOTS:
         const QStringList aceptado = Textos(s.ventana, kOcultos);
         const QStringList comprador = Textos(s.ventana, kComprador);
 
-        s.usuario = [](TFormAdmon& d) { Pulsar(d, u"AdvSmoothButton4"_s); };
+        s.usuario = [](VentanaAdministraciones& d) { Pulsar(d, u"AdvSmoothButton4"_s); };
         s.Caja()->click();
         QCOMPARE(s.vecesMostrado, 1);
         QCOMPARE(Textos(s.ventana, kOcultos), aceptado);
@@ -302,7 +303,7 @@ private Q_SLOTS:
         Escena s;
         Control<QRadioButton>(s.ventana, u"RadioButton6"_s)->click();
         s.ventana.findChild<QLineEdit*>(u"Edit21"_s)->setText(u"Ana"_s);
-        s.usuario = [](TFormAdmon& d) {
+        s.usuario = [](VentanaAdministraciones& d) {
             Elegir(d, u"OLEIROS"_s);
             Pulsar(d, u"Button1"_s);
         };
@@ -318,7 +319,7 @@ private Q_SLOTS:
     void elDocumentoLlevaLosTresCentrosConLaDireccionDelComprador()
     {
         Escena s;
-        s.usuario = [](TFormAdmon& d) {
+        s.usuario = [](VentanaAdministraciones& d) {
             Elegir(d, u"OLEIROS"_s);
             Pulsar(d, u"Button1"_s);
         };
@@ -351,7 +352,7 @@ private Q_SLOTS:
     {
         FakeEntorno entorno;
         entorno.Escribir(settings::kConcellosIni, kConcellos);
-        TFormAdmon d(entorno);
+        VentanaAdministraciones d(entorno);
         auto* lista = Control<QComboBox>(d, u"ComboBox1"_s);
         QCOMPARE(Lista(lista), (QStringList {u"OLEIROS"_s, u"CARBALLO"_s, u"LUGO"_s}));
         QCOMPARE(lista->currentIndex(), -1);
@@ -363,14 +364,14 @@ private Q_SLOTS:
         QCOMPARE(d.windowTitle(), u"Datos Administración"_s);
 
         FakeEntorno sinFichero;
-        QCOMPARE(Control<QComboBox>(TFormAdmon(sinFichero), u"ComboBox1"_s)->count(), 0);
+        QCOMPARE(Control<QComboBox>(VentanaAdministraciones(sinFichero), u"ComboBox1"_s)->count(), 0);
     }
 
     void elegirLeeLasSeisClavesYVolverAElegirDescartaLoEscrito()
     {
         FakeEntorno entorno;
         entorno.Escribir(settings::kConcellosIni, kConcellos);
-        TFormAdmon d(entorno);
+        VentanaAdministraciones d(entorno);
         d.PonerUnidades({"A", "B", "C", "D", "E", "F"});
 
         Elegir(d, u"OLEIROS"_s);
@@ -418,7 +419,7 @@ private Q_SLOTS:
         FakeEntorno entorno;
         entorno.Escribir(settings::kConcellosIni, kConcellos);
         const std::filesystem::path ini = entorno.CarpetaPrograma() / settings::kConcellosIni;
-        TFormAdmon d(entorno);
+        VentanaAdministraciones d(entorno);
         d.show();
         Elegir(d, u"LUGO"_s);
         const invoice::UnidadesAdmon tecleado {"C1", "Gestor", "C2", "Oficina", "C3", "Unidad"};
@@ -478,12 +479,12 @@ private Q_SLOTS:
         entorno.Escribir(settings::kConcellosIni, kConcellos);
         const QStringList seis {u"C1"_s, u"Gestor"_s, u"C2"_s, u"Oficina"_s, u"C3"_s, u"Unidad"_s};
         {
-            TFormAdmon d(entorno);
+            VentanaAdministraciones d(entorno);
             Poner(d, kCamposDialogo, seis);
             entorno.respuestasTexto.push_back(tecleado);
             Pulsar(d, u"Button3"_s);
         }
-        TFormAdmon d(entorno);
+        VentanaAdministraciones d(entorno);
         QCOMPARE(Lista(Control<QComboBox>(d, u"ComboBox1"_s)), lista);
         Elegir(d, entrada);
         QCOMPARE(Textos(d, kCamposDialogo), seis);
@@ -496,7 +497,7 @@ private Q_SLOTS:
     void guardarQueNoPuedeEscribirMuestraElErrorDelSistema()
     {
         FakeEntorno entorno;
-        TFormAdmon d(entorno);
+        VentanaAdministraciones d(entorno);
         std::filesystem::remove_all(entorno.CarpetaPrograma());
         entorno.respuestasTexto.push_back(u"OLEIROS"_s);
         Pulsar(d, u"Button3"_s);
@@ -516,14 +517,14 @@ private Q_SLOTS:
     {
         FakeEntorno entorno;
         for (const QString& campo : {u"Edit1"_s, u"Edit4"_s}) {
-            TFormAdmon d(entorno);
+            VentanaAdministraciones d(entorno);
             d.show();
             QVERIFY(QTest::qWaitForWindowActive(&d));
             auto* e = Control<QLineEdit>(d, campo);
             e->setFocus();
             QTest::keyClick(e, Qt::Key_Return);
             QVERIFY(!d.isVisible());
-            QCOMPARE(d.Tag(), TFormAdmon::kAceptado);
+            QCOMPARE(d.Tag(), VentanaAdministraciones::kAceptado);
         }
     }
 };

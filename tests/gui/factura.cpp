@@ -115,7 +115,8 @@ private Q_SLOTS:
         QVERIFY(s.ventana.maximumHeight() > 2000);
     }
 
-    // What "Datos de Registro" saves is the window's issuer and account at once; the button is labelled.
+    // What "Datos de Registro" saves is the window's issuer and account at once, the account completed when it was
+    // saved; the button is labelled.
     void registroLlegaEnseguida()
     {
         EscenaPrincipal s;
@@ -127,14 +128,16 @@ private Q_SLOTS:
             auto* nombre = Control<QLineEdit>(d, u"Edit1"_s);
             nombre->setText(u"Talleres Souto e Fillos S.L."_s);
             Control<QLineEdit>(d, u"Edit16"_s)->setText(u"0200051033"_s);
-            Control<QLineEdit>(d, u"Edit15"_s)->setText(u"49"_s);
-            Control<QLineEdit>(d, u"Edit17"_s)->setText(u"ES5921000418490200051033"_s);
+            Control<QLineEdit>(d, u"Edit15"_s)->clear();
+            Control<QLineEdit>(d, u"Edit17"_s)->setText(u"ES00 el de antes"_s);
             Control<QToolButton>(d, u"AdvSmoothButton1"_s)->click();
             return d.result();
         });
         QTest::mouseClick(boton, Qt::LeftButton);
         QCOMPARE(s.Texto(u"Edit1"_s), u"Talleres Souto e Fillos S.L."_s);
         QCOMPARE(s.Texto(u"Edit16"_s), u"0200051033"_s);
+        QCOMPARE(s.Texto(u"Edit15"_s), u"49"_s);
+        QCOMPARE(s.Texto(u"Edit17"_s), u"ES5921000418490200051033"_s);
         QCOMPARE(s.ventana.Instantanea().emisor.razonSocial, std::string("Talleres Souto e Fillos S.L."));
         QCOMPARE(s.ventana.Instantanea().cuenta.iban, std::string("ES5921000418490200051033"));
     }
@@ -200,8 +203,8 @@ private Q_SLOTS:
         s.Edit(u"Edit11"_s)->setText(u"99999999R"_s);
         s.entorno.respuestasFichero = {ruta};
         s.Pulsar(u"AdvSmoothButton2"_s);
-        QCOMPARE(s.entorno.De(u"Informar"_s).empty(), aviso.isEmpty());
-        if (!aviso.isEmpty()) QCOMPARE(s.entorno.De(u"Informar"_s).at(0).texto, aviso);
+        QCOMPARE(s.entorno.De(u"MostrarProblemas"_s).empty(), aviso.isEmpty());
+        if (!aviso.isEmpty()) QCOMPARE(s.entorno.De(u"MostrarProblemas"_s).at(0).texto, aviso);
 
         std::string error;
         std::vector<facturae::Problema> numeros;

@@ -167,7 +167,7 @@ private Q_SLOTS:
         const LlamadaEntorno& abrir = s.entorno.llamadas.at(0);
         QCOMPARE(abrir.metodo, u"FicheroAbrir"_s);
         QCOMPARE(abrir.filtros,
-            (QStringList {u"Ficheros Importacion (*.ini)"_s, u"Facturas Electrónicas sin firmar (*.xml)"_s,
+            (QStringList {u"Ficheros Importación (*.ini)"_s, u"Facturas Electrónicas sin firmar (*.xml)"_s,
                 u"Todos los archivos (*)"_s}));
         QCOMPARE(abrir.indiceFiltro, 2);
     }
@@ -370,7 +370,9 @@ private Q_SLOTS:
         const std::string carpetaTrabajo = programa.substr(0, programa.rfind('/'));
         QCOMPARE(s.entorno.ordenes.at(0), (signing::Orden {programa, argumentos, carpetaTrabajo}));
         QCOMPARE(s.entorno.llamadas.size(), std::size_t {3}); // the dialog, the question and the start, no message
-        QCOMPARE(s.entorno.llamadas.at(1).metodo, u"PreguntarSiNo"_s);
+        QCOMPARE(s.entorno.llamadas.at(1).metodo, u"MostrarProblemas"_s);
+        // Without the schemas, nothing passes as checked.
+        QVERIFY(s.entorno.listas.at(0).problemas.at(0).startsWith(u"No se puede leer el esquema "_s));
     }
 
     void documentoConProblemas_data()
@@ -401,23 +403,23 @@ private Q_SLOTS:
         s.entorno.respuestasEjecutar = {{true, {}}};
         Firmar(s.ventana);
 
-        const auto preguntas = s.entorno.De(u"PreguntarSiNo"_s);
-        QCOMPARE(preguntas.size(), std::size_t {1});
-        QCOMPARE(preguntas.at(0).titulo, u"Factura Electrónica"_s);
-        QCOMPARE(preguntas.at(0).texto,
-            u"El documento tiene problemas:\n\n"
-            "Línea 66: Element 'InvoiceClass': [facet 'enumeration'] The value 'XX' is not an element of the set "
-            "{'OO', 'OR', 'OC', 'CO', 'CR', 'CC'}.\n"
-            "Línea 63: InvoiceNumber está vacío: el portal no admite una factura sin número\n"
-            "Línea 89: TotalTaxOutputs es 5.20; la suma de las cuotas de TaxesOutputs da 5.21\n"
-            "Línea 91: InvoiceTotal es 30.00; TotalGrossAmountBeforeTaxes más TotalTaxOutputs menos "
-            "TotalTaxesWithheld da 29.99\n"
-            "\n¿Desea firmarlo de todos modos?"_s);
+        // Named as the window names its fields, in Spanish, with no line of the file.
+        QCOMPARE(s.entorno.listas.size(), std::size_t {1});
+        const ListaAvisos& lista = s.entorno.listas.at(0);
+        QVERIFY(lista.tipo == ListaAvisos::Tipo::Pregunta);
+        QCOMPARE(lista.titulo, u"Factura Electrónica"_s);
+        QCOMPARE(lista.cabecera, u"El documento tiene problemas:"_s);
+        QCOMPARE(lista.problemas,
+            (QStringList {u"La clase de factura: «XX» no es uno de los valores admitidos"_s,
+                u"Forma de Pago — Número Factura: está vacío: el portal no admite una factura sin número"_s,
+                u"Totales Factura — I.V.A.: el documento dice 5.20, pero sus importes dan 5.21"_s,
+                u"Totales Factura — TOTAL: el documento dice 30.00, pero sus importes dan 29.99"_s}));
+        QCOMPARE(lista.pregunta, u"¿Desea firmarlo de todos modos?"_s);
         QCOMPARE(s.entorno.ordenes.size(), std::size_t {firmar ? 1u : 0u});
         QCOMPARE(s.entorno.llamadas.size(), std::size_t {firmar ? 3u : 2u}); // nothing after No
     }
 
-    // A long list is cut: the box keeps to the first problems and counts the others.
+    // The same problems on twelve lines are one entry each, naming the lines.
     void muchosProblemas()
     {
         QTemporaryDir base;
@@ -439,12 +441,13 @@ private Q_SLOTS:
         s.entorno.respuestasFichero = {entrada};
         Firmar(s.ventana);
 
-        const auto preguntas = s.entorno.De(u"PreguntarSiNo"_s);
-        QCOMPARE(preguntas.size(), std::size_t {1});
-        const QString texto = preguntas.at(0).texto;
-        QCOMPARE(texto.count(u"Línea "_s), 20);
-        // 24 of the lines, and the invoice's gross amount that is not their sum
-        QVERIFY2(texto.endsWith(u"\n… y 5 más.\n\n¿Desea firmarlo de todos modos?"_s), qPrintable(texto));
+        QCOMPARE(s.entorno.listas.size(), std::size_t {1});
+        QCOMPARE(s.entorno.listas.at(0).problemas,
+            (QStringList {
+                u"Detalle Factura — líneas 1 a 12, IMPORTE: es 24.791: un importe de línea lleva como mucho dos "
+                u"decimales"_s,
+                u"Detalle Factura — líneas 1 a 12, IMPORTE: el documento dice 24.791, pero sus importes dan 24.79"_s,
+                u"El importe bruto de la factura: el documento dice 24.79, pero sus importes dan 297.492"_s}));
         QVERIFY(s.entorno.ordenes.empty());
     }
 

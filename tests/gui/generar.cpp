@@ -219,7 +219,7 @@ private Q_SLOTS:
         // Where the document went is said with the offer to sign it, and where the signed copy went after.
         QCOMPARE(s.Metodos(), (QStringList {u"FicheroGuardar"_s, u"Confirmar"_s, u"Ejecutar"_s, u"Informar"_s}));
         const LlamadaEntorno& dialogo = s.entorno.llamadas.at(0);
-        QCOMPARE(dialogo.filtros, QStringList {u"Facturas Electronicas sin Firmar (*.XML)"_s});
+        QCOMPARE(dialogo.filtros, QStringList {u"Facturas Electrónicas sin Firmar (*.XML)"_s});
         QCOMPARE(dialogo.extension, u"XML"_s);
         // The name comes from the series and the number.
         QCOMPARE(dialogo.anterior, propuesto);
@@ -449,13 +449,53 @@ private Q_SLOTS:
                 }
                 if (!importado) s.entorno.respuestasFichero = {existente};
                 s.Generar();
-                QVERIFY2(s.Metodos() == QStringList {u"Avisar"_s}, nombre.constData());
+                QVERIFY2(s.Metodos() == QStringList {u"MostrarProblemas"_s}, nombre.constData());
                 QCOMPARE(s.entorno.llamadas.at(0).titulo, u"Brasvel"_s);
                 QCOMPARE(s.entorno.llamadas.at(0).texto, cabecera + c.mensaje);
                 QVERIFY2(LeerFichero(existente) == "contenido anterior", nombre.constData());
                 QCOMPARE(QDir(s.carpeta.path()).entryList(QDir::Files), QStringList {u"F001.XML"_s});
             }
         }
+    }
+
+    // Thirty lines with the same fault make one entry naming them, beside the other problems, all in one list.
+    void problemasAgrupados()
+    {
+        Escena s;
+        invoice::Invoice f = FacturaValida();
+        f.comprador.provincia = "Santa Cruz de Tenerife";
+        for (int i = 0; i < 30; ++i)
+            f.lineas.push_back(prueba::Linea(1, 10, i == 7 ? -2 : i % 10 == 4 ? 0 : -5, 21));
+        PonerFactura(s.ventana, f);
+        s.Generar();
+        QCOMPARE(s.Metodos(), QStringList {u"MostrarProblemas"_s});
+        const ListaAvisos& lista = s.entorno.listas.at(0);
+        QCOMPARE(lista.cabecera, u"La factura no se ha generado; corrija lo siguiente:"_s);
+        QCOMPARE(lista.problemas,
+            (QStringList {u"Cliente — Provincia: como máximo 20 caracteres; tiene 22"_s,
+                u"Detalle Factura — líneas 1 a 4, 6 a 14, 16 a 24 y 26 a 30, DTO %: el descuento no puede ser "
+                u"negativo"_s}));
+    }
+
+    // A pasted control character is left out of the document, which is issued, and the field is named.
+    void caracteresQuitadosSeDicen()
+    {
+        Escena s;
+        DatosValidos(s.ventana);
+        s.LineaSinGuardar();
+        LineasModel& m = s.ventana.Lineas().Modelo();
+        m.setData(m.index(0, LineasModel::Descripcion), u"Revi\u0001sión"_s);
+        const QString destino = s.Ruta(u"F001.XML"_s);
+        s.entorno.respuestasFichero = {destino};
+        s.Generar();
+        QCOMPARE(s.Metodos(), (QStringList {u"FicheroGuardar"_s, u"MostrarProblemas"_s, u"Confirmar"_s}));
+        const ListaAvisos& lista = s.entorno.listas.at(0);
+        QVERIFY(lista.tipo == ListaAvisos::Tipo::Informacion);
+        QCOMPARE(lista.cabecera, u"El documento se ha escrito sin algunos caracteres que no admite:"_s);
+        QCOMPARE(lista.problemas,
+            QStringList {u"Detalle Factura — línea 1, DESCRIPCIÓN: se han quitado los caracteres de control o "
+                         u"ilegibles, que el documento no admite; era 1"_s});
+        QVERIFY(Contiene(LeerFichero(destino), "<ItemDescription>Revisión</ItemDescription>"));
     }
 
     // At first use the register is made for the environment the user says, production unless they say test.

@@ -69,13 +69,13 @@ struct Escena : EscenaPrincipal
 {
     QTemporaryDir carpeta;
     // The catalogue dialog, answered by `usuario` instead of a modal loop.
-    std::function<void(TFormAdmon&)> usuario;
+    std::function<void(VentanaAdministraciones&)> usuario;
     int catalogos = 0;
     QStringList catalogoMostrado; // the six hidden fields as the dialog started from them
 
     Escena()
     {
-        Control<AdmonComprador>(ventana, u"AdmonComprador"_s)->Mostrar = [this](TFormAdmon& d) {
+        Control<AdmonComprador>(ventana, u"AdmonComprador"_s)->Mostrar = [this](VentanaAdministraciones& d) {
             ++catalogos;
             for (const QString& campo : kCamposCatalogo)
                 catalogoMostrado << Control<QLineEdit>(d, campo)->text();
@@ -252,7 +252,7 @@ private Q_SLOTS:
         QCOMPARE(s.Metodos(), (QStringList {u"Confirmar"_s, u"FicheroAbrir"_s}));
         const LlamadaEntorno& dialogo = s.entorno.llamadas.at(1);
         QCOMPARE(dialogo.filtros,
-            (QStringList {u"Ficheros Importacion (*.ini)"_s, u"Facturas Electrónicas sin firmar (*.xml)"_s,
+            (QStringList {u"Ficheros Importación (*.ini)"_s, u"Facturas Electrónicas sin firmar (*.xml)"_s,
                 u"Todos los archivos (*)"_s}));
         QCOMPARE(dialogo.indiceFiltro, 1);
         QCOMPARE(AQString(s.ventana.DocumentoJunto()), s.Ruta(u"solo_fecha.XML"_s));
@@ -376,7 +376,7 @@ private Q_SLOTS:
     void catalogoSinElegirDejaElCompradorImportado()
     {
         Escena s;
-        s.usuario = [](TFormAdmon& d) { Control<QToolButton>(d, u"Button1"_s)->click(); };
+        s.usuario = [](VentanaAdministraciones& d) { Control<QToolButton>(d, u"Button1"_s)->click(); };
         s.PonerPorDefecto(u"F-0001.ini"_s);
         s.Importar();
         QCOMPARE(s.catalogos, 1);
@@ -398,7 +398,7 @@ private Q_SLOTS:
         QFETCH(bool, porDefecto);
         Escena s;
         s.entorno.Escribir("Concellos.Ini", kConcellos);
-        s.usuario = [](TFormAdmon& d) {
+        s.usuario = [](VentanaAdministraciones& d) {
             auto* lista = Control<QComboBox>(d, u"ComboBox1"_s);
             lista->setCurrentIndex(lista->findText(u"OLEIROS"_s));
             Q_EMIT lista->activated(lista->currentIndex());
@@ -532,7 +532,10 @@ private Q_SLOTS:
 
         QCOMPARE(s.Estado(), antes);
         QVERIFY(s.OfreceCatalogo());
-        const auto errores = s.entorno.De(u"MostrarError"_s);
+        // A single error in a message box, a list of them in the problems' box.
+        auto errores = s.entorno.De(u"MostrarError"_s);
+        for (const LlamadaEntorno& l : s.entorno.De(u"MostrarProblemas"_s))
+            errores.push_back(l);
         QCOMPARE(errores.size(), std::size_t(error.isEmpty() ? 0 : 1));
         if (!error.isEmpty()) {
             QCOMPARE(errores.at(0).titulo, u"Brasvel"_s);

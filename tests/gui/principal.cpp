@@ -83,7 +83,7 @@ private Q_SLOTS:
         {
             // No import is filling the window: ticking the administration box offers the catalogue.
             int ofrecido = 0;
-            Control<AdmonComprador>(s.ventana, u"AdmonComprador"_s)->Mostrar = [&ofrecido](TFormAdmon&) {
+            Control<AdmonComprador>(s.ventana, u"AdmonComprador"_s)->Mostrar = [&ofrecido](VentanaAdministraciones&) {
                 ++ofrecido;
                 return 0;
             };
@@ -524,7 +524,7 @@ private Q_SLOTS:
         unidades.unidad = "L01";
         s.ventana.Factura().PonerUnidades(unidades);
         // Ticked, and the centres dialog closed without a choice: the box stays ticked.
-        Control<AdmonComprador>(s.ventana, u"AdmonComprador"_s)->Mostrar = [](TFormAdmon&) { return 0; };
+        Control<AdmonComprador>(s.ventana, u"AdmonComprador"_s)->Mostrar = [](VentanaAdministraciones&) { return 0; };
         Control<QCheckBox>(s.ventana, u"CheckBox1"_s)->setChecked(true);
         Control<QComboBox>(s.ventana, u"ComboBox1"_s)->setCurrentIndex(1);
         Control<EditFecha>(s.ventana, u"FechaVencimiento"_s)->setDate(QDate(1899, 12, 30));

@@ -18,12 +18,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const std::string kFisica = "[MISDATOS]\r\nENTIDAD=2100\r\nOFICINA=0418\r\nDC=45\r\nCUENTA=0200051033\r\n"
-                            "IBAN=ES9121000418450200051033\r\nPERSONA=F\r\nNOMBRE=Ana\r\nAPELLIDO1=Pereira\r\n"
+const std::string kFisica = "[MISDATOS]\r\nENTIDAD=2100\r\nOFICINA=0418\r\nDC=49\r\nCUENTA=0200051033\r\n"
+                            "IBAN=ES5921000418490200051033\r\nPERSONA=F\r\nNOMBRE=Ana\r\nAPELLIDO1=Pereira\r\n"
                             "APELLIDO2=Gil\r\nDIRECCION=Rua Nova 3\r\nCP=27001\r\nPOBLACION=Lugo\r\nPROVINCIA=Lugo\r\n"
                             "NIF=33333333P\r\nCONTACTO=Luis\r\nMAIL=ana@example.es\r\n";
 
-struct Escena : EscenaDialogo<TFormRegistro>
+struct Escena : EscenaDialogo<VentanaDatosRegistro>
 {
     // nullopt for a missing key, as opposed to a key written empty.
     std::optional<std::string> Valor(const char* clave) const
@@ -52,7 +52,7 @@ private Q_SLOTS:
     void aspectoDelDialogo()
     {
         Escena s;
-        TFormRegistro& d = s.Abrir();
+        VentanaDatosRegistro& d = s.Abrir();
         QCOMPARE(d.windowTitle(), u"Registro Aplicación"_s);
         QCOMPARE(d.size(), QSize(451, 351));
         QVERIFY(d.font().bold());
@@ -75,8 +75,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("ini");
         QTest::addColumn<bool>("fisica");
         QTest::addColumn<QStringList>("esperado"); // "Control=texto"; every other field is empty
-        const QStringList banco {u"Edit13=2100"_s, u"Edit14=0418"_s, u"Edit15=45"_s, u"Edit16=0200051033"_s,
-            u"Edit17=ES9121000418450200051033"_s};
+        const QStringList banco {u"Edit13=2100"_s, u"Edit14=0418"_s, u"Edit15=49"_s, u"Edit16=0200051033"_s,
+            u"Edit17=ES5921000418490200051033"_s};
         const QStringList comunes {u"Edit2=Rua Nova 3"_s, u"Edit3=27001"_s, u"Edit4=Lugo"_s, u"Edit5=Lugo"_s,
             u"Edit6=33333333P"_s, u"Edit28=ana@example.es"_s};
         QByteArray juridica = QByteArray::fromStdString(kFisica);
@@ -99,7 +99,7 @@ private Q_SLOTS:
         QFETCH(QStringList, esperado);
         Escena s;
         if (!ini.isEmpty()) s.entorno.Escribir("Registro.Ini", ini.toStdString());
-        TFormRegistro& d = s.Abrir();
+        VentanaDatosRegistro& d = s.Abrir();
 
         QMap<QString, QString> valores;
         for (const QString& par : esperado)
@@ -120,7 +120,7 @@ private Q_SLOTS:
     void guardarPersonaFisica()
     {
         Escena s;
-        TFormRegistro& d = s.Abrir();
+        VentanaDatosRegistro& d = s.Abrir();
         // A contact typed for a legal person must not survive the switch to a natural person.
         s.Teclear(u"Edit26"_s, u"Luis"_s);
         s.Pulsar(u"RadioButton4"_s);
@@ -133,7 +133,7 @@ private Q_SLOTS:
 
         QCOMPARE(d.result(), int(QDialog::Accepted));
         QVERIFY(!d.isVisible());
-        QCOMPARE(d.TipoPersona, u"F"_s);
+        QCOMPARE(d.TipoPersona(), u"F"_s);
         QCOMPARE(s.Valor("PERSONA"), V("F"));
         QCOMPARE(s.Valor("NOMBRE"), V("Ana"));
         QCOMPARE(s.Valor("APELLIDO1"), V("Pérez"));
@@ -152,7 +152,7 @@ private Q_SLOTS:
     {
         Escena s;
         s.entorno.Escribir("Registro.Ini", kFisica);
-        TFormRegistro& d = s.Abrir();
+        VentanaDatosRegistro& d = s.Abrir();
         s.Pulsar(u"RadioButton3"_s);
         s.Teclear(u"Edit1"_s, u"Talleres Díaz S.L."_s);
         s.Teclear(u"Edit26"_s, u"Luis"_s);
@@ -175,35 +175,86 @@ private Q_SLOTS:
         QVERIFY(otra.Edit(u"Edit26"_s)->isVisible());
     }
 
-    void cuentaEIbanSonIndependientes_data()
+    // Saving completes the account: empty control digits computed, the IBAN that of the parts whatever the box
+    // held; an account left whole empty, or an IBAN alone, is kept as it is.
+    void guardarDerivaElIban_data()
     {
         QTest::addColumn<QStringList>("tecleo"); // "Control=texto", typed over what was loaded
-        QTest::addColumn<QStringList>("guardado"); // "CLAVE=valor" after saving
-        // A stored entity longer than the typing limit is shown and saved whole.
-        QTest::newRow("solo el IBAN") << QStringList {u"Edit17=ES00 TECLEADO"_s}
-                                      << QStringList {u"ENTIDAD=2100X"_s, u"OFICINA=0418"_s, u"DC=45"_s,
-                                             u"CUENTA=0200051033"_s, u"IBAN=ES00 TECLEADO"_s};
-        QTest::newRow("solo la cuenta, con el límite de tecleo")
-            << QStringList {u"Edit13=123456"_s, u"Edit14=9999"_s, u"Edit15=123"_s, u"Edit16=12345678901"_s}
-            << QStringList {u"ENTIDAD=1234"_s, u"OFICINA=9999"_s, u"DC=12"_s, u"CUENTA=1234567890"_s,
-                   u"IBAN=ES9121000418450200051033"_s};
+        QTest::addColumn<QStringList>("guardado"); // "CLAVE=valor" after saving, and shown in the dialog
+        QTest::newRow("sin dígitos de control")
+            << QStringList {u"Edit13=2100"_s, u"Edit14=0418"_s, u"Edit15="_s, u"Edit16=0200051033"_s, u"Edit17="_s}
+            << QStringList {u"DC=49"_s, u"IBAN=ES5921000418490200051033"_s};
+        QTest::newRow("otra cuenta con el IBAN viejo en su caja")
+            << QStringList {u"Edit13=0049"_s, u"Edit14=1500"_s, u"Edit15="_s, u"Edit16=0000000001"_s}
+            << QStringList {u"ENTIDAD=0049"_s, u"DC=05"_s, u"IBAN=ES4400491500050000000001"_s};
+        QTest::newRow("solo un IBAN extranjero")
+            << QStringList {u"Edit13="_s, u"Edit14="_s, u"Edit15="_s, u"Edit16="_s, u"Edit17=DE89370400440532013000"_s}
+            << QStringList {u"ENTIDAD="_s, u"DC="_s, u"IBAN=DE89370400440532013000"_s};
+        QTest::newRow("sin cuenta") << QStringList {u"Edit13="_s, u"Edit14="_s, u"Edit15="_s, u"Edit16="_s,
+            u"Edit17="_s} << QStringList {u"ENTIDAD="_s, u"IBAN="_s};
     }
 
-    void cuentaEIbanSonIndependientes()
+    void guardarDerivaElIban()
     {
         QFETCH(QStringList, tecleo);
         QFETCH(QStringList, guardado);
         Escena s;
-        std::string ini = kFisica;
-        ini.replace(ini.find("ENTIDAD=2100"), 12, "ENTIDAD=2100X");
-        s.entorno.Escribir("Registro.Ini", ini);
-        s.Abrir();
-        QCOMPARE(s.Edit(u"Edit13"_s)->text(), u"2100X"_s);
+        s.entorno.Escribir("Registro.Ini", kFisica);
+        VentanaDatosRegistro& d = s.Abrir();
+        for (const QString& par : tecleo)
+            s.Teclear(par.section(u'=', 0, 0), par.section(u'=', 1));
+        // Nothing is derived while the boxes are visited.
+        QTest::keyClick(s.Edit(u"Edit16"_s), Qt::Key_Tab);
+        QCOMPARE(s.Edit(u"Edit17"_s)->text(),
+            tecleo.size() > 4 ? tecleo.at(4).section(u'=', 1) : u"ES5921000418490200051033"_s);
+        s.Pulsar(u"AdvSmoothButton1"_s);
+        QVERIFY(s.entorno.llamadas.empty());
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        const QMap<QString, QString> campos {
+            {u"ENTIDAD"_s, u"Edit13"_s}, {u"DC"_s, u"Edit15"_s}, {u"IBAN"_s, u"Edit17"_s}};
+        for (const QString& par : guardado) {
+            const QString clave = par.section(u'=', 0, 0), valor = par.section(u'=', 1);
+            QCOMPARE(s.Valor(clave.toLatin1().constData()), valor.toStdString());
+            QCOMPARE(s.Edit(campos.value(clave))->text(), valor);
+        }
+    }
+
+    // A wrong account is named and not saved; the dialog keeps everything typed.
+    void cuentaEquivocadaNoSeGuarda_data()
+    {
+        QTest::addColumn<QStringList>("tecleo");
+        QTest::addColumn<QString>("aviso");
+        QTest::newRow("dígitos de control")
+            << QStringList {u"Edit15=99"_s}
+            << u"Cuenta bancaria: los dígitos de control 99 no corresponden a la entidad, la oficina y la cuenta; "
+               u"deberían ser 49. Revise la cuenta."_s;
+        QTest::newRow("cuenta de nueve cifras") << QStringList {
+            u"Edit16=020005103"_s} << u"Cuenta bancaria: el número de cuenta ha de tener 10 dígitos; tiene 9."_s;
+        QTest::newRow("IBAN solo, mal") << QStringList {u"Edit13="_s, u"Edit14="_s, u"Edit15="_s, u"Edit16="_s,
+            u"Edit17=ES0021000418490200051033"_s}
+                                        << u"Cuenta bancaria: los dígitos de control del IBAN ES0021000418490200051033 "
+                                           u"no son correctos."_s;
+    }
+
+    void cuentaEquivocadaNoSeGuarda()
+    {
+        QFETCH(QStringList, tecleo);
+        QFETCH(QString, aviso);
+        Escena s;
+        s.entorno.Escribir("Registro.Ini", kFisica);
+        const std::string antes = s.LeerRegistro();
+        VentanaDatosRegistro& d = s.Abrir();
+        s.Teclear(u"Edit18"_s, u"Otra"_s);
         for (const QString& par : tecleo)
             s.Teclear(par.section(u'=', 0, 0), par.section(u'=', 1));
         s.Pulsar(u"AdvSmoothButton1"_s);
-        for (const QString& par : guardado)
-            QCOMPARE(s.Valor(par.section(u'=', 0, 0).toLatin1().constData()), par.section(u'=', 1).toStdString());
+        QCOMPARE(s.entorno.llamadas.size(), std::size_t {1});
+        QCOMPARE(s.entorno.llamadas.at(0).metodo, u"Avisar"_s);
+        QCOMPARE(
+            s.entorno.llamadas.at(0).texto, aviso + u"\n\nNo se ha guardado nada: corrija la cuenta o déjela vacía."_s);
+        QVERIFY(d.isVisible());
+        QCOMPARE(s.LeerRegistro(), antes);
+        QCOMPARE(s.Edit(u"Edit18"_s)->text(), u"Otra"_s);
     }
 
     void cerrarNoEscribe_data()
@@ -221,7 +272,7 @@ private Q_SLOTS:
         Escena s;
         s.entorno.Escribir("Registro.Ini", kFisica);
         const std::string antes = s.LeerRegistro();
-        TFormRegistro& d = s.Abrir();
+        VentanaDatosRegistro& d = s.Abrir();
         s.Pulsar(u"RadioButton3"_s);
         s.Teclear(u"Edit1"_s, u"Otra S.A."_s);
         s.Teclear(u"Edit13"_s, u"0049"_s);
@@ -245,10 +296,12 @@ private Q_SLOTS:
         Escena s;
         // A folder where the file should be: it cannot be read nor replaced.
         std::filesystem::create_directory(s.Registro());
-        TFormRegistro& d = s.Abrir();
+        VentanaDatosRegistro& d = s.Abrir();
         s.Teclear(u"Edit1"_s, u"Talleres Díaz S.L."_s);
         s.Teclear(u"Edit26"_s, u"Luis"_s);
         s.Teclear(u"Edit13"_s, u"2100"_s);
+        s.Teclear(u"Edit14"_s, u"0418"_s);
+        s.Teclear(u"Edit16"_s, u"0200051033"_s);
         s.Pulsar(u"AdvSmoothButton1"_s);
 
         const auto errores = s.entorno.De(u"MostrarError"_s);
@@ -262,6 +315,7 @@ private Q_SLOTS:
         QCOMPARE(s.Edit(u"Edit1"_s)->text(), u"Talleres Díaz S.L."_s);
         QCOMPARE(s.Edit(u"Edit26"_s)->text(), u"Luis"_s);
         QCOMPARE(s.Edit(u"Edit13"_s)->text(), u"2100"_s);
+        QCOMPARE(s.Edit(u"Edit17"_s)->text(), u"ES5921000418490200051033"_s);
 
         // Once the obstacle is gone the same dialog saves what is on screen.
         std::filesystem::remove(s.Registro());

@@ -103,6 +103,16 @@ std::unique_ptr<registro::RegistroFacturas> AbrirParaEmitir(QWidget* ventana, En
     }
 }
 
+void MostrarProblemas(QWidget* ventana, Entorno& entorno, const std::vector<facturae::Problema>& problemas)
+{
+    ListaAvisos lista;
+    lista.cabecera = QStringLiteral("La factura no se ha generado; corrija lo siguiente:");
+    for (const std::string& t :
+        facturae::ListaAgrupada(problemas, [](const facturae::GrupoProblemas& g) { return facturae::TextoVentana(g); }))
+        lista.problemas << QString::fromStdString(t);
+    entorno.MostrarProblemas(ventana, lista);
+}
+
 } // namespace
 
 std::filesystem::path RutaRegistro(const Entorno& entorno)
@@ -140,7 +150,7 @@ Generada GenerarFactura(QWidget* ventana, Entorno& entorno, const Generacion& da
     }
     if (problemas.empty()) problemas = registro::ComprobarEmision(factura, AFecha(entorno.Hoy()));
     if (!problemas.empty()) {
-        entorno.Avisar(ventana, kBrasvel, QString::fromStdString(facturae::MensajeVentana(problemas)));
+        MostrarProblemas(ventana, entorno, problemas);
         return {};
     }
 
@@ -165,7 +175,7 @@ Generada GenerarFactura(QWidget* ventana, Entorno& entorno, const Generacion& da
     std::filesystem::path destino = datos.documentoJunto;
     if (destino.empty()) {
         const QString elegido = entorno.FicheroGuardar(ventana,
-            {QStringLiteral("Facturas Electronicas sin Firmar (*.XML)")}, QStringLiteral("XML"), datos.propuesto);
+            {QStringLiteral("Facturas Electrónicas sin Firmar (*.XML)")}, QStringLiteral("XML"), datos.propuesto);
         if (elegido.isEmpty()) return {};
         destino = ARuta(elegido);
     }
@@ -190,7 +200,7 @@ Generada GenerarFactura(QWidget* ventana, Entorno& entorno, const Generacion& da
     }
     if (!r.documentoEscrito) {
         if (!problemas.empty())
-            entorno.Avisar(ventana, kBrasvel, QString::fromStdString(facturae::MensajeVentana(problemas)));
+            MostrarProblemas(ventana, entorno, problemas);
         else
             entorno.MostrarError(ventana, kBrasvel, QString::fromStdString(std::string(base::SinCola(error))));
         return hecha;
@@ -199,6 +209,15 @@ Generada GenerarFactura(QWidget* ventana, Entorno& entorno, const Generacion& da
     const QString guardado = AQString(destino);
     hecha.guardado = guardado;
     const QString copia = HacerCopia(*reg, hecha.numSerie, destino);
+    if (const std::vector<facturae::Problema> quitados = facturae::CaracteresQuitados(factura); !quitados.empty()) {
+        ListaAvisos lista;
+        lista.tipo = ListaAvisos::Tipo::Informacion;
+        lista.cabecera = QStringLiteral("El documento se ha escrito sin algunos caracteres que no admite:");
+        for (const std::string& t : facturae::ListaAgrupada(
+                 quitados, [](const facturae::GrupoProblemas& g) { return facturae::TextoVentana(g); }))
+            lista.problemas << QString::fromStdString(t);
+        entorno.MostrarProblemas(ventana, lista);
+    }
     if (entorno.Confirmar(ventana,
             QStringLiteral(
                 "La factura %1 se ha emitido y su documento se ha guardado en\n%2%3\n\n¿Desea firmarla ahora?")

@@ -11,7 +11,7 @@ namespace importacion::ui {
 
 QStringList FiltrosImportacion()
 {
-    return {QStringLiteral("Ficheros Importacion (*.ini)"), QStringLiteral("Facturas Electrónicas sin firmar (*.xml)"),
+    return {QStringLiteral("Ficheros Importación (*.ini)"), QStringLiteral("Facturas Electrónicas sin firmar (*.xml)"),
         QStringLiteral("Todos los archivos (*)")};
 }
 
@@ -25,18 +25,40 @@ std::optional<FicheroImportacion> ElegirFichero(QWidget* ventana, Entorno& entor
     return FicheroImportacion {ARuta(elegido), true};
 }
 
+namespace {
+
+QStringList TextosImportacion(const std::vector<facturae::Problema>& problemas)
+{
+    QStringList textos;
+    for (const std::string& t :
+        facturae::ListaAgrupada(problemas, [](const facturae::GrupoProblemas& g) { return TextoImportacion(g); }))
+        textos << QString::fromStdString(t);
+    return textos;
+}
+
+} // namespace
+
 void InformarRechazo(QWidget* ventana, Entorno& entorno, const edicion::ResultadoImportacion& r)
 {
-    const std::string texto = r.numeros.empty() ? r.error : MensajeNumeros(r.numeros);
-    entorno.MostrarError(ventana, QStringLiteral("Brasvel"), QString::fromStdString(texto));
+    if (r.numeros.empty()) {
+        entorno.MostrarError(ventana, QStringLiteral("Brasvel"), QString::fromStdString(r.error));
+        return;
+    }
+    ListaAvisos lista;
+    lista.tipo = ListaAvisos::Tipo::Error;
+    lista.cabecera = QStringLiteral("No se ha importado el fichero: hay valores que no son números.");
+    lista.problemas = TextosImportacion(r.numeros);
+    entorno.MostrarProblemas(ventana, lista);
 }
 
 void InformarAvisos(QWidget* ventana, Entorno& entorno, const edicion::ResultadoImportacion& r)
 {
     if (r.avisos.empty()) return;
-    entorno.Informar(ventana, QStringLiteral("Brasvel"),
-        QString::fromStdString(facturae::ListaProblemas(
-            "Se ha importado el fichero, pero no entero:", r.avisos, TextoImportacion, "aviso", "avisos")));
+    ListaAvisos lista;
+    lista.tipo = ListaAvisos::Tipo::Informacion;
+    lista.cabecera = QStringLiteral("Se ha importado el fichero, pero no entero:");
+    lista.problemas = TextosImportacion(r.avisos);
+    entorno.MostrarProblemas(ventana, lista);
 }
 
 } // namespace importacion::ui

@@ -34,7 +34,7 @@ void CamposUnidades::Escribir(const invoice::UnidadesAdmon& u) const
 
 AdmonComprador::AdmonComprador(Entorno& entorno, QWidget* ventana)
     : QObject(ventana)
-    , Mostrar([](TFormAdmon& dialogo) { return dialogo.exec(); })
+    , Mostrar([](VentanaAdministraciones& dialogo) { return dialogo.exec(); })
     , m_entorno(entorno)
     , m_ventana(ventana)
 {
@@ -43,9 +43,9 @@ AdmonComprador::AdmonComprador(Entorno& entorno, QWidget* ventana)
 
 std::optional<EleccionAdmon> AdmonComprador::Elegir(const invoice::UnidadesAdmon& unidades)
 {
-    TFormAdmon dialogo(m_entorno, m_ventana);
+    VentanaAdministraciones dialogo(m_entorno, m_ventana);
     dialogo.PonerUnidades(unidades);
-    if (Mostrar(dialogo) != TFormAdmon::kAceptado) return std::nullopt;
+    if (Mostrar(dialogo) != VentanaAdministraciones::kAceptado) return std::nullopt;
     EleccionAdmon r {dialogo.Unidades(), std::nullopt};
     if (!dialogo.ConcelloSeleccionado().isEmpty())
         r.comprador = settings::LeerCompradorConcello(

@@ -13,7 +13,7 @@ class Entorno;
 class QCheckBox;
 class QLineEdit;
 class QWidget;
-class TFormAdmon;
+class VentanaAdministraciones;
 
 // Six fields showing the codes and names of the three administrative units: the catalogue dialog's, and the main
 // window's hidden copies of the invoice's.
@@ -48,7 +48,7 @@ public:
     std::optional<EleccionAdmon> Elegir(const invoice::UnidadesAdmon& unidades);
 
     // Runs the dialog modally and returns its tag. Tests replace it to drive the dialog without a modal loop.
-    std::function<int(TFormAdmon&)> Mostrar;
+    std::function<int(VentanaAdministraciones&)> Mostrar;
 
 private:
     Entorno& m_entorno;

@@ -53,7 +53,7 @@ QToolButton* Boton(QWidget* padre, const QString& nombre, const QString& accesib
 
 } // namespace
 
-TFormAdmon::TFormAdmon(Entorno& entorno, QWidget* padre)
+VentanaAdministraciones::VentanaAdministraciones(Entorno& entorno, QWidget* padre)
     : QDialog(padre)
     , m_entorno(entorno)
 {
@@ -62,41 +62,42 @@ TFormAdmon::TFormAdmon(Entorno& entorno, QWidget* padre)
     if (padre) setFont(padre->window()->font());
     CentrarAlMostrar(this);
 
-    Edit6 = NuevoEdit(this, QStringLiteral("Edit6"), QStringLiteral("Órgano gestor: nombre"));
-    Edit1 = NuevoEdit(this, QStringLiteral("Edit1"), QStringLiteral("Órgano gestor: código"));
-    Edit5 = NuevoEdit(this, QStringLiteral("Edit5"), QStringLiteral("Oficina contable: nombre"));
-    Edit2 = NuevoEdit(this, QStringLiteral("Edit2"), QStringLiteral("Oficina contable: código"));
-    Edit4 = NuevoEdit(this, QStringLiteral("Edit4"), QStringLiteral("Unidad tramitadora: nombre"));
-    Edit3 = NuevoEdit(this, QStringLiteral("Edit3"), QStringLiteral("Unidad tramitadora: código"));
-    m_unidades = {Edit1, Edit6, Edit2, Edit5, Edit3, Edit4};
+    m_unidades.gestorName = NuevoEdit(this, QStringLiteral("Edit6"), QStringLiteral("Órgano gestor: nombre"));
+    m_unidades.gestor = NuevoEdit(this, QStringLiteral("Edit1"), QStringLiteral("Órgano gestor: código"));
+    m_unidades.oficinaName = NuevoEdit(this, QStringLiteral("Edit5"), QStringLiteral("Oficina contable: nombre"));
+    m_unidades.oficina = NuevoEdit(this, QStringLiteral("Edit2"), QStringLiteral("Oficina contable: código"));
+    m_unidades.unidadName = NuevoEdit(this, QStringLiteral("Edit4"), QStringLiteral("Unidad tramitadora: nombre"));
+    m_unidades.unidad = NuevoEdit(this, QStringLiteral("Edit3"), QStringLiteral("Unidad tramitadora: código"));
+    const CamposUnidades& u = m_unidades;
 
-    ComboBox1 = NuevoControl<QComboBox>(this, QStringLiteral("ComboBox1"), QStringLiteral("Concellos disponibles"));
-    ComboBox1->setEditable(true);
+    m_lista = NuevoControl<QComboBox>(this, QStringLiteral("ComboBox1"), QStringLiteral("Concellos disponibles"));
+    m_lista->setEditable(true);
     // Typed text only looks entries up; it never becomes an entry of its own.
-    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
-    ComboBox1->setMaxVisibleItems(25);
+    m_lista->setInsertPolicy(QComboBox::NoInsert);
+    m_lista->setMaxVisibleItems(25);
     auto* etiquetaLista = new QLabel(QStringLiteral("CONCELLOS DISPONIBLES:"), this);
-    etiquetaLista->setBuddy(ComboBox1);
+    etiquetaLista->setBuddy(m_lista);
 
-    Button1 = Boton(this, QStringLiteral("Button1"), QStringLiteral("Aceptar"), iconos::Aceptar());
-    Button3 = Boton(this, QStringLiteral("Button3"), QStringLiteral("Guardar en el catálogo"), iconos::Guardar());
-    AdvSmoothButton4 = Boton(this, QStringLiteral("AdvSmoothButton4"), QStringLiteral("Cerrar"), iconos::Cerrar());
+    m_botonAceptar = Boton(this, QStringLiteral("Button1"), QStringLiteral("Aceptar"), iconos::Aceptar());
+    m_botonGuardar
+        = Boton(this, QStringLiteral("Button3"), QStringLiteral("Guardar en el catálogo"), iconos::Guardar());
+    m_botonCerrar = Boton(this, QStringLiteral("AdvSmoothButton4"), QStringLiteral("Cerrar"), iconos::Cerrar());
 
     auto* izquierda = new QVBoxLayout;
     izquierda->setSpacing(6);
-    izquierda->addWidget(Grupo(this, QStringLiteral("ÓRGANO GESTOR"), Edit6, Edit1));
-    izquierda->addWidget(Grupo(this, QStringLiteral("OFICINA CONTABLE"), Edit5, Edit2));
-    izquierda->addWidget(Grupo(this, QStringLiteral("UNIDAD TRAMITADORA"), Edit4, Edit3));
+    izquierda->addWidget(Grupo(this, QStringLiteral("ÓRGANO GESTOR"), u.gestorName, u.gestor));
+    izquierda->addWidget(Grupo(this, QStringLiteral("OFICINA CONTABLE"), u.oficinaName, u.oficina));
+    izquierda->addWidget(Grupo(this, QStringLiteral("UNIDAD TRAMITADORA"), u.unidadName, u.unidad));
     izquierda->addSpacing(4);
     izquierda->addWidget(etiquetaLista);
-    izquierda->addWidget(ComboBox1);
+    izquierda->addWidget(m_lista);
 
     auto* derecha = new QVBoxLayout;
     derecha->setSpacing(10);
-    derecha->addWidget(Button1);
-    derecha->addWidget(Button3);
+    derecha->addWidget(m_botonAceptar);
+    derecha->addWidget(m_botonGuardar);
     derecha->addStretch();
-    derecha->addWidget(AdvSmoothButton4);
+    derecha->addWidget(m_botonCerrar);
 
     auto* capa = new QHBoxLayout(this);
     capa->setContentsMargins(10, 8, 10, 10);
@@ -104,66 +105,66 @@ TFormAdmon::TFormAdmon(Entorno& entorno, QWidget* padre)
     capa->addLayout(izquierda, 1);
     capa->addLayout(derecha);
 
-    setTabOrder(Edit6, Edit1);
-    setTabOrder(Edit1, Edit5);
-    setTabOrder(Edit5, Edit2);
-    setTabOrder(Edit2, Edit4);
-    setTabOrder(Edit4, Edit3);
-    setTabOrder(Edit3, ComboBox1);
-    setTabOrder(ComboBox1, Button1);
-    setTabOrder(Button1, Button3);
-    setTabOrder(Button3, AdvSmoothButton4);
+    setTabOrder(u.gestorName, u.gestor);
+    setTabOrder(u.gestor, u.oficinaName);
+    setTabOrder(u.oficinaName, u.oficina);
+    setTabOrder(u.oficina, u.unidadName);
+    setTabOrder(u.unidadName, u.unidad);
+    setTabOrder(u.unidad, m_lista);
+    setTabOrder(m_lista, m_botonAceptar);
+    setTabOrder(m_botonAceptar, m_botonGuardar);
+    setTabOrder(m_botonGuardar, m_botonCerrar);
 
     resize(560, sizeHint().height());
     setFixedSize(size());
 
-    connect(ComboBox1, &QComboBox::activated, this, &TFormAdmon::ComboBox1CloseUp);
-    connect(Button1, &QToolButton::clicked, this, &TFormAdmon::Button1Click);
-    connect(Button3, &QToolButton::clicked, this, &TFormAdmon::Button3Click);
-    connect(AdvSmoothButton4, &QToolButton::clicked, this, &TFormAdmon::AdvSmoothButton4Click);
+    connect(m_lista, &QComboBox::activated, this, &VentanaAdministraciones::ConcelloElegido);
+    connect(m_botonAceptar, &QToolButton::clicked, this, &VentanaAdministraciones::Aceptar);
+    connect(m_botonGuardar, &QToolButton::clicked, this, &VentanaAdministraciones::GuardarEnCatalogo);
+    connect(m_botonCerrar, &QToolButton::clicked, this, &VentanaAdministraciones::Cerrar);
 
-    FormCreate();
+    CargarLista();
 }
 
-TFormAdmon::~TFormAdmon() = default;
+VentanaAdministraciones::~VentanaAdministraciones() = default;
 
-void TFormAdmon::FormCreate()
+void VentanaAdministraciones::CargarLista()
 {
-    ComboBox1->clear();
+    m_lista->clear();
     for (const std::string& concello : settings::ListarConcellos(m_entorno.Ubicaciones().ajustes))
-        ComboBox1->addItem(QString::fromStdString(concello));
-    ComboBox1->setCurrentIndex(-1);
+        m_lista->addItem(QString::fromStdString(concello));
+    m_lista->setCurrentIndex(-1);
 }
 
-int TFormAdmon::Tag() const
+int VentanaAdministraciones::Tag() const
 {
     return result();
 }
 
-invoice::UnidadesAdmon TFormAdmon::Unidades() const
+invoice::UnidadesAdmon VentanaAdministraciones::Unidades() const
 {
     return m_unidades.Leer();
 }
 
-void TFormAdmon::PonerUnidades(const invoice::UnidadesAdmon& u)
+void VentanaAdministraciones::PonerUnidades(const invoice::UnidadesAdmon& u)
 {
     m_unidades.Escribir(u);
 }
 
-const QString& TFormAdmon::ConcelloSeleccionado() const
+const QString& VentanaAdministraciones::ConcelloSeleccionado() const
 {
     return m_concelloSeleccionado;
 }
 
-void TFormAdmon::ComboBox1CloseUp(int indice)
+void VentanaAdministraciones::ConcelloElegido(int indice)
 {
     if (indice < 0) return;
-    const QString texto = ComboBox1->itemText(indice);
+    const QString texto = m_lista->itemText(indice);
     PonerUnidades(settings::LeerUnidades(m_entorno.Ubicaciones().ajustes, texto.toStdString()));
     m_concelloSeleccionado = texto;
 }
 
-void TFormAdmon::Button3Click()
+void VentanaAdministraciones::GuardarEnCatalogo()
 {
     const std::optional<QString> nombre = m_entorno.PedirTexto(
         this, QStringLiteral("Guardar Datos Admón."), QStringLiteral("Introduce el nombre del concello"));
@@ -174,30 +175,30 @@ void TFormAdmon::Button3Click()
         return;
     }
     // The new entry is in the list at once, the choice and the text in the list as they were.
-    const int elegido = ComboBox1->currentIndex();
-    const QString escrito = ComboBox1->currentText();
-    const QString antes = elegido >= 0 ? ComboBox1->itemText(elegido) : QString();
-    FormCreate();
-    if (!antes.isEmpty()) ComboBox1->setCurrentIndex(ComboBox1->findText(antes));
-    ComboBox1->setEditText(escrito);
+    const int elegido = m_lista->currentIndex();
+    const QString escrito = m_lista->currentText();
+    const QString antes = elegido >= 0 ? m_lista->itemText(elegido) : QString();
+    CargarLista();
+    if (!antes.isEmpty()) m_lista->setCurrentIndex(m_lista->findText(antes));
+    m_lista->setEditText(escrito);
 }
 
-void TFormAdmon::keyPressEvent(QKeyEvent* e)
+void VentanaAdministraciones::keyPressEvent(QKeyEvent* e)
 {
     // Enter accepts, wherever the focus is, unless the list is open to choose from.
-    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !ComboBox1->view()->isVisible()) {
-        Button1Click();
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !m_lista->view()->isVisible()) {
+        Aceptar();
         return;
     }
     QDialog::keyPressEvent(e);
 }
 
-void TFormAdmon::Button1Click()
+void VentanaAdministraciones::Aceptar()
 {
     done(kAceptado);
 }
 
-void TFormAdmon::AdvSmoothButton4Click()
+void VentanaAdministraciones::Cerrar()
 {
     done(0);
 }

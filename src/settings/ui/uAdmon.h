@@ -1,5 +1,5 @@
 #pragma once
-// TFormAdmon: the catalogue of public-administration buyers. Shows the codes and names of the three
+// "Datos Administración": the catalogue of public-administration buyers. Shows the codes and names of the three
 // administrative units, fills them from a chosen entry of Concellos.Ini and saves them under a typed name.
 // The caller puts its values in, runs the dialog, and on tag 25 takes the six fields and the chosen entry.
 
@@ -15,7 +15,7 @@ class QKeyEvent;
 class QLineEdit;
 class QToolButton;
 
-class TFormAdmon : public QDialog
+class VentanaAdministraciones : public QDialog
 {
     Q_OBJECT
 public:
@@ -23,34 +23,32 @@ public:
     static constexpr int kAceptado = 25;
 
     // Reads the list of entries from Concellos.Ini in the program folder.
-    explicit TFormAdmon(Entorno& entorno, QWidget* padre = nullptr);
-    ~TFormAdmon() override;
+    explicit VentanaAdministraciones(Entorno& entorno, QWidget* padre = nullptr);
+    ~VentanaAdministraciones() override;
 
     int Tag() const;
-    // The six fields: codes Edit1, Edit2, Edit3 and names Edit6, Edit5, Edit4.
+    // The six fields: the three codes and the three names.
     invoice::UnidadesAdmon Unidades() const;
     void PonerUnidades(const invoice::UnidadesAdmon& unidades);
     // The entry last chosen from the list; empty until one is chosen.
     const QString& ConcelloSeleccionado() const;
 
 public Q_SLOTS:
-    void ComboBox1CloseUp(int indice);
-    void Button1Click();
-    void Button3Click();
-    void AdvSmoothButton4Click();
+    void ConcelloElegido(int indice);
+    void Aceptar();
+    void GuardarEnCatalogo();
+    void Cerrar();
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
-    void FormCreate();
+    void CargarLista();
 
     Entorno& m_entorno;
     QString m_concelloSeleccionado;
     CamposUnidades m_unidades;
 
-    QLineEdit *Edit1 = nullptr, *Edit2 = nullptr, *Edit3 = nullptr, *Edit4 = nullptr, *Edit5 = nullptr,
-              *Edit6 = nullptr;
-    QComboBox* ComboBox1 = nullptr;
-    QToolButton *Button1 = nullptr, *Button3 = nullptr, *AdvSmoothButton4 = nullptr;
+    QComboBox* m_lista = nullptr;
+    QToolButton *m_botonAceptar = nullptr, *m_botonGuardar = nullptr, *m_botonCerrar = nullptr;
 };

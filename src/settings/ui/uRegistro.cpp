@@ -1,5 +1,6 @@
 #include "settings/ui/uRegistro.h"
 
+#include "banking/Banking.h"
 #include "banking/ui/CuentaBancaria.h"
 #include "invoice/ui/BloquePersona.h"
 #include "platform/Entorno.h"
@@ -24,7 +25,7 @@ constexpr int kAlto = 351;
 
 } // namespace
 
-TFormRegistro::TFormRegistro(Entorno& entorno, QWidget* padre)
+VentanaDatosRegistro::VentanaDatosRegistro(Entorno& entorno, QWidget* padre)
     : QDialog(padre, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
     , m_entorno(entorno)
 {
@@ -41,21 +42,26 @@ TFormRegistro::TFormRegistro(Entorno& entorno, QWidget* padre)
 
     // Handlers run only when a type becomes chosen; clicking the chosen one does nothing.
     connect(m_campos.juridica, &QRadioButton::toggled, this, [this](bool si) {
-        if (si) RadioButton3Click();
+        if (si) AJuridica();
     });
     connect(m_campos.fisica, &QRadioButton::toggled, this, [this](bool si) {
-        if (si) RadioButton4Click();
+        if (si) AFisica();
     });
-    connect(AdvSmoothButton1, &QToolButton::clicked, this, &TFormRegistro::AdvSmoothButton1Click);
-    connect(AdvSmoothButton3, &QToolButton::clicked, this, &TFormRegistro::AdvSmoothButton3Click);
+    connect(m_botonGuardar, &QToolButton::clicked, this, &VentanaDatosRegistro::Guardar);
+    connect(m_botonCerrar, &QToolButton::clicked, this, &VentanaDatosRegistro::Cerrar);
 
     // The dialog lives for one showing, so loading once here is loading when it is shown.
-    FormShow();
+    Cargar();
 }
 
-TFormRegistro::~TFormRegistro() = default;
+VentanaDatosRegistro::~VentanaDatosRegistro() = default;
 
-void TFormRegistro::CrearControles()
+const QString& VentanaDatosRegistro::TipoPersona() const
+{
+    return m_tipoPersona;
+}
+
+void VentanaDatosRegistro::CrearControles()
 {
     auto* capa = new QVBoxLayout(this);
     capa->setContentsMargins(8, 6, 8, 6);
@@ -79,32 +85,32 @@ void TFormRegistro::CrearControles()
     capa->addWidget(g, 1);
 
     auto* botones = new QHBoxLayout;
-    AdvSmoothButton1 = NuevoBoton(this, QStringLiteral("AdvSmoothButton1"), QStringLiteral("Guardar Cambios"),
+    m_botonGuardar = NuevoBoton(this, QStringLiteral("AdvSmoothButton1"), QStringLiteral("Guardar Cambios"),
         iconos::Guardar(), QSize(64, 48), QSize(36, 36));
-    AdvSmoothButton3 = NuevoBoton(this, QStringLiteral("AdvSmoothButton3"), QStringLiteral("Cerrar"), iconos::Cerrar(),
+    m_botonCerrar = NuevoBoton(this, QStringLiteral("AdvSmoothButton3"), QStringLiteral("Cerrar"), iconos::Cerrar(),
         QSize(64, 48), QSize(36, 36));
-    botones->addWidget(AdvSmoothButton1);
+    botones->addWidget(m_botonGuardar);
     botones->addStretch();
-    botones->addWidget(AdvSmoothButton3);
+    botones->addWidget(m_botonCerrar);
     capa->addLayout(botones);
 
     // Before the person-type layout takes the focus from the unchosen type: the chain skips controls without it.
     const CamposPersona& c = m_campos;
     const QList<QWidget*> orden {c.juridica, c.fisica, c.razonSocial, c.nombre, c.apellido1, c.apellido2, c.contacto,
         c.direccion, c.cp, c.poblacion, c.provincia, c.nif, c.mail, m_cuenta.entidad, m_cuenta.oficina, m_cuenta.dc,
-        m_cuenta.cuenta, m_cuenta.iban, AdvSmoothButton1, AdvSmoothButton3};
+        m_cuenta.cuenta, m_cuenta.iban, m_botonGuardar, m_botonCerrar};
     for (qsizetype i = 1; i < orden.size(); ++i)
         setTabOrder(orden.at(i - 1), orden.at(i));
 }
 
-void TFormRegistro::FormShow()
+void VentanaDatosRegistro::Cargar()
 {
     const settings::MisDatos datos = settings::LeerMisDatos(m_entorno.Ubicaciones().ajustes);
     m_cuenta.Escribir(datos.banco);
-    TipoPersona.clear();
+    m_tipoPersona.clear();
     // Without a known type only the bank account is shown, in the legal-person layout set at creation.
     if (datos.tipo) {
-        TipoPersona = *datos.tipo == invoice::TipoPersona::Fisica ? QStringLiteral("F") : QStringLiteral("J");
+        m_tipoPersona = *datos.tipo == invoice::TipoPersona::Fisica ? QStringLiteral("F") : QStringLiteral("J");
         invoice::Party emisor = datos.emisor;
         emisor.tipo = *datos.tipo;
         m_emisor->Cargar(emisor);
@@ -112,19 +118,29 @@ void TFormRegistro::FormShow()
     MostrarPrincipios();
 }
 
-void TFormRegistro::MostrarPrincipios()
+void VentanaDatosRegistro::MostrarPrincipios()
 {
     // A value longer than its field shows its beginning (an IBAN's country and check digits), not its end.
     for (QLineEdit* e : findChildren<QLineEdit*>())
         e->setCursorPosition(0);
 }
 
-void TFormRegistro::AdvSmoothButton1Click()
+void VentanaDatosRegistro::Guardar()
 {
     const invoice::Party emisor = m_emisor->Leer();
-    TipoPersona = emisor.tipo == invoice::TipoPersona::Fisica ? QStringLiteral("F") : QStringLiteral("J");
-    // Saved exactly as typed: nothing is trimmed, completed or required.
-    const invoice::BankAccount banco = m_cuenta.Leer();
+    // The person's fields are saved exactly as typed: nothing is trimmed or required. The account is completed
+    // as the main window completes it, and a wrong one is not saved: every invoice would carry it.
+    std::string problema;
+    const invoice::BankAccount banco = banking::CompletarCuenta(m_cuenta.Leer(), problema);
+    m_cuenta.Escribir(banco);
+    MostrarPrincipios();
+    if (const std::vector<std::string> problemas = banking::ProblemasCuenta(banco); !problemas.empty()) {
+        m_entorno.Avisar(this, QStringLiteral("Brasvel"),
+            QString::fromStdString(problemas.front())
+                + QStringLiteral(".\n\nNo se ha guardado nada: corrija la cuenta o déjela vacía."));
+        return;
+    }
+    m_tipoPersona = emisor.tipo == invoice::TipoPersona::Fisica ? QStringLiteral("F") : QStringLiteral("J");
     std::string error;
     if (!settings::GuardarMisDatos(m_entorno.Ubicaciones().ajustes, banco, emisor, error)) {
         // The dialog stays open with what was typed, so nothing is lost and the user may try again.
@@ -137,17 +153,17 @@ void TFormRegistro::AdvSmoothButton1Click()
     accept();
 }
 
-void TFormRegistro::AdvSmoothButton3Click()
+void VentanaDatosRegistro::Cerrar()
 {
     reject();
 }
 
-void TFormRegistro::RadioButton3Click()
+void VentanaDatosRegistro::AJuridica()
 {
     m_emisor->AJuridica();
 }
 
-void TFormRegistro::RadioButton4Click()
+void VentanaDatosRegistro::AFisica()
 {
     m_emisor->AFisica();
 }

@@ -1,6 +1,7 @@
 #pragma once
-// TFormRegistro: the issuer's own data and bank account, loaded from Registro.Ini when the dialog is created and
-// written back by its save button. What it saves reaches the main window at the next start.
+// "Datos de Registro": the issuer's own data and bank account, loaded from Registro.Ini when the dialog is created and
+// written back by its save button, the account completed then (its control digits when left empty, the IBAN of its
+// parts) and refused with its problem when it is wrong. The main window takes what was saved as soon as it closes.
 
 #include "banking/ui/CuentaBancaria.h"
 #include "invoice/ui/BloquePersona.h"
@@ -14,22 +15,22 @@ class Entorno;
 class QLineEdit;
 class QToolButton;
 
-class TFormRegistro : public QDialog
+class VentanaDatosRegistro : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TFormRegistro(Entorno& entorno, QWidget* padre = nullptr);
-    ~TFormRegistro() override;
+    explicit VentanaDatosRegistro(Entorno& entorno, QWidget* padre = nullptr);
+    ~VentanaDatosRegistro() override;
 
-    // "J" or "F": the person type last loaded or saved.
-    QString TipoPersona;
+    // "J" or "F": the person type last loaded or saved; empty when Registro.Ini names none.
+    const QString& TipoPersona() const;
 
 public Q_SLOTS:
-    void FormShow();
-    void AdvSmoothButton1Click();
-    void AdvSmoothButton3Click();
-    void RadioButton3Click();
-    void RadioButton4Click();
+    void Cargar();
+    void Guardar();
+    void Cerrar();
+    void AJuridica();
+    void AFisica();
 
 private:
     void CrearControles();
@@ -37,9 +38,10 @@ private:
 
     Entorno& m_entorno;
     std::unique_ptr<BloquePersona> m_emisor;
+    QString m_tipoPersona;
 
     CamposPersona m_campos;
-    CamposCuenta m_cuenta {}; // Edit13 to Edit17
-    QToolButton* AdvSmoothButton1 = nullptr;
-    QToolButton* AdvSmoothButton3 = nullptr;
+    CamposCuenta m_cuenta {};
+    QToolButton* m_botonGuardar = nullptr;
+    QToolButton* m_botonCerrar = nullptr;
 };

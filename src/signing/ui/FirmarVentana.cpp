@@ -27,24 +27,26 @@ QString SinFirmar(const std::string& entrada)
 }
 const QString kOtraVez = QStringLiteral(" Puede firmarla cuando quiera con «Firmar Factura».");
 
-// A long list of problems would make a box taller than the screen; the first ones say enough.
-constexpr std::size_t kProblemasMostrados = 20;
+// Enough for any document worth signing; beyond them the rest are counted.
+constexpr std::size_t kProblemasMostrados = 1000;
 
-// The chosen document is checked first; with problems the user sees them and decides, No being the default.
+// The chosen document is checked first; with problems the user sees them, named as the window names its fields, and
+// decides, No being the default.
 bool FirmarPeseALosProblemas(QWidget* ventana, Entorno& entorno, const QString& documento)
 {
     const facturae::ComprobacionDocumento c
         = facturae::ComprobarDocumento(ARuta(documento), entorno.Ubicaciones().recursos, kProblemasMostrados);
     if (c.total == 0) return true;
-    QString texto = QStringLiteral("El documento tiene problemas:\n\n");
-    for (const facturae::ProblemaDocumento& p : c.problemas) {
-        if (p.linea > 0) texto += QStringLiteral("Línea %1: ").arg(p.linea);
-        texto += QString::fromStdString(p.mensaje) + u'\n';
-    }
+    ListaAvisos lista;
+    lista.tipo = ListaAvisos::Tipo::Pregunta;
+    lista.titulo = QStringLiteral("Factura Electrónica");
+    lista.cabecera = QStringLiteral("El documento tiene problemas:");
+    for (const std::string& t : facturae::ListaUsuario(c))
+        lista.problemas << QString::fromStdString(t);
     if (c.total > c.problemas.size())
-        texto += QStringLiteral("… y %1 más.\n").arg(static_cast<qulonglong>(c.total - c.problemas.size()));
-    texto += QStringLiteral("\n¿Desea firmarlo de todos modos?");
-    return entorno.PreguntarSiNo(ventana, QStringLiteral("Factura Electrónica"), texto);
+        lista.problemas << QStringLiteral("… y %1 más.").arg(static_cast<qulonglong>(c.total - c.problemas.size()));
+    lista.pregunta = QStringLiteral("¿Desea firmarlo de todos modos?");
+    return entorno.MostrarProblemas(ventana, lista);
 }
 
 } // namespace
@@ -104,7 +106,7 @@ void FirmarConCertificado(QWidget* ventana, Entorno& entorno, const std::string&
 void FirmarFactura(QWidget* ventana, Entorno& entorno)
 {
     const QString elegido = entorno.FicheroAbrir(ventana,
-        {QStringLiteral("Ficheros Importacion (*.ini)"), QStringLiteral("Facturas Electrónicas sin firmar (*.xml)"),
+        {QStringLiteral("Ficheros Importación (*.ini)"), QStringLiteral("Facturas Electrónicas sin firmar (*.xml)"),
             QStringLiteral("Todos los archivos (*)")},
         2);
     if (elegido.isEmpty()) return;

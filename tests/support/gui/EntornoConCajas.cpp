@@ -25,6 +25,21 @@ void AceptarLaCaja()
     vigilante->start();
 }
 
+void PulsarElDefecto()
+{
+    auto* vigilante = new QTimer(qApp);
+    vigilante->setInterval(0);
+    QObject::connect(vigilante, &QTimer::timeout, vigilante, [vigilante] {
+        auto* caja = qobject_cast<CajaProblemas*>(QApplication::activeModalWidget());
+        if (!caja || !caja->isVisible()) return;
+        vigilante->stop();
+        vigilante->deleteLater();
+        for (QPushButton* b : caja->findChildren<QPushButton*>())
+            if (b->isDefault()) b->click();
+    });
+    vigilante->start();
+}
+
 // When a box closes, the window manager makes the window under it active again, and Qt gives the focus back to
 // the control that last had it there; the offscreen platform has no window manager to do it.
 void Reactivar(QWidget* padre)
@@ -67,4 +82,13 @@ void EntornoConCajas::MostrarMensaje(QWidget* padre, const QString& titulo, cons
     AceptarLaCaja();
     EntornoQt().MostrarMensaje(padre, titulo, texto);
     Reactivar(padre);
+}
+
+bool EntornoConCajas::MostrarProblemas(QWidget* padre, const ListaAvisos& lista)
+{
+    FakeEntorno::MostrarProblemas(padre, lista);
+    PulsarElDefecto();
+    const bool si = EntornoQt().MostrarProblemas(padre, lista);
+    Reactivar(padre);
+    return si;
 }

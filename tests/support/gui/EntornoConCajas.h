@@ -12,4 +12,6 @@ public:
     void Informar(QWidget* padre, const QString& titulo, const QString& texto) override;
     void MostrarError(QWidget* padre, const QString& titulo, const QString& texto) override;
     void MostrarMensaje(QWidget* padre, const QString& titulo, const QString& texto) override;
+    // The real box, answered with its default button (Aceptar, or No to a question).
+    bool MostrarProblemas(QWidget* padre, const ListaAvisos& lista) override;
 };

@@ -70,6 +70,13 @@ QString FakeEntorno::FicheroGuardar(
     return Siguiente(respuestasFichero, QString());
 }
 
+bool FakeEntorno::MostrarProblemas(QWidget*, const ListaAvisos& lista)
+{
+    llamadas.push_back({QStringLiteral("MostrarProblemas"), lista.titulo, lista.Texto(), {}, 0, {}, {}});
+    listas.push_back(lista);
+    return lista.tipo == ListaAvisos::Tipo::Pregunta && Siguiente(respuestasConfirmar, false);
+}
+
 std::optional<QString> FakeEntorno::PedirTexto(QWidget*, const QString& titulo, const QString& etiqueta)
 {
     llamadas.push_back({QStringLiteral("PedirTexto"), titulo, etiqueta, {}, 0, {}, {}});

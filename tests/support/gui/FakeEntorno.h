@@ -37,6 +37,8 @@ public:
     QString FicheroAbrir(QWidget* padre, const QStringList& filtros, int indiceFiltro) override;
     QString FicheroGuardar(
         QWidget* padre, const QStringList& filtros, const QString& extensionDefecto, const QString& anterior) override;
+    // Recorded as "MostrarProblemas" with the list's title and whole text; a question takes the next Confirmar reply.
+    bool MostrarProblemas(QWidget* padre, const ListaAvisos& lista) override;
     std::optional<QString> PedirTexto(QWidget* padre, const QString& titulo, const QString& etiqueta) override;
     int Mostrar(QDialog& dialogo) override;
     signing::Resultado Ejecutar(QWidget* padre, const signing::Orden& orden) override;
@@ -61,6 +63,7 @@ public:
     std::deque<std::function<int(QDialog&)>> respuestasDialogo;
 
     std::vector<LlamadaEntorno> llamadas;
+    std::vector<ListaAvisos> listas; // every list of problems shown, whole
     std::vector<signing::Orden> ordenes;
     std::vector<QUrl> urls;
 

@@ -334,8 +334,8 @@ private Q_SLOTS:
         Escena s;
         s.Emitir("1");
         QVERIFY(s.Mostrar());
-        QTRY_VERIFY2(s.Estado().startsWith(u"Registros pendientes de enviar: 1 · No se envían porque no hay ningún "
-                                           u"certificado configurado: pulse «Enviar ahora»"_s),
+        QTRY_VERIFY2(s.Estado().startsWith(u"Registros pendientes de enviar: 1 · No se envían porque falta el "
+                                           u"certificado: pulse «Enviar ahora» y elíjalo."_s),
             qPrintable(s.Estado()));
         QCOMPARE(s.Preguntas(), 0);
         QCOMPARE(s.servidor->Conexiones(), 0);

@@ -232,8 +232,7 @@ bool EnvioVentana::TenerCredencial(bool preguntar)
     const std::string certificado = settings::LeerCertificado(ajustes);
     if (!preguntar) {
         m_problema = certificado.empty()
-            ? QStringLiteral("No se envían porque no hay ningún certificado configurado: pulse «Enviar ahora» y "
-                             "elija su certificado (.p12 o .pfx).")
+            ? QStringLiteral("No se envían porque falta el certificado: pulse «Enviar ahora» y elíjalo.")
             : QStringLiteral("No se envían hasta que escriba la contraseña del certificado: pulse «Enviar ahora».");
         return false;
     }

@@ -32,42 +32,47 @@ size_t LongitudValida(std::string_view texto, size_t i)
 
 } // namespace
 
-std::size_t CaracteresEscritos(std::string_view texto)
+namespace {
+
+// Walks the text as the writer does: what it writes (a CRLF as one line break) and what it leaves out.
+struct Recuento
+{
+    std::size_t escritos = 0;
+    std::size_t omitidos = 0;
+};
+
+Recuento Contar(std::string_view texto)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(texto.data());
     const size_t n = texto.size();
-    std::size_t caracteres = 0;
+    Recuento r;
     for (size_t i = 0; i < n;) {
         const unsigned char c = p[i];
         if (c >= 0x80) {
             const size_t largo = LongitudValida(texto, i);
-            caracteres += largo > 0 ? 1 : 0;
+            ++(largo > 0 ? r.escritos : r.omitidos);
             i += largo > 0 ? largo : 1;
             continue;
         }
-        if (c >= 0x20 || c == '\t' || c == '\n' || (c == '\r' && !(i + 1 < n && p[i + 1] == '\n'))) ++caracteres;
+        if (c >= 0x20 || c == '\t' || c == '\n' || (c == '\r' && !(i + 1 < n && p[i + 1] == '\n')))
+            ++r.escritos;
+        else if (c != '\r')
+            ++r.omitidos;
         ++i;
     }
-    return caracteres;
+    return r;
+}
+
+} // namespace
+
+std::size_t CaracteresEscritos(std::string_view texto)
+{
+    return Contar(texto).escritos;
 }
 
 std::size_t CaracteresOmitidos(std::string_view texto)
 {
-    const auto* p = reinterpret_cast<const unsigned char*>(texto.data());
-    const size_t n = texto.size();
-    std::size_t omitidos = 0;
-    for (size_t i = 0; i < n;) {
-        const unsigned char c = p[i];
-        if (c >= 0x80) {
-            const size_t largo = LongitudValida(texto, i);
-            omitidos += largo == 0 ? 1 : 0;
-            i += largo > 0 ? largo : 1;
-            continue;
-        }
-        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') ++omitidos;
-        ++i;
-    }
-    return omitidos;
+    return Contar(texto).omitidos;
 }
 
 void AnadirTextoXml(std::string& destino, std::string_view texto, bool atributo)

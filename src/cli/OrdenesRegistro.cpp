@@ -166,6 +166,24 @@ bool EscribirPdf(registro::RegistroFacturas& reg, std::string_view numSerie, con
 
 } // namespace
 
+std::optional<invoice::Invoice> ImportarConAvisos(const std::filesystem::path& ajustes,
+    const std::filesystem::path& entrada, const std::string& tasa, const invoice::Fecha& hoy, std::string& error,
+    std::vector<facturae::Problema>& problemas)
+{
+    std::vector<facturae::Problema> avisos;
+    std::optional<invoice::Invoice> factura
+        = edicion::FacturaImportada(ajustes, entrada, tasa, hoy, error, problemas, &avisos);
+    // What was taken only in part is said, and the work goes on.
+    for (const facturae::Problema& p : avisos)
+        std::cerr << "aviso: " << importacion::TextoImportacion(p) << "\n";
+    if (!factura) return factura;
+    for (const facturae::Problema& p : facturae::CaracteresQuitados(*factura))
+        std::cerr << "aviso: " << importacion::TextoImportacion(p) << "\n";
+    std::vector<facturae::Problema> propios = importacion::ProblemasDeImportacion(*factura);
+    problemas.insert(problemas.end(), propios.begin(), propios.end());
+    return factura;
+}
+
 int Emitir(const std::vector<std::string_view>& args, const base::Ubicaciones& ubicaciones)
 {
     SinConfiguracionOpenSsl();
@@ -190,18 +208,8 @@ int Emitir(const std::vector<std::string_view>& args, const base::Ubicaciones& u
     std::string error;
     std::vector<facturae::Problema> problemas;
     const invoice::Fecha hoy = invoice::Hoy();
-    std::vector<facturae::Problema> avisos;
     const std::optional<invoice::Invoice> factura
-        = edicion::FacturaImportada(ubicaciones.ajustes, entrada, tasa, hoy, error, problemas, &avisos);
-    for (const facturae::Problema& p : avisos)
-        std::cerr << "aviso: " << importacion::TextoImportacion(p) << "\n";
-    if (factura)
-        for (const facturae::Problema& p : facturae::CaracteresQuitados(*factura))
-            std::cerr << "aviso: " << importacion::TextoImportacion(p) << "\n";
-    if (factura) {
-        std::vector<facturae::Problema> propios = importacion::ProblemasDeImportacion(*factura);
-        problemas.insert(problemas.end(), propios.begin(), propios.end());
-    }
+        = ImportarConAvisos(ubicaciones.ajustes, entrada, tasa, hoy, error, problemas);
     importacion::ResultadoEmision r;
     bool copiaFallida = false;
     if (factura && problemas.empty()) {

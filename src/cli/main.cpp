@@ -182,19 +182,8 @@ int Convertir(const std::vector<std::string_view>& args, const char* argv0)
 
     std::string error;
     std::vector<facturae::Problema> problemas;
-    std::vector<facturae::Problema> avisos;
-    const std::optional<invoice::Invoice> factura = edicion::FacturaImportada(
-        Ubicaciones(argv0).ajustes, *entrada, tasa, invoice::Hoy(), error, problemas, &avisos);
-    // What was taken only in part is said, and the conversion goes on.
-    for (const facturae::Problema& p : avisos)
-        std::cerr << "aviso: " << importacion::TextoImportacion(p) << "\n";
-    if (factura)
-        for (const facturae::Problema& p : facturae::CaracteresQuitados(*factura))
-            std::cerr << "aviso: " << importacion::TextoImportacion(p) << "\n";
-    if (factura) {
-        std::vector<facturae::Problema> propios = importacion::ProblemasDeImportacion(*factura);
-        problemas.insert(problemas.end(), propios.begin(), propios.end());
-    }
+    const std::optional<invoice::Invoice> factura
+        = cli::ImportarConAvisos(Ubicaciones(argv0).ajustes, *entrada, tasa, invoice::Hoy(), error, problemas);
     if (factura && problemas.empty()) {
         // "-" is the standard output; a file of that name is "./-".
         base::ArchivoAtomico destino = salida && salida->native() == "-"

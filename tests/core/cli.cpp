@@ -1,6 +1,7 @@
 // brasvel-cli as a user runs it: a copy of the executable with its own Registro.Ini and the schemas beside it.
 
 #include "core/Pki.h"
+#include "core/Proceso.h"
 #include "core/TempDir.h"
 #include "core/ValidarXsd.h"
 #include "edicion/FacturaEnEdicion.h"
@@ -52,12 +53,10 @@ class Cli : public testing::Test
 protected:
     void SetUp() override
     {
-        const char* bin = std::getenv("BRASVEL_BIN");
-        ASSERT_NE(bin, nullptr) << "BRASVEL_BIN not set";
-        fs::create_directories(m_dir / "bin");
-        fs::copy_file(fs::path(bin) / "brasvel-cli", m_dir / "bin" / "brasvel-cli");
+        ASSERT_FALSE(prueba::CopiaDelCli(m_dir / "bin").empty()) << "BRASVEL_BIN not set";
+        const fs::path bin = std::getenv("BRASVEL_BIN");
         for (const std::string_view esquema : {facturae::kEsquemaFacturae, facturae::kEsquemaFirma})
-            fs::copy_file(fs::path(bin) / esquema, m_dir / "bin" / esquema);
+            fs::copy_file(bin / esquema, m_dir / "bin" / esquema);
         m_dir.Escribir("bin/Registro.Ini", kRegistro);
     }
 

@@ -47,10 +47,7 @@ class EmitidasCli : public testing::Test
 protected:
     void SetUp() override
     {
-        const char* bin = std::getenv("BRASVEL_BIN");
-        ASSERT_NE(bin, nullptr);
-        fs::create_directories(m_dir / "bin");
-        fs::copy_file(fs::path(bin) / "brasvel-cli", m_dir / "bin" / "brasvel-cli");
+        ASSERT_FALSE(prueba::CopiaDelCli(m_dir / "bin").empty()) << "BRASVEL_BIN not set";
     }
 
     prueba::SalidaProceso Cli(std::vector<std::string> args)

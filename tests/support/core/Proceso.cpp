@@ -14,6 +14,16 @@ extern char** environ;
 
 namespace prueba {
 
+std::filesystem::path CopiaDelCli(const std::filesystem::path& carpeta)
+{
+    const char* bin = std::getenv("BRASVEL_BIN");
+    if (!bin) return {};
+    std::filesystem::create_directories(carpeta);
+    const std::filesystem::path copia = carpeta / "brasvel-cli";
+    std::filesystem::copy_file(std::filesystem::path(bin) / "brasvel-cli", copia);
+    return copia;
+}
+
 namespace {
 
 // The test's own environment with `entorno`'s variables added or replacing theirs.

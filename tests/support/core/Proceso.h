@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,6 +19,10 @@ struct SalidaProceso
 
 // `argumentos[0]` is looked up in PATH. `entorno` adds or replaces variables ("NOMBRE=valor").
 SalidaProceso Ejecutar(const std::vector<std::string>& argumentos, const std::vector<std::string>& entorno = {});
+
+// The built brasvel-cli (in $BRASVEL_BIN) copied into `carpeta`, which is made: the copy finds beside it only what
+// the test puts there. Empty when BRASVEL_BIN is not set.
+std::filesystem::path CopiaDelCli(const std::filesystem::path& carpeta);
 
 // Starts the program without waiting for it, its output discarded, for a test that kills it; -1 when it could not
 // start. The caller waits for it.
